@@ -1,0 +1,41 @@
+#pragma once
+
+#include "event_files.h"
+#include "event_model.h"
+#include "guest_export_record.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace glimmora {
+
+// Asynchronous operations on event folders, the current-event pointer, the last event location,
+// guest records and the guest CSV. Stateless: the disk work runs off the UI thread and each
+// operation resumes its caller on the caller's thread. Errors arrive as AppError.
+class EventStorage {
+public:
+    static QCoro::Task<EventModel> createEvent(NewEvent request);
+    static QCoro::Task<EventModel> loadEvent(QString folder);
+    static QCoro::Task<> saveEvent(EventModel event);
+    static QCoro::Task<EventModel> pauseEvent(EventModel event);
+    static QCoro::Task<EventModel> resumeEvent(EventModel event);
+    static QCoro::Task<EventModel> closeEvent(EventModel event);
+    static QCoro::Task<QList<EventModel>> listEvents(QString location);
+
+    static QCoro::Task<> setCurrentEvent(EventModel event);
+    static QCoro::Task<std::optional<EventModel>> loadCurrentEvent();
+    static QCoro::Task<> clearCurrentEvent();
+
+    static QCoro::Task<std::optional<QString>> loadLastEventLocation();
+    static QCoro::Task<> saveLastEventLocation(QString path);
+
+    static QCoro::Task<bool> syncGuestDataFromMetadata(QString eventFolder);
+    static QCoro::Task<QList<GuestExportRecord>> loadGuestExportRecords(QString eventFolder);
+    static QCoro::Task<int> countEventPhotos(QString eventFolder);
+};
+
+} // namespace glimmora

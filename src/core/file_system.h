@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <filesystem>
+
+namespace glimmora {
+
+// Blocking file operations that raise file-system errors (AppError of kind FileSystem) with the
+// system's own reason. Safe to call from any thread.
+class FileSystem {
+public:
+    static std::filesystem::path toPath(const QString& path);
+    static QString fromPath(const std::filesystem::path& path);
+
+    static bool exists(const QString& path);
+    static bool isDirectory(const QString& path);
+    static bool isFile(const QString& path);
+
+    static void createDirectories(const QString& path);
+    static QByteArray readAll(const QString& path);
+    // Writes and flushes the bytes to the disk before returning.
+    static void writeDurably(const QString& path, const QByteArray& bytes);
+    // Replaces `to` if it exists, atomically where the platform allows.
+    static void rename(const QString& from, const QString& to);
+    static void remove(const QString& path);
+    // Removes without raising; returns whether nothing remains at the path.
+    static bool removeQuietly(const QString& path);
+    static void removeRecursively(const QString& path);
+    // Makes renames inside the folder durable (a no-op where the platform does it itself).
+    static void syncDirectory(const QString& path);
+};
+
+} // namespace glimmora

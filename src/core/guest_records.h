@@ -1,0 +1,29 @@
+#pragma once
+
+#include "date_time.h"
+#include "guest_export_record.h"
+
+#include <QList>
+#include <QString>
+
+namespace glimmora {
+
+// Guest photo records in an event's "Photos" folder and the guest CSV built from them.
+// Every operation blocks and is safe on any thread; EventStorage runs them off the UI thread.
+class GuestRecords {
+public:
+    // Rebuilds "guest_data.csv" from every complete record. False when the CSV could not be
+    // read or written (for example, locked by a spreadsheet); raises for a missing folder, an
+    // unreadable event or an unknown CSV header.
+    static bool syncGuestDataFromMetadata(const QString& eventFolder);
+    static QList<GuestExportRecord> loadGuestExportRecords(const QString& eventFolder);
+    // Photos (".jpg", ".jpeg", ".png", ".webp") directly inside "Photos"; 0 when unreadable.
+    static int countEventPhotos(const QString& eventFolder);
+
+    static QString escapeCsv(const QString& field);
+    static QString buildGuestCsvRow(bool collectPhoneNumber, int serial, const QString& photoFileName,
+                                    const QString& guestName, const QString& guestMessage,
+                                    const QString& phoneNumber, const DateTime& localTime);
+};
+
+} // namespace glimmora
