@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <optional>
@@ -13,11 +12,13 @@ namespace glimmora {
 
 // Runs blocking work on the global thread pool and resumes the awaiting coroutine on its own
 // thread. Errors raised by the work are raised again to the awaiter.
+// The future is named before it is awaited: GCC 12 destroys a lambda temporary that captures
+// by move inside a co_await expression twice.
 template <typename Work>
 auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
     using Result = std::invoke_result_t<Work>;
     if constexpr (std::is_void_v<Result>) {
-        std::exception_ptr error = co_await QtConcurrent::run([work = std::move(work)]() {
+        QFuture<std::exception_ptr> future = QtConcurrent::run([work = std::move(work)]() {
             try {
                 work();
                 return std::exception_ptr();
@@ -25,6 +26,7 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
                 return std::current_exception();
             }
         });
+        std::exception_ptr error = co_await future;
         if (error) {
             std::rethrow_exception(error);
         }
@@ -33,7 +35,7 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
             std::optional<Result> value;
             std::exception_ptr error;
         };
-        Outcome outcome = co_await QtConcurrent::run([work = std::move(work)]() {
+        QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() {
             Outcome result;
             try {
                 result.value.emplace(work());
@@ -42,6 +44,7 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
             }
             return result;
         });
+        Outcome outcome = co_await future;
         if (outcome.error) {
             std::rethrow_exception(outcome.error);
         }

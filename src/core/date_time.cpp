@@ -52,15 +52,18 @@ bool takeChar(QStringView text, qsizetype& pos, char16_t c) {
 
 } // namespace
 
-DateTime DateTime::nowLocal() { return fromMicrosecondsSinceEpoch(nowMicroseconds(), false); }
+DateTime DateTime::nowLocal() {
+    return fromMicrosecondsSinceEpoch(nowMicroseconds(), false);
+}
 
-DateTime DateTime::nowUtc() { return fromMicrosecondsSinceEpoch(nowMicroseconds(), true); }
+DateTime DateTime::nowUtc() {
+    return fromMicrosecondsSinceEpoch(nowMicroseconds(), true);
+}
 
 DateTime DateTime::fromMicrosecondsSinceEpoch(qint64 microseconds, bool utc) {
     DateTime value;
     value.m_microseconds = microseconds;
     value.m_utc = utc;
-    value.m_valid = true;
     return value;
 }
 

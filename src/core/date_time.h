@@ -13,6 +13,7 @@ namespace glimmora {
 // Documents keep both facts, so a value read from a file writes back unchanged.
 class DateTime {
 public:
+    // The epoch, in local time.
     DateTime() = default;
 
     static DateTime nowLocal();
@@ -27,7 +28,6 @@ public:
     // offset, which make the value UTC. Anything else gives nothing.
     static std::optional<DateTime> parseIso(QStringView text);
 
-    bool isValid() const { return m_valid; }
     bool isUtc() const { return m_utc; }
     qint64 microsecondsSinceEpoch() const { return m_microseconds; }
 
@@ -50,7 +50,6 @@ public:
 private:
     qint64 m_microseconds = 0;
     bool m_utc = false;
-    bool m_valid = false;
 };
 
 } // namespace glimmora

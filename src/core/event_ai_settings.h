@@ -17,7 +17,9 @@ public:
     static EventAiSettings fromJson(const Json& json);
     Json toJson() const;
     // Keeps `enabled`, takes the given styles.
-    EventAiSettings copyWith(QList<EventAiStyle> styles) const { return {m_enabled, std::move(styles)}; }
+    EventAiSettings copyWith(QList<EventAiStyle> styles) const {
+        return {m_enabled, std::move(styles)};
+    }
 
     bool enabled() const { return m_enabled; }
     const QList<EventAiStyle>& styles() const { return m_styles; }

@@ -35,7 +35,8 @@ QString parentFolder(const QString& file) {
 }
 
 EventModel saveWithStatus(const EventModel& event, EventStatus status) {
-    const EventModel changed = event.copyWith({.status = status, .updatedAt = DateTime::nowLocal()});
+    const EventModel changed =
+        event.copyWith({.status = status, .updatedAt = DateTime::nowLocal()});
     EventFiles::saveEvent(changed);
     return changed;
 }
@@ -181,8 +182,9 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
         throw AppError::plain(QStringLiteral("An event folder with this name already exists."));
     }
     const QString eventId = generateEventId();
-    const QString staging = joinPath(request.saveLocation, QStringLiteral(".") + folderName +
-                                                               QStringLiteral("_creating_") + eventId);
+    const QString staging =
+        joinPath(request.saveLocation,
+                 QStringLiteral(".") + folderName + QStringLiteral("_creating_") + eventId);
     if (FileSystem::exists(staging)) {
         FileSystem::removeRecursively(staging);
     }
@@ -246,8 +248,9 @@ QList<EventModel> EventFiles::listEvents(const QString& location) {
         }
     }
     if (error) {
-        throw AppError::fileSystem(QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2)")
-                                       .arg(location, QString::fromLocal8Bit(error.message().c_str())));
+        throw AppError::fileSystem(
+            QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2)")
+                .arg(location, QString::fromLocal8Bit(error.message().c_str())));
     }
 
     QList<EventModel> events;

@@ -55,7 +55,9 @@ Json EventModel::toJson() const {
     return json;
 }
 
-QByteArray EventModel::toJsonString() const { return dumpJson(toJson(), 2); }
+QByteArray EventModel::toJsonString() const {
+    return dumpJson(toJson(), 2);
+}
 
 EventModel EventModel::copyWith(const Changes& changes) const {
     Fields f = m;

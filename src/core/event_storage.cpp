@@ -5,69 +5,68 @@
 
 namespace glimmora {
 
-// Arguments are taken by value: the coroutine frame must own them across the wait.
+// Each operation hands its work, which owns copies of the arguments, to runInBackground.
 
 QCoro::Task<EventModel> EventStorage::createEvent(NewEvent request) {
-    co_return co_await runInBackground([request] { return EventFiles::createEvent(request); });
+    return runInBackground([request] { return EventFiles::createEvent(request); });
 }
 
 QCoro::Task<EventModel> EventStorage::loadEvent(QString folder) {
-    co_return co_await runInBackground([folder] { return EventFiles::loadEvent(folder); });
+    return runInBackground([folder] { return EventFiles::loadEvent(folder); });
 }
 
 QCoro::Task<> EventStorage::saveEvent(EventModel event) {
-    co_await runInBackground([event] { EventFiles::saveEvent(event); });
+    return runInBackground([event] { EventFiles::saveEvent(event); });
 }
 
 QCoro::Task<EventModel> EventStorage::pauseEvent(EventModel event) {
-    co_return co_await runInBackground([event] { return EventFiles::pauseEvent(event); });
+    return runInBackground([event] { return EventFiles::pauseEvent(event); });
 }
 
 QCoro::Task<EventModel> EventStorage::resumeEvent(EventModel event) {
-    co_return co_await runInBackground([event] { return EventFiles::resumeEvent(event); });
+    return runInBackground([event] { return EventFiles::resumeEvent(event); });
 }
 
 QCoro::Task<EventModel> EventStorage::closeEvent(EventModel event) {
-    co_return co_await runInBackground([event] { return EventFiles::closeEvent(event); });
+    return runInBackground([event] { return EventFiles::closeEvent(event); });
 }
 
 QCoro::Task<QList<EventModel>> EventStorage::listEvents(QString location) {
-    co_return co_await runInBackground([location] { return EventFiles::listEvents(location); });
+    return runInBackground([location] { return EventFiles::listEvents(location); });
 }
 
 QCoro::Task<> EventStorage::setCurrentEvent(EventModel event) {
-    co_await runInBackground([event] { EventFiles::setCurrentEvent(event); });
+    return runInBackground([event] { EventFiles::setCurrentEvent(event); });
 }
 
 QCoro::Task<std::optional<EventModel>> EventStorage::loadCurrentEvent() {
-    co_return co_await runInBackground([] { return EventFiles::loadCurrentEvent(); });
+    return runInBackground([] { return EventFiles::loadCurrentEvent(); });
 }
 
 QCoro::Task<> EventStorage::clearCurrentEvent() {
-    co_await runInBackground([] { EventFiles::clearCurrentEvent(); });
+    return runInBackground([] { EventFiles::clearCurrentEvent(); });
 }
 
 QCoro::Task<std::optional<QString>> EventStorage::loadLastEventLocation() {
-    co_return co_await runInBackground([] { return EventFiles::loadLastEventLocation(); });
+    return runInBackground([] { return EventFiles::loadLastEventLocation(); });
 }
 
 QCoro::Task<> EventStorage::saveLastEventLocation(QString path) {
-    co_await runInBackground([path] { EventFiles::saveLastEventLocation(path); });
+    return runInBackground([path] { EventFiles::saveLastEventLocation(path); });
 }
 
 QCoro::Task<bool> EventStorage::syncGuestDataFromMetadata(QString eventFolder) {
-    co_return co_await runInBackground(
+    return runInBackground(
         [eventFolder] { return GuestRecords::syncGuestDataFromMetadata(eventFolder); });
 }
 
 QCoro::Task<QList<GuestExportRecord>> EventStorage::loadGuestExportRecords(QString eventFolder) {
-    co_return co_await runInBackground(
+    return runInBackground(
         [eventFolder] { return GuestRecords::loadGuestExportRecords(eventFolder); });
 }
 
 QCoro::Task<int> EventStorage::countEventPhotos(QString eventFolder) {
-    co_return co_await runInBackground(
-        [eventFolder] { return GuestRecords::countEventPhotos(eventFolder); });
+    return runInBackground([eventFolder] { return GuestRecords::countEventPhotos(eventFolder); });
 }
 
 } // namespace glimmora

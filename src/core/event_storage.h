@@ -4,10 +4,9 @@
 #include "event_model.h"
 #include "guest_export_record.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 #include <optional>
 

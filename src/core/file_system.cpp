@@ -19,7 +19,8 @@ namespace glimmora {
 namespace {
 
 [[noreturn]] void fail(const QString& what, const QString& path, const QString& reason) {
-    throw AppError::fileSystem(QStringLiteral("%1, path = '%2' (OS Error: %3)").arg(what, path, reason));
+    throw AppError::fileSystem(
+        QStringLiteral("%1, path = '%2' (OS Error: %3)").arg(what, path, reason));
 }
 
 [[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& error) {

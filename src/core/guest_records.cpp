@@ -74,8 +74,8 @@ std::optional<GuestEntry> readRecord(const QString& file, const QSet<QString>& f
         return std::nullopt;
     }
     const auto text = [&](const char* key) { return jsonText(jsonMember(record, key)).trimmed(); };
-    GuestEntry entry{text("photoFileName"), text("guestName"), text("guestMessage"),
-                     text("phoneNumber"), {}};
+    GuestEntry entry{
+        text("photoFileName"), text("guestName"), text("guestMessage"), text("phoneNumber"), {}};
     const QString uploadedAt = text("uploadedAt");
     if (entry.photoFileName.isEmpty() || entry.guestName.isEmpty() ||
         entry.guestMessage.isEmpty() || uploadedAt.isEmpty() ||
@@ -114,7 +114,8 @@ std::optional<QString> existingHeader(const QString& csvFile) {
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
         throw AppError::fileSystem(
-            QStringLiteral("Failed to decode data using encoding 'utf-8', path = '%1'").arg(csvFile));
+            QStringLiteral("Failed to decode data using encoding 'utf-8', path = '%1'")
+                .arg(csvFile));
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
@@ -211,7 +212,8 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
     }
     QList<GuestExportRecord> records;
     for (const GuestEntry& entry : readSortedEntries(listPhotos(photos))) {
-        records.append({entry.photoFileName, entry.guestName, entry.guestMessage, entry.uploadedAt});
+        records.append(
+            {entry.photoFileName, entry.guestName, entry.guestMessage, entry.uploadedAt});
     }
     return records;
 }

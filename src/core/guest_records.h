@@ -21,9 +21,10 @@ public:
     static int countEventPhotos(const QString& eventFolder);
 
     static QString escapeCsv(const QString& field);
-    static QString buildGuestCsvRow(bool collectPhoneNumber, int serial, const QString& photoFileName,
-                                    const QString& guestName, const QString& guestMessage,
-                                    const QString& phoneNumber, const DateTime& localTime);
+    static QString buildGuestCsvRow(bool collectPhoneNumber, int serial,
+                                    const QString& photoFileName, const QString& guestName,
+                                    const QString& guestMessage, const QString& phoneNumber,
+                                    const DateTime& localTime);
 };
 
 } // namespace glimmora

@@ -25,7 +25,9 @@ std::optional<QString> jsonTextForm(const Json* value) {
     return QString::fromStdString(value->dump());
 }
 
-QString jsonText(const Json* value) { return jsonTextForm(value).value_or(QString()); }
+QString jsonText(const Json* value) {
+    return jsonTextForm(value).value_or(QString());
+}
 
 double readDouble(const Json* value) {
     if (value != nullptr && value->is_number()) {

@@ -34,7 +34,9 @@ Json parseJson(const QByteArray& utf8);
 // Compact or indented UTF-8 text, non-ASCII characters as they are.
 QByteArray dumpJson(const Json& value, int indent = -1);
 
-inline Json jsonString(const QString& text) { return Json(text.toStdString()); }
+inline Json jsonString(const QString& text) {
+    return Json(text.toStdString());
+}
 inline Json jsonOptionalString(const std::optional<QString>& text) {
     return text ? jsonString(*text) : Json(nullptr);
 }

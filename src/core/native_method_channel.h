@@ -2,11 +2,10 @@
 
 #include "app_error.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
 #include <QVariant>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>

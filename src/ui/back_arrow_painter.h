@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRgb>
+#include <QSizeF>
+
+class QPainter;
+
+namespace glimmora {
+
+// The back glyph: a chevron and a shaft pointing left.
+class BackArrowPainter {
+public:
+    static constexpr qreal strokeWidth = 2.2;
+    static constexpr QRgb color = 0xFFF5F3FF;
+
+    // Draws the glyph in the box from the painter's origin to box.
+    static void paint(QPainter& painter, const QSizeF& box);
+};
+
+} // namespace glimmora
