@@ -1,0 +1,114 @@
+#include "operator_home_page.h"
+#include "placeholder_page.h"
+#include "quorvel_event_app.h"
+#include "screen_stack.h"
+#include "start_action_card.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+using namespace glimmora;
+
+namespace {
+
+// A server stop that takes a while and records when it finished.
+struct StopRecorder {
+    int calls = 0;
+    bool finished = false;
+
+    AppServerLifecycleController::StopServer operation() {
+        return [this]() -> QCoro::Task<> {
+            ++calls;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(50);
+            co_await timer;
+            finished = true;
+        };
+    }
+};
+
+EventModel runningEvent() {
+    return EventModel(EventModel::Fields{.eventId = "7",
+                                         .eventName = "Spring Gala",
+                                         .eventFolderPath = "/events/Spring Gala",
+                                         .status = EventStatus::Running});
+}
+
+} // namespace
+
+class TestQuorvelEventApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void firstScreenFollowsTheInitialEvent() {
+        StopRecorder stop;
+        QuorvelEventApp home(std::nullopt, stop.operation());
+        QCOMPARE(home.windowTitle(), QStringLiteral("GLIMMORA"));
+        QVERIFY(qobject_cast<OperatorHomePage*>(home.screens()->top()));
+
+        QuorvelEventApp dashboard(runningEvent(), stop.operation());
+        auto* page = qobject_cast<PlaceholderPage*>(dashboard.screens()->top());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Spring Gala"));
+        QVERIFY(!page->backButton());
+    }
+
+    void startCardsOpenScreensAndBackReturns() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, stop.operation());
+        auto* home = qobject_cast<OperatorHomePage*>(app.screens()->top());
+        QTest::mouseClick(home->createEventCard(), Qt::LeftButton);
+        auto* create = qobject_cast<PlaceholderPage*>(app.screens()->top());
+        QVERIFY(create);
+        QCOMPARE(create->title(), QStringLiteral("Create Event"));
+        emit create->backRequested();
+        QCOMPARE(app.screens()->top(), home);
+        QTest::mouseClick(home->loadEventCard(), Qt::LeftButton);
+        QCOMPARE(qobject_cast<PlaceholderPage*>(app.screens()->top())->title(),
+                 QStringLiteral("Load Event"));
+    }
+
+    void closingStopsTheServerFirst() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, stop.operation());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        // Still open while the server stops; a second close request does not stop it twice.
+        QVERIFY(app.isVisible());
+        app.close();
+        QTRY_VERIFY(!app.isVisible());
+        QVERIFY(stop.finished);
+        QCOMPARE(stop.calls, 1);
+    }
+
+    void exitRequestsStopTheServerFirst() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, stop.operation());
+        QEvent quit(QEvent::Quit);
+        QVERIFY(QCoreApplication::sendEvent(qApp, &quit));
+        QCOMPARE(stop.calls, 1);
+        QTRY_VERIFY(stop.finished);
+    }
+
+    void lifecycleChannelAnswersTheHost() {
+        StopRecorder stop;
+        auto app = std::make_unique<QuorvelEventApp>(std::nullopt, stop.operation());
+        NativeMethodChannel& channel =
+            NativeMethodChannel::named(QStringLiteral("com.quorvel.event/app_lifecycle"));
+        QVERIFY(channel.hasHandler());
+        app.reset();
+        QVERIFY(!channel.hasHandler());
+    }
+};
+
+QTEST_MAIN(TestQuorvelEventApp)
+#include "test_quorvel_event_app.moc"
