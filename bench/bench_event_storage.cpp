@@ -21,7 +21,8 @@ namespace {
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
@@ -36,15 +37,13 @@ EventModel eventIn(const QString& folder, int index) {
         .eventDate = created,
         .eventFolderPath = folder,
         .createdAt = created,
-        .updatedAt = DateTime::fromMicrosecondsSinceEpoch(created.microsecondsSinceEpoch() +
-                                                              qint64(index) * 1000000,
-                                                          false),
+        .updatedAt = DateTime::fromMicrosecondsSinceEpoch(
+            created.microsecondsSinceEpoch() + qint64(index) * 1000000, false),
     });
 }
 
 // Median of several runs, in milliseconds.
-template <typename Work>
-double medianMs(int runs, Work work) {
+template <typename Work> double medianMs(int runs, Work work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -86,7 +85,8 @@ void benchList(int events) {
     for (int i = 0; i < events; ++i) {
         const QString folder = joinPath(dir.path(), QStringLiteral("Event %1").arg(i));
         QDir().mkpath(folder);
-        writeFile(joinPath(folder, QStringLiteral("event.json")), eventIn(folder, i).toJsonString());
+        writeFile(joinPath(folder, QStringLiteral("event.json")),
+                  eventIn(folder, i).toJsonString());
     }
     const int runs = events >= 10000 ? 3 : 7;
     const double ms = medianMs(runs, [&] {

@@ -1,6 +1,4 @@
-#include "event_files.h"
-#include "placeholder_page.h"
-#include "quorvel_event_app.h"
+#include "application_start.h"
 #include "theme.h"
 #include "window_argument.h"
 
@@ -32,20 +30,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("GLIMMORA"));
     QApplication::setOrganizationName(QStringLiteral("ORVANTA"));
 
-    if (isLiveWallWindowArgument(windowArgumentText(app))) {
-        // The live wall window: nothing of the operator application runs here.
-        PlaceholderPage liveWall(QStringLiteral("Live Wall"),
-                                 QStringLiteral("The live wall arrives in a coming update."), false);
-        liveWall.resize(1280, 720);
-        liveWall.show();
-        return QApplication::exec();
+    const QString argumentText = windowArgumentText(app);
+    if (!isLiveWallWindowArgument(argumentText)) {
+        Theme::apply(app);
     }
-
-    Theme::apply(app);
-    // Before the first screen: the event that was running when the application last stopped.
-    const std::optional<EventModel> initialEvent = EventFiles::loadCurrentEvent();
     // The local event server joins in a later step; until then there is nothing to stop.
-    QuorvelEventApp window(initialEvent, []() -> QCoro::Task<> { co_return; });
-    window.show();
+    const auto window =
+        ApplicationStart::createWindow(argumentText, []() -> QCoro::Task<> { co_return; });
+    window->show();
     return QApplication::exec();
 }

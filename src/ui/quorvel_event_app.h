@@ -3,9 +3,8 @@
 #include "app_server_lifecycle_controller.h"
 #include "event_model.h"
 
-#include <QMainWindow>
-
 #include <QCoro/QCoroTask>
+#include <QMainWindow>
 
 #include <optional>
 
@@ -20,8 +19,7 @@ class QuorvelEventApp : public QMainWindow {
 
 public:
     QuorvelEventApp(std::optional<EventModel> initialEvent,
-                    AppServerLifecycleController::StopServer stopServer,
-                    QWidget* parent = nullptr);
+                    AppServerLifecycleController::StopServer stopServer, QWidget* parent = nullptr);
     ~QuorvelEventApp() override;
 
     ScreenStack* screens() const { return m_screens; }

@@ -6,11 +6,10 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <QCoro/QCoroTimer>
 
 using namespace glimmora;
 
