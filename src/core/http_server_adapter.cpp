@@ -1,0 +1,69 @@
+#include "http_server_adapter.h"
+
+#include <QTcpSocket>
+
+namespace glimmora {
+
+HttpServerAdapter::HttpServerAdapter(RequestHandler handler, UpgradeAdmission admission,
+                                     QObject* parent)
+    : QAbstractHttpServer(parent), m_handler(std::move(handler)),
+      m_admission(std::move(admission)) {}
+
+bool HttpServerAdapter::isWebSocketUpgrade(const QHttpServerRequest& request) {
+    return request.method() == QHttpServerRequest::Method::Get &&
+           request.value("upgrade").toLower() == "websocket";
+}
+
+QByteArray HttpServerAdapter::methodName(const QHttpServerRequest& request) {
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+bool HttpServerAdapter::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (isWebSocketUpgrade(request)) {
+        if (auto refusal = m_admission(request)) {
+            m_refusals.insert(socket, *refusal);
+            return false;
+        }
+        qDebug().noquote() << QStringLiteral("GET %1 101").arg(request.url().path());
+        return true;
+    }
+    m_handler(request, HttpReply(socket, methodName(request), request.url().path()));
+    return true;
+}
+
+void HttpServerAdapter::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const HttpReply reply(socket, methodName(request), request.url().path());
+    const auto refusal = m_refusals.constFind(socket);
+    if (refusal == m_refusals.constEnd()) {
+        reply.send(HttpResponse::text(404, "Endpoint not found"));
+        return;
+    }
+    const HttpResponse response = *refusal;
+    m_refusals.erase(refusal);
+    reply.send(response);
+    // An upgrade request refused: this connection is done.
+    socket->disconnectFromHost();
+}
+
+} // namespace glimmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "http_reply.h"
+#include "http_response.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QHttpServerRequest>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace glimmora {
+
+// The one place that knows the HTTP library's entry points, which differ between Qt versions.
+// Every request goes to the request handler with a reply to send now or later; a WebSocket
+// upgrade is first put to the admission check, synchronously, before the handshake.
+class HttpServerAdapter : public QAbstractHttpServer {
+    Q_OBJECT
+
+public:
+    using RequestHandler = std::function<void(const QHttpServerRequest&, const HttpReply&)>;
+    // Nothing admits the upgrade; an answer refuses it.
+    using UpgradeAdmission = std::function<std::optional<HttpResponse>(const QHttpServerRequest&)>;
+
+    HttpServerAdapter(RequestHandler handler, UpgradeAdmission admission,
+                      QObject* parent = nullptr);
+
+    static bool isWebSocketUpgrade(const QHttpServerRequest& request);
+    static QByteArray methodName(const QHttpServerRequest& request);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    RequestHandler m_handler;
+    UpgradeAdmission m_admission;
+    // Refused upgrades, answered from missingHandler: answering in handleRequest would let the
+    // handshake follow the refusal on the same connection.
+    QHash<QTcpSocket*, HttpResponse> m_refusals;
+};
+
+} // namespace glimmora
