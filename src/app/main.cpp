@@ -1,4 +1,5 @@
 #include "application_start.h"
+#include "event_server.h"
 #include "theme.h"
 #include "window_argument.h"
 
@@ -33,10 +34,12 @@ int main(int argc, char* argv[]) {
     const QString argumentText = windowArgumentText(app);
     if (!isLiveWallWindowArgument(argumentText)) {
         Theme::apply(app);
+        eventServer();
     }
-    // The local event server joins in a later step; until then there is nothing to stop.
+    // The server is made only for the operator application, and started by the dashboard; closing
+    // or quitting stops it first so devices are told.
     const auto window =
-        ApplicationStart::createWindow(argumentText, []() -> QCoro::Task<> { co_return; });
+        ApplicationStart::createWindow(argumentText, [] { return eventServer().stop(); });
     window->show();
     return QApplication::exec();
 }

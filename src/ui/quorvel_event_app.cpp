@@ -81,7 +81,8 @@ void QuorvelEventApp::closeEvent(QCloseEvent* event) {
     m_closing = true;
     QCoro::connect(requestPrimaryWindowClose(), this, [this] {
         m_closeAllowed = true;
-        close();
+        // Queued: a stop that finished at once would otherwise close from inside this close.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
 }
 
@@ -111,7 +112,7 @@ bool QuorvelEventApp::eventFilter(QObject* watched, QEvent* event) {
         QCoro::connect(stopBeforeExit(), this, [this] {
             m_exitAllowed = true;
             m_closeAllowed = true;
-            QCoreApplication::quit();
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         });
     }
     return true;

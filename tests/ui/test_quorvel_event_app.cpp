@@ -1,3 +1,6 @@
+#include "../core/server_test_client.h"
+#include "../core/test_support.h"
+#include "local_event_server.h"
 #include "operator_home_page.h"
 #include "placeholder_page.h"
 #include "quorvel_event_app.h"
@@ -87,6 +90,43 @@ private slots:
         QTRY_VERIFY(!app.isVisible());
         QVERIFY(stop.finished);
         QCOMPARE(stop.calls, 1);
+    }
+
+    void closingWhenTheServerStopsAtOnce() {
+        // A server that is not running stops without waiting.
+        LocalEventServer idle(0);
+        QuorvelEventApp app(std::nullopt, [&idle] { return idle.stop(); });
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY(!app.isVisible());
+    }
+
+    void closingTellsConnectedDevicesFirst() {
+        LocalEventServer server(0);
+        server.configureEvent({}, "Acme", false, true, "/events/Gala", "E1", "Gala");
+        test::wait(server.start());
+        test::ServerTestClient client(server.port());
+        const QString query =
+            QStringLiteral("/join?eventId=E1&generation=1&token=%1&v=1").arg(*server.token());
+        const QByteArray join = client.get(query).body;
+        const QString deviceId = QString::fromUtf8(join.mid(join.indexOf("deviceId") + 11, 16));
+        test::TestDeviceSocket device(server.port(), *server.token(), deviceId);
+        QVERIFY(device.waitConnected());
+
+        QuorvelEventApp app(std::nullopt, [&server] { return server.stop(); });
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY(!app.isVisible());
+        // By the time the window has closed, the device was told and its socket closed.
+        QVERIFY(device.waitClosed());
+        QCOMPARE(
+            device.messages.last(),
+            QStringLiteral(
+                "{\"type\":\"event_state\",\"status\":\"server_stopped\",\"eventId\":\"E1\"}"));
+        QCOMPARE(device.socket.closeReason(), QStringLiteral("SERVER_STOPPED"));
+        QVERIFY(!server.isListening());
     }
 
     void exitRequestsStopTheServerFirst() {

@@ -1,0 +1,83 @@
+// A headless host of the local event server for one event folder: prints the join link as the
+// first line of its output, logs requests to standard error, and stops the server as the
+// application does on exit when it receives SIGINT or SIGTERM.
+
+#include "app_error.h"
+#include "event_files.h"
+#include "lan_address.h"
+#include "local_event_server.h"
+#include "shutdown_signal.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace glimmora;
+
+namespace {
+
+QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
+    try {
+        const EventModel event = EventFiles::loadEvent(folder);
+        server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(),
+                              event.status() == EventStatus::Running, folder, event.eventId(),
+                              event.eventName());
+        co_await server.start();
+        QString host;
+        try {
+            host = LanAddress::getLocalIpv4Address();
+        } catch (const AppError&) {
+            host = QStringLiteral("127.0.0.1");
+        }
+        std::printf("%s\n", qPrintable(server.joinUrlFor(host)));
+        std::fflush(stdout);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "glimmora-host: %s\n", qPrintable(errorText(e)));
+        QCoreApplication::exit(1);
+    }
+}
+
+QCoro::Task<> shutdown(LocalEventServer& server) {
+    co_await server.stop();
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("glimmora-host"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Serves one event folder to guest devices."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("event-folder"),
+                                 QStringLiteral("The event folder."));
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (default 8080)."),
+                                        QStringLiteral("port"), QStringLiteral("8080"));
+    parser.addOption(portOption);
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        parser.showHelp(2);
+    }
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    if (!portOk || port > 65535) {
+        std::fprintf(stderr, "glimmora-host: invalid port\n");
+        return 2;
+    }
+
+    LocalEventServer server(static_cast<quint16>(port));
+    ShutdownSignal shutdownSignal;
+    bool stopping = false;
+    QObject::connect(&shutdownSignal, &ShutdownSignal::requested, &app, [&] {
+        if (!stopping) {
+            stopping = true;
+            shutdown(server);
+        }
+    });
+    QTimer::singleShot(0, &app, [&] { run(server, parser.positionalArguments().first()); });
+    return QCoreApplication::exec();
+}

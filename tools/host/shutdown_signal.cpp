@@ -1,0 +1,72 @@
+#include "shutdown_signal.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace glimmora {
+
+namespace {
+
+ShutdownSignal* instance = nullptr;
+
+#ifdef Q_OS_WIN
+BOOL WINAPI consoleHandler(DWORD) {
+    if (instance) {
+        QMetaObject::invokeMethod(instance, &ShutdownSignal::requested, Qt::QueuedConnection);
+    }
+    return TRUE;
+}
+#else
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the notifier wakes the main thread.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+#endif
+
+} // namespace
+
+ShutdownSignal::ShutdownSignal(QObject* parent) : QObject(parent) {
+    instance = this;
+#ifdef Q_OS_WIN
+    SetConsoleCtrlHandler(consoleHandler, TRUE);
+#else
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            char byte = 0;
+            [[maybe_unused]] const auto bytesRead = ::read(signalPipe[0], &byte, 1);
+            emit requested();
+        });
+        struct sigaction action = {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+    }
+#endif
+}
+
+ShutdownSignal::~ShutdownSignal() {
+    instance = nullptr;
+#ifdef Q_OS_WIN
+    SetConsoleCtrlHandler(consoleHandler, FALSE);
+#else
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+#endif
+}
+
+} // namespace glimmora
