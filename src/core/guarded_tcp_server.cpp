@@ -6,7 +6,10 @@ namespace glimmora {
 
 GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, HttpGuardPolicy policy,
                                    QObject* parent)
-    : QTcpServer(parent), m_limits(limits), m_policy(std::move(policy)) {}
+    : QTcpServer(parent), m_limits(limits), m_policy(std::move(policy)) {
+    // Phones reconnect in bursts (after a Wi-Fi drop); a short queue makes them wait seconds.
+    setListenBacklogSize(std::min(limits.maxConnections, 1024));
+}
 
 void GuardedTcpServer::incomingConnection(qintptr handle) {
     auto* socket = new QTcpSocket(this);

@@ -216,6 +216,7 @@ QCoro::Task<> LocalEventServer::closeAllDeviceSocketsAndWait() {
 
 void LocalEventServer::clearDeviceIdentityState() {
     m_admittedDeviceIds.clear();
+    m_admissionOrder.clear();
     m_deviceIdByClientId.clear();
 }
 
@@ -340,6 +341,10 @@ QCoro::Task<QString> LocalEventServer::refresh() {
 
 int LocalEventServer::port() const {
     return m_tcpServer ? int(m_tcpServer->serverPort()) : int(m_listenPort);
+}
+
+int LocalEventServer::openConnectionCount() const {
+    return m_tcpServer ? m_tcpServer->openConnectionCount() : 0;
 }
 
 int LocalEventServer::connectedDeviceCount() const {
@@ -481,7 +486,22 @@ void LocalEventServer::handleJoin(const QUrlQuery& query, const HttpReply& reply
             m_deviceIdByClientId.insert(clientId, deviceId);
         }
     }
-    m_admittedDeviceIds.insert(deviceId);
+    if (!m_admittedDeviceIds.contains(deviceId)) {
+        m_admittedDeviceIds.insert(deviceId);
+        m_admissionOrder.append(deviceId);
+    }
+    // Forget the oldest admissions that never opened a socket.
+    for (qsizetype i = 0;
+         m_admittedDeviceIds.size() > admittedDeviceLimit && i < m_admissionOrder.size();) {
+        const QString& oldest = m_admissionOrder.at(i);
+        if (deviceSocket(oldest) != nullptr || oldest == deviceId) {
+            ++i;
+            continue;
+        }
+        m_admittedDeviceIds.remove(oldest);
+        m_deviceIdByClientId.removeIf([&](const auto& entry) { return entry.value() == oldest; });
+        m_admissionOrder.removeAt(i);
+    }
 
     Json styles = Json::array();
     if (m_aiEnabled) {

@@ -42,6 +42,8 @@ class LocalEventServer : public QObject {
 public:
     static constexpr quint16 defaultPort = 8080;
     static constexpr int rememberedSessionLimit = 16;
+    // Far above a venue's devices; only a client replaying joins reaches it.
+    static constexpr int admittedDeviceLimit = 20000;
 
     // The port is fixed for the product; tests pass their own.
     explicit LocalEventServer(quint16 listenPort = defaultPort, HttpLimits limits = {},
@@ -66,6 +68,8 @@ public:
     int port() const;
     int connectedDeviceCount() const;
     bool isListening() const { return m_httpServer != nullptr; }
+    // Open connections of the listener, device sockets included.
+    int openConnectionCount() const;
     QString joinUrlFor(const QString& host) const;
 
     // Session state, read by the dashboard.
@@ -140,6 +144,8 @@ private:
     // Oldest first.
     QList<std::pair<QString, QString>> m_rememberedSessions;
     QSet<QString> m_admittedDeviceIds;
+    // Oldest first, so that replayed joins cannot grow the set without bound.
+    QList<QString> m_admissionOrder;
     // In connection order.
     std::vector<std::pair<QString, QPointer<QWebSocket>>> m_deviceSockets;
     QHash<QString, QString> m_deviceIdByClientId;
