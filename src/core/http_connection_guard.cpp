@@ -22,7 +22,6 @@ bool isToken(const QByteArray& text) {
 HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits,
                                          HttpGuardPolicy policy)
     : QObject(socket), m_socket(socket), m_limits(limits), m_policy(std::move(policy)) {
-    setObjectName(QStringLiteral("httpConnectionGuard"));
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         if (m_state == State::Head && m_head.isEmpty()) {
@@ -33,13 +32,9 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
     });
     // Connected before the HTTP server connects its own reader, so this runs first.
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnectionGuard::inspect);
+    // An answer going out ends the wait for it; the idle time starts.
+    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnectionGuard::requestAnswered);
     startDeadline(m_limits.idleTimeoutMs);
-}
-
-HttpConnectionGuard* HttpConnectionGuard::of(QTcpSocket* socket) {
-    return socket ? socket->findChild<HttpConnectionGuard*>(QStringLiteral("httpConnectionGuard"),
-                                                            Qt::FindDirectChildrenOnly)
-                  : nullptr;
 }
 
 void HttpConnectionGuard::requestAnswered() {

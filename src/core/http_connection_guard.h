@@ -34,12 +34,9 @@ class HttpConnectionGuard : public QObject {
 public:
     HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits, HttpGuardPolicy policy);
 
-    static HttpConnectionGuard* of(QTcpSocket* socket);
-
+private:
     // The server has answered the request in flight; the idle time starts.
     void requestAnswered();
-
-private:
     enum class State {
         Head,
         Body,

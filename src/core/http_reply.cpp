@@ -1,21 +1,21 @@
 #include "http_reply.h"
 
-#include "http_connection_guard.h"
-
 #include <QDebug>
 
 namespace glimmora {
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+HttpReply::HttpReply(QHttpServerResponder&& responder, QByteArray method, QString path)
+    : m_state(std::make_shared<State>()) {
+    m_state->responder = std::make_unique<QHttpServerResponder>(std::move(responder));
+#else
 HttpReply::HttpReply(QTcpSocket* socket, QByteArray method, QString path)
     : m_state(std::make_shared<State>()) {
     m_state->socket = socket;
+#endif
     m_state->method = std::move(method);
     m_state->path = std::move(path);
     m_state->clock.start();
-}
-
-bool HttpReply::isOpen() const {
-    return m_state->socket && m_state->socket->state() == QAbstractSocket::ConnectedState;
 }
 
 void HttpReply::send(const HttpResponse& response) const {
@@ -28,13 +28,18 @@ void HttpReply::send(const HttpResponse& response) const {
                               .arg(QString::fromLatin1(m_state->method), m_state->path)
                               .arg(response.status)
                               .arg(m_state->clock.elapsed());
-    if (!isOpen()) {
-        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QHttpHeaders headers;
+    for (const auto& [name, value] : response.headers) {
+        headers.append(name, value);
     }
-    m_state->socket->write(response.serialize());
-    if (HttpConnectionGuard* guard = HttpConnectionGuard::of(m_state->socket)) {
-        guard->requestAnswered();
+    m_state->responder->write(response.body, headers,
+                              QHttpServerResponder::StatusCode(response.status));
+#else
+    if (m_state->socket && m_state->socket->state() == QAbstractSocket::ConnectedState) {
+        m_state->socket->write(response.serialize());
     }
+#endif
 }
 
 } // namespace glimmora

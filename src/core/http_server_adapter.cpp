@@ -2,12 +2,25 @@
 
 #include <QTcpSocket>
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QHttpServerWebSocketUpgradeResponse>
+#endif
+
 namespace glimmora {
 
 HttpServerAdapter::HttpServerAdapter(RequestHandler handler, UpgradeAdmission admission,
                                      QObject* parent)
     : QAbstractHttpServer(parent), m_handler(std::move(handler)),
-      m_admission(std::move(admission)) {}
+      m_admission(std::move(admission)) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    addWebSocketUpgradeVerifier(this, [this](const QHttpServerRequest& request) {
+        if (auto refusal = m_admission(request)) {
+            return QHttpServerWebSocketUpgradeResponse::deny(refusal->status, refusal->body);
+        }
+        return QHttpServerWebSocketUpgradeResponse::accept();
+    });
+#endif
+}
 
 bool HttpServerAdapter::isWebSocketUpgrade(const QHttpServerRequest& request) {
     return request.method() == QHttpServerRequest::Method::Get &&
@@ -39,8 +52,25 @@ QByteArray HttpServerAdapter::methodName(const QHttpServerRequest& request) {
     }
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+
+bool HttpServerAdapter::handleRequest(const QHttpServerRequest& request,
+                                      QHttpServerResponder& responder) {
+    m_handler(request, HttpReply(std::move(responder), methodName(request), request.url().path()));
+    return true;
+}
+
+void HttpServerAdapter::missingHandler(const QHttpServerRequest& request,
+                                       QHttpServerResponder& responder) {
+    HttpReply(std::move(responder), methodName(request), request.url().path())
+        .send(HttpResponse::text(404, "Endpoint not found"));
+}
+
+#else
+
 bool HttpServerAdapter::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     if (isWebSocketUpgrade(request)) {
+        // Decided before the handshake: true lets it go ahead.
         if (auto refusal = m_admission(request)) {
             m_refusals.insert(socket, *refusal);
             return false;
@@ -65,5 +95,7 @@ void HttpServerAdapter::missingHandler(const QHttpServerRequest& request, QTcpSo
     // An upgrade request refused: this connection is done.
     socket->disconnectFromHost();
 }
+
+#endif
 
 } // namespace glimmora

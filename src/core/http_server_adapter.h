@@ -6,10 +6,14 @@
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QHttpServerRequest>
-#include <QPointer>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+#error "Qt 6.5 to 6.7 changed the HTTP server's entry points twice; build with Qt 6.4 or 6.8+."
+#endif
 
 namespace glimmora {
 
@@ -31,15 +35,23 @@ public:
     static QByteArray methodName(const QHttpServerRequest& request);
 
 protected:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    bool handleRequest(const QHttpServerRequest& request, QHttpServerResponder& responder) override;
+    void missingHandler(const QHttpServerRequest& request,
+                        QHttpServerResponder& responder) override;
+#else
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+#endif
 
 private:
     RequestHandler m_handler;
     UpgradeAdmission m_admission;
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     // Refused upgrades, answered from missingHandler: answering in handleRequest would let the
     // handshake follow the refusal on the same connection.
     QHash<QTcpSocket*, HttpResponse> m_refusals;
+#endif
 };
 
 } // namespace glimmora
