@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <mutex>
 
 namespace glimmora {
 
@@ -23,10 +24,27 @@ struct GuestEntry {
     DateTime uploadedAt; // local time
 };
 
+struct RecordFile {
+    QString path;
+    qint64 size = 0;
+    std::filesystem::file_time_type modified;
+};
+
 struct PhotosListing {
-    QStringList recordFiles;
+    QList<RecordFile> recordFiles;
     QSet<QString> fileNames;
 };
+
+// Parsed records by file, checked against each file's size and modification time, so that a
+// rebuild reads only the records written since the last one.
+struct CachedRecord {
+    qint64 size = 0;
+    std::filesystem::file_time_type modified;
+    std::optional<GuestEntry> entry;
+};
+
+std::mutex recordCacheMutex;
+QHash<QString, QHash<QString, CachedRecord>> recordCache;
 
 const QStringList acceptedHeaders = {
     QStringLiteral("S.No,photo,name,message,phone,date,time"),
@@ -52,7 +70,13 @@ PhotosListing listPhotos(const QString& folder) {
         const QString name = FileSystem::fromPath(it->path().filename());
         listing.fileNames.insert(name);
         if (name.toLower().endsWith(QStringLiteral(".json"))) {
-            listing.recordFiles.append(FileSystem::fromPath(it->path()));
+            std::error_code statError;
+            const auto size = it->file_size(statError);
+            const auto modified = it->last_write_time(statError);
+            if (!statError) {
+                listing.recordFiles.append(
+                    {FileSystem::fromPath(it->path()), static_cast<qint64>(size), modified});
+            }
         }
     }
     if (error) {
@@ -63,7 +87,8 @@ PhotosListing listPhotos(const QString& folder) {
     return listing;
 }
 
-std::optional<GuestEntry> readRecord(const QString& file, const QSet<QString>& fileNames) {
+// The guest of one record file, before the photo is looked for.
+std::optional<GuestEntry> readRecord(const QString& file) {
     Json record;
     try {
         record = parseJson(FileSystem::readAll(file));
@@ -78,8 +103,7 @@ std::optional<GuestEntry> readRecord(const QString& file, const QSet<QString>& f
         text("photoFileName"), text("guestName"), text("guestMessage"), text("phoneNumber"), {}};
     const QString uploadedAt = text("uploadedAt");
     if (entry.photoFileName.isEmpty() || entry.guestName.isEmpty() ||
-        entry.guestMessage.isEmpty() || uploadedAt.isEmpty() ||
-        !fileNames.contains(entry.photoFileName)) {
+        entry.guestMessage.isEmpty() || uploadedAt.isEmpty()) {
         return std::nullopt;
     }
     const auto time = DateTime::parseIso(uploadedAt);
@@ -90,13 +114,36 @@ std::optional<GuestEntry> readRecord(const QString& file, const QSet<QString>& f
     return entry;
 }
 
-QList<GuestEntry> readSortedEntries(const PhotosListing& listing) {
-    QList<GuestEntry> entries;
-    entries.reserve(listing.recordFiles.size());
-    for (const QString& file : listing.recordFiles) {
-        if (auto entry = readRecord(file, listing.fileNames)) {
-            entries.append(std::move(*entry));
+QList<GuestEntry> readSortedEntries(const QString& photosFolder, const PhotosListing& listing) {
+    QHash<QString, CachedRecord> fresh;
+    fresh.reserve(listing.recordFiles.size());
+    {
+        const std::lock_guard guard(recordCacheMutex);
+        const QHash<QString, CachedRecord>& known = recordCache[photosFolder];
+        for (const RecordFile& file : listing.recordFiles) {
+            const auto cached = known.constFind(file.path);
+            if (cached != known.constEnd() && cached->size == file.size &&
+                cached->modified == file.modified) {
+                fresh.insert(file.path, *cached);
+            }
         }
+    }
+    // Read outside the lock: only records that are new or changed.
+    for (const RecordFile& file : listing.recordFiles) {
+        if (!fresh.contains(file.path)) {
+            fresh.insert(file.path, {file.size, file.modified, readRecord(file.path)});
+        }
+    }
+    QList<GuestEntry> entries;
+    entries.reserve(fresh.size());
+    for (const CachedRecord& record : std::as_const(fresh)) {
+        if (record.entry && listing.fileNames.contains(record.entry->photoFileName)) {
+            entries.append(*record.entry);
+        }
+    }
+    {
+        const std::lock_guard guard(recordCacheMutex);
+        recordCache.insert(photosFolder, std::move(fresh));
     }
     std::sort(entries.begin(), entries.end(), [](const GuestEntry& a, const GuestEntry& b) {
         if (a.uploadedAt != b.uploadedAt) {
@@ -183,7 +230,7 @@ bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder) {
         return false;
     }
 
-    const QList<GuestEntry> entries = readSortedEntries(listing);
+    const QList<GuestEntry> entries = readSortedEntries(photos, listing);
     QString csv = EventFiles::guestCsvHeader(phone);
     csv += u'\n';
     QSet<QString> written;
@@ -211,7 +258,7 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
         return {};
     }
     QList<GuestExportRecord> records;
-    for (const GuestEntry& entry : readSortedEntries(listPhotos(photos))) {
+    for (const GuestEntry& entry : readSortedEntries(photos, listPhotos(photos))) {
         records.append(
             {entry.photoFileName, entry.guestName, entry.guestMessage, entry.uploadedAt});
     }

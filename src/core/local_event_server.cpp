@@ -6,6 +6,7 @@
 #include "http_server_adapter.h"
 #include "join_link.h"
 #include "secure_random.h"
+#include "upload_pipeline.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -73,7 +74,12 @@ HttpResponse deniedResponse(const char* message) {
 } // namespace
 
 LocalEventServer::LocalEventServer(quint16 listenPort, HttpLimits limits, QObject* parent)
-    : QObject(parent), m_listenPort(listenPort), m_limits(limits) {}
+    : QObject(parent), m_listenPort(listenPort), m_limits(limits),
+      m_uploads(new UploadPipeline(*this, this)) {}
+
+const QSet<QString>& LocalEventServer::uploadsInFlight() const {
+    return m_uploads->uploadsInFlight();
+}
 
 LocalEventServer::~LocalEventServer() {
     for (auto& [deviceId, socket] : m_deviceSockets) {
@@ -453,10 +459,14 @@ void LocalEventServer::handleRequest(const QHttpServerRequest& request, const Ht
     } else if (path == u"/upload") {
         if (request.method() != QHttpServerRequest::Method::Post) {
             reply.send(methodNotAllowed());
-        } else if (!hasValidToken(request.query()) || !isConnectedDevice(request.query())) {
-            reply.send(deniedResponse("Device connection is not active"));
         } else {
-            reply.send(HttpResponse::text(503, "Photo uploads are not available yet"));
+            UploadRequest upload{request.query(), std::nullopt, request.body()};
+            for (const auto& [header, value] : request.headers()) {
+                if (header.compare("content-type", Qt::CaseInsensitive) == 0) {
+                    upload.contentType = value;
+                }
+            }
+            m_uploads->handle(std::move(upload), reply);
         }
     } else {
         reply.send(HttpResponse::text(404, "Endpoint not found"));

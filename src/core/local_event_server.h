@@ -27,6 +27,7 @@ class AiGatewayClient;
 class AiGatewayCredentialProvider;
 class GuardedTcpServer;
 class HttpServerAdapter;
+class UploadPipeline;
 
 struct PublishedStyle {
     QString id;
@@ -81,6 +82,10 @@ public:
     const std::optional<QString>& token() const { return m_token; }
     const QString& pairingCode() const { return m_pairingCode; }
     bool aiEnabled() const { return m_aiEnabled; }
+    bool collectPhoneNumber() const { return m_collectPhoneNumber; }
+    // Keys "{eventId}:{submissionId}" of uploads being written.
+    const QSet<QString>& uploadsInFlight() const;
+    UploadPipeline& uploads() { return *m_uploads; }
     const QList<PublishedStyle>& publishedStyles() const { return m_publishedStyles; }
     const QHash<QString, QString>& gatewayStyleIds() const { return m_gatewayStyleIds; }
     const std::shared_ptr<AiGatewayClient>& aiGatewayClient() const { return m_aiGatewayClient; }
@@ -123,6 +128,7 @@ private:
 
     quint16 m_listenPort;
     HttpLimits m_limits;
+    UploadPipeline* m_uploads;
     HttpServerAdapter* m_httpServer = nullptr;
     GuardedTcpServer* m_tcpServer = nullptr;
 

@@ -1,0 +1,53 @@
+#include "guest_csv_synchronizer.h"
+
+#include "background.h"
+#include "guest_records.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace glimmora {
+
+QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder) {
+    const qint64 ticket = ++m_folders[eventFolder].requested;
+    while (true) {
+        FolderState& state = m_folders[eventFolder];
+        if (!state.running) {
+            state.running = true;
+            // Everything requested so far is on disk already, so this rebuild covers it.
+            const qint64 covers = state.requested;
+            bool result = false;
+            std::exception_ptr error;
+            try {
+                auto rebuild = [eventFolder] {
+                    return GuestRecords::syncGuestDataFromMetadata(eventFolder);
+                };
+                result = co_await runInBackground(std::move(rebuild));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            FolderState& done = m_folders[eventFolder];
+            done.running = false;
+            done.completed = covers;
+            done.lastResult = result;
+            done.lastError = error;
+            emit rebuildFinished(eventFolder);
+            if (error) {
+                std::rethrow_exception(error);
+            }
+            co_return result;
+        }
+        // Wait for the running rebuild; it may have started before this request.
+        while (m_folders[eventFolder].running) {
+            co_await qCoro(this, &GuestCsvSynchronizer::rebuildFinished);
+        }
+        const FolderState& after = m_folders[eventFolder];
+        if (after.completed >= ticket) {
+            if (after.lastError) {
+                std::rethrow_exception(after.lastError);
+            }
+            co_return after.lastResult;
+        }
+    }
+}
+
+} // namespace glimmora

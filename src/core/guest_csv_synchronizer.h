@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+
+namespace glimmora {
+
+// Brings an event's guest CSV up to date for many uploads at once: one rebuild serves every
+// request made before it started, and at most one rebuild per folder runs at a time. Lives on
+// the server's thread; the rebuild itself runs on the thread pool.
+class GuestCsvSynchronizer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // True when a CSV that includes every record present when this call was made has been
+    // written; false when the CSV could not be written. Raises what the rebuild raised.
+    QCoro::Task<bool> sync(QString eventFolder);
+
+signals:
+    void rebuildFinished(const QString& eventFolder);
+
+private:
+    struct FolderState {
+        qint64 requested = 0;
+        qint64 completed = 0;
+        bool running = false;
+        bool lastResult = false;
+        std::exception_ptr lastError;
+    };
+    QHash<QString, FolderState> m_folders;
+};
+
+} // namespace glimmora

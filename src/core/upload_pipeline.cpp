@@ -1,0 +1,264 @@
+#include "upload_pipeline.h"
+
+#include "app_error.h"
+#include "app_paths.h"
+#include "background.h"
+#include "date_time.h"
+#include "file_system.h"
+#include "guest_csv_synchronizer.h"
+#include "json_values.h"
+#include "local_event_server.h"
+#include "multipart_reader.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace glimmora {
+
+namespace {
+
+constexpr int duplicateWaitRounds = 50;
+constexpr int duplicateWaitMs = 100;
+
+HttpResponse errorJson(int status, const char* code, const QString& message) {
+    Json body = Json::object();
+    body["status"] = "error";
+    body["code"] = code;
+    body["message"] = message.toStdString();
+    return HttpResponse::json(status, body);
+}
+
+HttpResponse storedAnswer(const QString& fileName, bool csvSynced, bool replayed) {
+    Json body = Json::object();
+    body["status"] = "success";
+    body["message"] = replayed    ? "Photo already uploaded successfully"
+                      : csvSynced ? "Photo uploaded successfully"
+                                  : "Photo uploaded successfully. Guest data sync is pending.";
+    body["fileName"] = jsonString(fileName);
+    body["csvSynced"] = csvSynced;
+    body["replayed"] = replayed;
+    return HttpResponse::json(200, body);
+}
+
+// The photo and record files of one submission.
+struct SubmissionFiles {
+    QString photos;
+    QString photo;
+    QString record;
+
+    SubmissionFiles(const QString& eventFolder, const QString& submissionId)
+        : photos(joinPath(eventFolder, QStringLiteral("Photos"))),
+          photo(joinPath(photos, QStringLiteral("photo_%1.jpg").arg(submissionId))),
+          record(joinPath(photos, QStringLiteral("photo_%1.json").arg(submissionId))) {}
+
+    bool complete() const { return FileSystem::isFile(photo) && FileSystem::isFile(record); }
+};
+
+// Removes the submission's key when the request that owns it ends, however it ends.
+class InFlightKey {
+public:
+    InFlightKey(QSet<QString>& set, QString key) : m_set(set), m_key(std::move(key)) {}
+    ~InFlightKey() { m_set.remove(m_key); }
+    InFlightKey(const InFlightKey&) = delete;
+    InFlightKey& operator=(const InFlightKey&) = delete;
+
+private:
+    QSet<QString>& m_set;
+    QString m_key;
+};
+
+} // namespace
+
+UploadPipeline::UploadPipeline(LocalEventServer& server, QObject* parent)
+    : QObject(parent), m_server(server), m_csv(new GuestCsvSynchronizer(this)) {}
+
+QCoro::Task<> UploadPipeline::handle(UploadRequest request, HttpReply reply) {
+    if (!m_server.hasValidToken(request.query) || !m_server.isConnectedDevice(request.query)) {
+        Json body = Json::object();
+        body["status"] = "denied";
+        body["message"] = "Device connection is not active";
+        reply.send(HttpResponse::json(403, body));
+        co_return;
+    }
+    HttpResponse response;
+    try {
+        response = co_await answer(std::move(request));
+    } catch (const std::exception& e) {
+        response = HttpResponse::text(500, ("Upload failed: " + errorText(e)).toUtf8());
+    }
+    reply.send(response);
+}
+
+QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
+    if (!request.contentType) {
+        co_return HttpResponse::text(400, "Missing Content-Type");
+    }
+    const ContentTypeInfo contentType = MultipartReader::parseContentType(*request.contentType);
+    if (contentType.kind == ContentTypeInfo::Kind::Malformed) {
+        throw AppError::format(QStringLiteral("Invalid Content-Type header"));
+    }
+    if (contentType.kind != ContentTypeInfo::Kind::Multipart) {
+        co_return HttpResponse::text(400, "Expected multipart/form-data");
+    }
+
+    struct Form {
+        std::optional<QByteArray> photo;
+        QHash<QString, QString> fields;
+    };
+    // Scanning a photo-sized body is kept off the server's thread.
+    auto read = [body = request.body, boundary = contentType.boundary] {
+        Form form;
+        for (const MultipartPart& part : MultipartReader::parse(body, boundary)) {
+            if (!part.name) {
+                continue;
+            }
+            if (*part.name == u"photo") {
+                form.photo = part.data;
+            } else {
+                form.fields.insert(*part.name, MultipartReader::decodeUtf8(part.data));
+            }
+        }
+        return form;
+    };
+    const Form form = co_await runInBackground(std::move(read));
+    const auto field = [&](const char* name) {
+        return form.fields.value(QString::fromLatin1(name)).trimmed();
+    };
+    const QString name = field("name");
+    const QString message = field("message");
+    const QString eventId = field("eventId");
+    const QString phoneNumber = field("phoneNumber");
+    const QString styleId = field("styleId");
+    const QString submissionId =
+        LocalEventServer::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
+
+    static const QRegularExpression phonePattern(QStringLiteral("^[0-9]{10}$"));
+    const bool collectPhone = m_server.collectPhoneNumber();
+    if (collectPhone && !phoneNumber.isEmpty() && !phonePattern.match(phoneNumber).hasMatch()) {
+        co_return HttpResponse::text(400, "Invalid phone number");
+    }
+    if (!m_server.sessionActive() || eventId.isEmpty() ||
+        eventId != m_server.eventId().value_or(QString())) {
+        co_return HttpResponse::text(403, "This event is not active");
+    }
+    if (name.isEmpty() || message.isEmpty() || submissionId.isEmpty() || !form.photo ||
+        form.photo->isEmpty()) {
+        co_return HttpResponse::text(400, "Photo, name, message, and submissionId are required");
+    }
+    if (form.photo->size() > maxPhotoBytes) {
+        co_return HttpResponse::text(413, "Photo is too large");
+    }
+
+    if (!styleId.isEmpty()) {
+        if (!m_server.aiEnabled() || !m_server.gatewayStyleIds().contains(styleId)) {
+            co_return errorJson(400, "UNKNOWN_AI_STYLE",
+                                QStringLiteral("The selected AI style is not available."));
+        }
+        // The gateway client is attached by the AI set-up; without one no generation can run.
+        co_return errorJson(503, "AI_GATEWAY_UNAVAILABLE",
+                            QStringLiteral("AI generation is not configured on this PC."));
+    }
+
+    const QString eventFolder = m_server.eventFolderPath().value_or(QString());
+    if (eventFolder.isEmpty()) {
+        co_return HttpResponse::text(500, "Event folder is not configured");
+    }
+    Json record = Json::object();
+    record["eventId"] = jsonString(eventId);
+    record["submissionId"] = jsonString(submissionId);
+    record["photoFileName"] = jsonString(QStringLiteral("photo_%1.jpg").arg(submissionId));
+    record["guestName"] = jsonString(name);
+    record["guestMessage"] = jsonString(message);
+    if (collectPhone && !phoneNumber.isEmpty()) {
+        record["phoneNumber"] = jsonString(phoneNumber);
+    }
+    const QString deviceId =
+        request.query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
+    record["deviceId"] =
+        deviceId.isEmpty() && !request.query.hasQueryItem(QStringLiteral("deviceId"))
+            ? Json(nullptr)
+            : jsonString(deviceId);
+    record["uploadedAt"] = jsonString(DateTime::nowUtc().toIsoString());
+    co_return co_await store(eventFolder, eventId, submissionId, *form.photo, dumpJson(record));
+}
+
+QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
+                                                QString submissionId, QByteArray photo,
+                                                QByteArray record) {
+    const SubmissionFiles files(eventFolder, submissionId);
+    const QString fileName = QStringLiteral("photo_%1.jpg").arg(submissionId);
+    auto prepare = [files] {
+        FileSystem::createDirectories(files.photos);
+        return files.complete();
+    };
+    if (co_await runInBackground(std::move(prepare))) {
+        co_return co_await replay(eventFolder, fileName);
+    }
+
+    const QString key = eventId + u':' + submissionId;
+    if (m_uploadsInFlight.contains(key)) {
+        // The same submission is being written by another request: wait for it, never take over.
+        for (int round = 0; round < duplicateWaitRounds; ++round) {
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.start(duplicateWaitMs);
+            co_await pause;
+            auto check = [files] { return files.complete(); };
+            if (co_await runInBackground(std::move(check))) {
+                co_return co_await replay(eventFolder, fileName);
+            }
+        }
+        co_return HttpResponse::text(409, "This photo submission is still processing");
+    }
+    m_uploadsInFlight.insert(key);
+    const InFlightKey owned(m_uploadsInFlight, key);
+    if (m_writeDelayMs > 0) {
+        QTimer delay;
+        delay.setSingleShot(true);
+        delay.start(m_writeDelayMs);
+        co_await delay;
+    }
+
+    // Written under temporary names and flushed, then renamed record first: a crash at any
+    // point leaves either nothing the readers count, or a record without its photo, which they
+    // skip and the next attempt rewrites.
+    auto write = [files, photo, record] {
+        if (files.complete()) {
+            return true;
+        }
+        const QString photoPart = files.photo + QStringLiteral(".part");
+        const QString recordPart = files.record + QStringLiteral(".part");
+        FileSystem::removeQuietly(photoPart);
+        FileSystem::removeQuietly(recordPart);
+        FileSystem::writeDurably(photoPart, photo);
+        FileSystem::writeDurably(recordPart, record);
+        FileSystem::rename(recordPart, files.record);
+        FileSystem::rename(photoPart, files.photo);
+        FileSystem::syncDirectory(files.photos);
+        return false;
+    };
+    if (co_await runInBackground(std::move(write))) {
+        co_return co_await replay(eventFolder, fileName);
+    }
+    const bool csvSynced = co_await syncGuestCsv(eventFolder);
+    co_return storedAnswer(fileName, csvSynced, false);
+}
+
+QCoro::Task<HttpResponse> UploadPipeline::replay(QString eventFolder, QString fileName) {
+    const bool csvSynced = co_await syncGuestCsv(eventFolder);
+    co_return storedAnswer(fileName, csvSynced, true);
+}
+
+QCoro::Task<bool> UploadPipeline::syncGuestCsv(QString eventFolder) {
+    try {
+        co_return co_await m_csv->sync(eventFolder);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
+    }
+    co_return false;
+}
+
+} // namespace glimmora
