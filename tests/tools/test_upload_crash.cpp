@@ -1,0 +1,176 @@
+#include "../core/server_test_client.h"
+#include "../core/test_support.h"
+#include "app_paths.h"
+#include "event_files.h"
+#include "guest_records.h"
+
+#include <QDir>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+#include <vector>
+
+using namespace glimmora;
+
+namespace {
+
+constexpr int deviceCount = 20;
+constexpr int uploadsPerDevice = 10;
+const QByteArray boundary = "----crash-test-boundary";
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray part(const char* name, const QByteArray& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+           value + "\r\n";
+}
+
+QByteArray randomPhoto() {
+    QByteArray photo(40 * 1024 + QRandomGenerator::global()->bounded(160 * 1024),
+                     Qt::Uninitialized);
+    QRandomGenerator::global()->generate(photo.begin(), photo.end());
+    return photo;
+}
+
+// One guest device: joined, holding its socket, uploading its photos one after the other.
+struct Device {
+    QString deviceId;
+    std::unique_ptr<test::TestDeviceSocket> socket;
+    int next = 0;
+};
+
+} // namespace
+
+class TestUploadCrash : public QObject {
+    Q_OBJECT
+
+    QProcess* startHost(const QString& folder, quint16 port, QUrl* link) {
+        auto* host = new QProcess(this);
+        host->start(QStringLiteral(GLIMMORA_HOST_PATH), {folder, "--port", QString::number(port)});
+        if (!host->waitForStarted(10000) ||
+            !QTest::qWaitFor([&] { return host->canReadLine(); }, 20000)) {
+            return nullptr;
+        }
+        *link = QUrl(QString::fromUtf8(host->readLine()).trimmed());
+        return host;
+    }
+
+private slots:
+    void everyAnsweredUploadSurvivesAKill() {
+#ifdef Q_OS_WIN
+        QSKIP("Needs SIGKILL.");
+#endif
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.filePath("appdata").toUtf8());
+        const EventModel event = EventFiles::createEvent(
+            {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
+        const quint16 port = freePort();
+        QUrl link;
+        QProcess* host = startHost(event.eventFolderPath(), port, &link);
+        QVERIFY(host);
+        const QUrlQuery linkQuery(link);
+        const QString token = linkQuery.queryItemValue("token");
+
+        // Only the link's query is used, against loopback.
+        test::ServerTestClient client(port);
+        std::vector<Device> devices(deviceCount);
+        for (int i = 0; i < deviceCount; ++i) {
+            const test::HttpResult join =
+                client.get("/join?" + link.query() + "&clientId=device-" + QString::number(i));
+            QCOMPARE(join.status, 200);
+            devices[i].deviceId = QString::fromStdString(
+                Json::parse(join.body.toStdString())["deviceId"].get<std::string>());
+            devices[i].socket =
+                std::make_unique<test::TestDeviceSocket>(port, token, devices[i].deviceId);
+        }
+        for (Device& device : devices) {
+            QVERIFY(device.socket->waitConnected());
+        }
+
+        QNetworkAccessManager network;
+        QHash<QString, QByteArray> answered; // submission id -> photo
+        int finished = 0;
+        bool killed = false;
+        std::function<void(int)> sendNext = [&](int index) {
+            Device& device = devices[index];
+            if (killed || device.next >= uploadsPerDevice) {
+                return;
+            }
+            const QString submissionId = QStringLiteral("d%1-u%2").arg(index).arg(device.next++);
+            const QByteArray photo = randomPhoto();
+            const QByteArray body = part("eventId", event.eventId().toUtf8()) +
+                                    part("name", "Guest") + part("message", "Hello") +
+                                    part("submissionId", submissionId.toUtf8()) + "--" + boundary +
+                                    "\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\n" +
+                                    photo + "\r\n--" + boundary + "--\r\n";
+            QNetworkRequest request(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
+                         .arg(port)
+                         .arg(token, device.deviceId)));
+            request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+            QNetworkReply* reply = network.post(request, body);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, submissionId, photo, index] {
+                reply->deleteLater();
+                ++finished;
+                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
+                    answered.insert(submissionId, photo);
+                }
+                sendNext(index);
+            });
+        };
+        for (int i = 0; i < deviceCount; ++i) {
+            sendNext(i);
+        }
+        // Killed in the middle of the run, with uploads in flight.
+        QVERIFY(QTest::qWaitFor([&] { return answered.size() >= 80; }, 120000));
+        host->kill();
+        killed = true;
+        QVERIFY(host->waitForFinished(10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return finished == deviceCount * uploadsPerDevice ||
+                       network.findChildren<QNetworkReply*>().isEmpty();
+            },
+            30000));
+        QVERIFY(answered.size() < deviceCount * uploadsPerDevice);
+
+        // Restarted, the event still reads and serves.
+        QProcess* again = startHost(event.eventFolderPath(), freePort(), &link);
+        QVERIFY(again);
+        QCOMPARE(test::ServerTestClient(link.port()).get("/health").status, 200);
+        again->terminate();
+        QVERIFY(again->waitForFinished(10000));
+
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(event.eventFolderPath()));
+        QCOMPARE(EventFiles::loadEvent(event.eventFolderPath()).eventId(), event.eventId());
+        const QString photos = joinPath(event.eventFolderPath(), "Photos");
+        const QString csv =
+            QString::fromUtf8(test::readFile(joinPath(event.eventFolderPath(), "guest_data.csv")));
+        for (auto it = answered.constBegin(); it != answered.constEnd(); ++it) {
+            const QString fileName = "photo_" + it.key() + ".jpg";
+            QCOMPARE(csv.count("," + fileName + ","), 1);
+            QCOMPARE(test::readFile(joinPath(photos, fileName)), it.value());
+        }
+        QVERIFY(!csv.contains(".part"));
+        const QStringList complete = QDir(photos).entryList({"*.jpg"}, QDir::Files);
+        QCOMPARE(GuestRecords::countEventPhotos(event.eventFolderPath()), int(complete.size()));
+        QCOMPARE(GuestRecords::loadGuestExportRecords(event.eventFolderPath()).size(),
+                 csv.count('\n') - 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadCrash)
+#include "test_upload_crash.moc"
