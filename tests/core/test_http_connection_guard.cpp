@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -268,6 +269,50 @@ private slots:
         held.clear();
         QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, 10000));
         verifyStillServing();
+    }
+
+    void mangledRequestsNeverDisturbOthers() {
+        const QString deviceId = joinedDeviceId();
+        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(device.waitConnected());
+        const QString query =
+            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId);
+        const QList<QByteArray> seeds = {
+            "GET /health HTTP/1.1\r\nHost: a\r\n\r\n",
+            ("GET " + joinQuery() + " HTTP/1.1\r\n\r\n").toUtf8(),
+            uploadHead(query, "Content-Length: 60\r\n") + "--x\r\nContent-Disposition: form-data; "
+                                                          "name=\"name\"\r\n\r\nAnn\r\n--x--\r\n",
+            "POST /join HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        };
+        // Seeded, so a failure can be replayed.
+        QRandomGenerator random(20261215);
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < 300; ++i) {
+            QByteArray bytes = seeds[random.bounded(int(seeds.size()))];
+            for (int edits = random.bounded(1, 6); edits > 0; --edits) {
+                const int at = random.bounded(int(bytes.size()));
+                switch (random.bounded(3)) {
+                case 0:
+                    bytes[at] = char(random.bounded(256));
+                    break;
+                case 1:
+                    bytes.insert(at, QByteArray(random.bounded(1, 64), char(random.bounded(256))));
+                    break;
+                default:
+                    bytes.remove(at, random.bounded(1, 16));
+                }
+            }
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+            QObject::connect(socket.get(), &QTcpSocket::connected, socket.get(),
+                             [raw = socket.get(), bytes] { raw->write(bytes); });
+            sockets.push_back(std::move(socket));
+        }
+        QTest::qWait(2500);
+        verifyStillServing();
+        QCOMPARE(device.socket.state(), QAbstractSocket::ConnectedState);
+        sockets.clear();
+        QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() <= 1; }, 15000));
     }
 
     void pipelinedRequestsAreAllAnswered() {
