@@ -56,7 +56,17 @@ void HttpConnectionGuard::inspect() {
         m_socket->read(m_socket->bytesAvailable());
         return;
     }
-    const QByteArray bytes = m_socket->peek(m_socket->bytesAvailable());
+    const qint64 available = m_socket->bytesAvailable();
+    if (m_state == State::Body && available <= m_bodyRemaining) {
+        // All of it is body: only its length matters, so the bytes are not copied.
+        m_bodyRemaining -= available;
+        bodyBytes(available);
+        if (m_bodyRemaining == 0 && m_state == State::Body) {
+            requestComplete();
+        }
+        return;
+    }
+    const QByteArray bytes = m_socket->peek(available);
     qsizetype pos = 0;
     while (pos < bytes.size() && m_state != State::Refused && m_state != State::Upgraded) {
         switch (m_state) {
