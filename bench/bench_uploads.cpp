@@ -794,7 +794,8 @@ int runBench(QString& rootPath) {
     const FileWriter plainWrite = [&photo](const QString& folder, int index) {
         writeAndSync(QStringLiteral("%1/ceiling_%2.jpg").arg(folder).arg(index), photo);
     };
-    for (const int threads : {1, 2}) {
+    // fsync waits on the disk, not the CPU: more writers than cores may overlap them.
+    for (const int threads : {1, 2, 4, 8}) {
         const double seconds = timedWrites(ceilingFolder, threads, photoCount, plainWrite);
         const double mbps = totalMB / seconds;
         bestMBps = std::max(bestMBps, mbps);
@@ -808,10 +809,13 @@ int runBench(QString& rootPath) {
     const FileWriter commitWrite = [&photo, &record](const QString& folder, int index) {
         pipelineCommit(folder, index, photo, record);
     };
-    const double commitSeconds = timedWrites(ceilingFolder, 2, photoCount, commitWrite);
     std::printf("  for comparison, the pipeline's commit steps alone (photo and record each "
-                "written and fsync'ed, two renames, folder fsync), 2 threads: %.2f s, %.1f MB/s\n",
-                commitSeconds, totalMB / commitSeconds);
+                "written and fsync'ed, two renames, folder fsync):\n");
+    for (const int threads : {2, 8}) {
+        const double commitSeconds = timedWrites(ceilingFolder, threads, photoCount, commitWrite);
+        std::printf("    %d threads: %.2f s, %.1f MB/s\n", threads, commitSeconds,
+                    totalMB / commitSeconds);
+    }
     const double percent = bestMBps > 0 ? photoMBps * 100.0 / bestMBps : 0;
     std::printf("  upload throughput: %.1f MB/s = %.0f%% of the ceiling %.1f MB/s (target >= "
                 "%.0f%%): %s\n",

@@ -5,21 +5,33 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <utility>
+
 namespace glimmora {
 
-QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder) {
-    const qint64 ticket = ++m_folders[eventFolder].requested;
+QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString committedRecord) {
+    FolderState& requesting = m_folders[eventFolder];
+    const qint64 ticket = ++requesting.requested;
+    if (committedRecord.isEmpty()) {
+        requesting.fullRebuildWanted = true;
+    } else {
+        requesting.committedRecords.append(committedRecord);
+    }
     while (true) {
         FolderState& state = m_folders[eventFolder];
         if (!state.running) {
             state.running = true;
             // Everything requested so far is on disk already, so this rebuild covers it.
             const qint64 covers = state.requested;
+            const bool full = state.fullRebuildWanted;
+            const QStringList committed = std::exchange(state.committedRecords, {});
+            state.fullRebuildWanted = false;
             bool result = false;
             std::exception_ptr error;
             try {
-                auto rebuild = [eventFolder] {
-                    return GuestRecords::syncGuestDataFromMetadata(eventFolder);
+                auto rebuild = [eventFolder, full, committed] {
+                    return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder)
+                                : GuestRecords::syncGuestDataAfterCommits(eventFolder, committed);
                 };
                 result = co_await runInBackground(std::move(rebuild));
             } catch (...) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -20,7 +21,9 @@ public:
 
     // True when a CSV that includes every record present when this call was made has been
     // written; false when the CSV could not be written. Raises what the rebuild raised.
-    QCoro::Task<bool> sync(QString eventFolder);
+    // `committedRecord` names a record file this process has just written: rebuilds serving
+    // only such calls skip listing the folder again (see GuestRecords).
+    QCoro::Task<bool> sync(QString eventFolder, QString committedRecord = QString());
 
 signals:
     void rebuildFinished(const QString& eventFolder);
@@ -30,6 +33,8 @@ private:
         qint64 requested = 0;
         qint64 completed = 0;
         bool running = false;
+        QStringList committedRecords;
+        bool fullRebuildWanted = false;
         bool lastResult = false;
         std::exception_ptr lastError;
     };

@@ -6,10 +6,12 @@
 #include "file_system.h"
 #include "json_values.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace glimmora {
@@ -35,16 +37,37 @@ struct PhotosListing {
     QSet<QString> fileNames;
 };
 
-// Parsed records by file, checked against each file's size and modification time, so that a
-// rebuild reads only the records written since the last one.
+// A parsed record, checked against its file's size and modification time, with its CSV row
+// after the serial number kept once formatted: a rebuild then reads and formats only the
+// records written since the last one.
 struct CachedRecord {
     qint64 size = 0;
     std::filesystem::file_time_type modified;
     std::optional<GuestEntry> entry;
+    QByteArray rowTail;
+    bool rowTailWithPhone = false;
 };
 
-std::mutex recordCacheMutex;
-QHash<QString, QHash<QString, CachedRecord>> recordCache;
+// What is known of one "Photos" folder: its records by path, the file names of its last
+// listing plus the photos this process committed since, and the CSV this process last wrote.
+struct FolderIndex {
+    QHash<QString, CachedRecord> records;
+    QSet<QString> fileNames;
+    std::optional<std::chrono::steady_clock::time_point> listedAt;
+    qint64 csvSize = -1;
+    std::filesystem::file_time_type csvModified;
+    QString csvHeader;
+};
+
+// Guards the index; held only while it is read or replaced, never across file work.
+std::mutex indexMutex;
+QHash<QString, FolderIndex> folderIndexes;
+// Serialises CSV rebuilds, so that two rebuilds never interleave their index updates.
+std::mutex rebuildMutex;
+
+// A listing younger than this is trusted for rebuilds after this process's own commits;
+// older, the folder is listed again, so changes made outside show up within seconds.
+constexpr auto listingLifetime = std::chrono::seconds(5);
 
 const QStringList acceptedHeaders = {
     QStringLiteral("S.No,photo,name,message,phone,date,time"),
@@ -114,44 +137,76 @@ std::optional<GuestEntry> readRecord(const QString& file) {
     return entry;
 }
 
-QList<GuestEntry> readSortedEntries(const QString& photosFolder, const PhotosListing& listing) {
+FolderIndex takeIndex(const QString& photosFolder) {
+    const std::lock_guard guard(indexMutex);
+    return folderIndexes.take(photosFolder);
+}
+
+void storeIndex(const QString& photosFolder, FolderIndex index) {
+    const std::lock_guard guard(indexMutex);
+    folderIndexes.insert(photosFolder, std::move(index));
+}
+
+// Keeps the records of the listing, reading only those that are new or changed.
+void refreshFromListing(FolderIndex& index, const PhotosListing& listing) {
     QHash<QString, CachedRecord> fresh;
     fresh.reserve(listing.recordFiles.size());
-    {
-        const std::lock_guard guard(recordCacheMutex);
-        const QHash<QString, CachedRecord>& known = recordCache[photosFolder];
-        for (const RecordFile& file : listing.recordFiles) {
-            const auto cached = known.constFind(file.path);
-            if (cached != known.constEnd() && cached->size == file.size &&
-                cached->modified == file.modified) {
-                fresh.insert(file.path, *cached);
-            }
-        }
-    }
-    // Read outside the lock: only records that are new or changed.
     for (const RecordFile& file : listing.recordFiles) {
-        if (!fresh.contains(file.path)) {
-            fresh.insert(file.path, {file.size, file.modified, readRecord(file.path)});
+        const auto cached = index.records.constFind(file.path);
+        if (cached != index.records.constEnd() && cached->size == file.size &&
+            cached->modified == file.modified) {
+            fresh.insert(file.path, *cached);
+        } else {
+            fresh.insert(file.path, {file.size, file.modified, readRecord(file.path), {}, false});
         }
     }
-    QList<GuestEntry> entries;
-    entries.reserve(fresh.size());
-    for (const CachedRecord& record : std::as_const(fresh)) {
-        if (record.entry && listing.fileNames.contains(record.entry->photoFileName)) {
-            entries.append(*record.entry);
+    index.records = std::move(fresh);
+    index.fileNames = listing.fileNames;
+    index.listedAt = std::chrono::steady_clock::now();
+}
+
+// Adds records this process has just committed, with their photos, to a known listing.
+void addCommitted(FolderIndex& index, const QStringList& recordFiles) {
+    for (const QString& path : recordFiles) {
+        std::error_code error;
+        const std::filesystem::path file = FileSystem::toPath(path);
+        const auto size = std::filesystem::file_size(file, error);
+        const auto modified = std::filesystem::last_write_time(file, error);
+        if (error) {
+            index.records.remove(path);
+            continue;
+        }
+        const auto cached = index.records.constFind(path);
+        if (cached != index.records.constEnd() && cached->size == static_cast<qint64>(size) &&
+            cached->modified == modified) {
+            continue;
+        }
+        CachedRecord record{static_cast<qint64>(size), modified, readRecord(path), {}, false};
+        index.fileNames.insert(FileSystem::fromPath(file.filename()));
+        if (record.entry &&
+            FileSystem::isFile(joinPath(QFileInfo(path).path(), record.entry->photoFileName))) {
+            index.fileNames.insert(record.entry->photoFileName);
+        }
+        index.records.insert(path, std::move(record));
+    }
+}
+
+// The records whose photo is present, oldest first, ties by photo name.
+QList<CachedRecord*> sortedRecords(FolderIndex& index) {
+    QList<CachedRecord*> records;
+    records.reserve(index.records.size());
+    for (CachedRecord& record : index.records) {
+        if (record.entry && index.fileNames.contains(record.entry->photoFileName)) {
+            records.append(&record);
         }
     }
-    {
-        const std::lock_guard guard(recordCacheMutex);
-        recordCache.insert(photosFolder, std::move(fresh));
-    }
-    std::sort(entries.begin(), entries.end(), [](const GuestEntry& a, const GuestEntry& b) {
-        if (a.uploadedAt != b.uploadedAt) {
-            return a.uploadedAt < b.uploadedAt;
+    std::sort(records.begin(), records.end(), [](const CachedRecord* a, const CachedRecord* b) {
+        if (a->entry->uploadedAt != b->entry->uploadedAt) {
+            return a->entry->uploadedAt < b->entry->uploadedAt;
         }
-        return a.photoFileName < b.photoFileName;
+        return a->entry->photoFileName < b->entry->photoFileName;
     });
-    return entries;
+    return records;
 }
 
 // The first non-blank line of the existing CSV, or nothing; raises when unreadable.
@@ -191,9 +246,16 @@ QString GuestRecords::buildGuestCsvRow(bool collectPhoneNumber, int serial,
                                        const QString& photoFileName, const QString& guestName,
                                        const QString& guestMessage, const QString& phoneNumber,
                                        const DateTime& localTime) {
+    return QString::number(serial) + u',' +
+           buildGuestCsvRowTail(collectPhoneNumber, photoFileName, guestName, guestMessage,
+                                phoneNumber, localTime);
+}
+
+QString GuestRecords::buildGuestCsvRowTail(bool collectPhoneNumber, const QString& photoFileName,
+                                           const QString& guestName, const QString& guestMessage,
+                                           const QString& phoneNumber, const DateTime& localTime) {
     const QDateTime wall = localTime.wallClock();
-    QStringList fields{QString::number(serial), escapeCsv(photoFileName), escapeCsv(guestName),
-                       escapeCsv(guestMessage)};
+    QStringList fields{escapeCsv(photoFileName), escapeCsv(guestName), escapeCsv(guestMessage)};
     if (collectPhoneNumber) {
         fields.append(escapeCsv(phoneNumber));
     }
@@ -202,7 +264,25 @@ QString GuestRecords::buildGuestCsvRow(bool collectPhoneNumber, int serial,
     return fields.join(u',');
 }
 
-bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder) {
+namespace {
+
+// Borrows a folder's index for one operation and puts it back however the operation ends.
+class IndexLease {
+public:
+    explicit IndexLease(QString photosFolder)
+        : m_folder(std::move(photosFolder)), m_index(takeIndex(m_folder)) {}
+    ~IndexLease() { storeIndex(m_folder, std::move(m_index)); }
+    IndexLease(const IndexLease&) = delete;
+    IndexLease& operator=(const IndexLease&) = delete;
+    FolderIndex& operator*() { return m_index; }
+    FolderIndex* operator->() { return &m_index; }
+
+private:
+    QString m_folder;
+    FolderIndex m_index;
+};
+
+bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& committed) {
     if (!FileSystem::isDirectory(eventFolder)) {
         throw AppError::plain(QStringLiteral("Event folder does not exist."));
     }
@@ -212,44 +292,87 @@ bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder) {
     const bool phone = event.collectPhoneNumber();
     const QString csvFile = joinPath(eventFolder, QStringLiteral("guest_data.csv"));
 
+    const std::lock_guard rebuilding(rebuildMutex);
+    IndexLease index(photos);
     std::optional<QString> header;
-    try {
-        if (FileSystem::exists(csvFile)) {
-            header = existingHeader(csvFile);
+    std::error_code csvError;
+    const std::filesystem::path csvPath = FileSystem::toPath(csvFile);
+    const auto csvSize = std::filesystem::file_size(csvPath, csvError);
+    const auto csvModified = std::filesystem::last_write_time(csvPath, csvError);
+    if (!csvError && index->csvSize == static_cast<qint64>(csvSize) &&
+        index->csvModified == csvModified) {
+        // The CSV this process wrote last, unchanged since: its header is known.
+        header = index->csvHeader;
+    } else {
+        try {
+            if (FileSystem::exists(csvFile)) {
+                header = existingHeader(csvFile);
+            }
+        } catch (const AppError&) {
+            return false;
         }
-    } catch (const AppError&) {
-        return false;
     }
     if (header && !acceptedHeaders.contains(*header)) {
         throw AppError::plain(QStringLiteral("Unsupported guest_data.csv header: ") + *header);
     }
-    PhotosListing listing;
-    try {
-        listing = listPhotos(photos);
-    } catch (const AppError&) {
-        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!committed || !index->listedAt || now - *index->listedAt > listingLifetime) {
+        try {
+            refreshFromListing(*index, listPhotos(photos));
+        } catch (const AppError&) {
+            return false;
+        }
+    }
+    if (committed) {
+        addCommitted(*index, *committed);
     }
 
-    const QList<GuestEntry> entries = readSortedEntries(photos, listing);
-    QString csv = EventFiles::guestCsvHeader(phone);
-    csv += u'\n';
+    const QString headerLine = EventFiles::guestCsvHeader(phone);
+    QByteArray csv = headerLine.toUtf8();
+    csv += '\n';
     QSet<QString> written;
     int serial = 0;
-    for (const GuestEntry& entry : entries) {
+    for (CachedRecord* record : sortedRecords(*index)) {
+        const GuestEntry& entry = *record->entry;
         if (written.contains(entry.photoFileName)) {
             continue;
         }
         written.insert(entry.photoFileName);
-        csv += buildGuestCsvRow(phone, ++serial, entry.photoFileName, entry.guestName,
-                                entry.guestMessage, entry.phoneNumber, entry.uploadedAt);
-        csv += u'\n';
+        if (record->rowTail.isEmpty() || record->rowTailWithPhone != phone) {
+            record->rowTail = GuestRecords::buildGuestCsvRowTail(
+                                  phone, entry.photoFileName, entry.guestName, entry.guestMessage,
+                                  entry.phoneNumber, entry.uploadedAt)
+                                  .toUtf8();
+            record->rowTail += '\n';
+            record->rowTailWithPhone = phone;
+        }
+        csv += QByteArray::number(++serial);
+        csv += ',';
+        csv += record->rowTail;
     }
     try {
-        EventFiles::atomicWriteString(csvFile, csv.toUtf8());
+        EventFiles::atomicWriteString(csvFile, csv);
     } catch (const AppError&) {
         return false;
     }
+    std::error_code statError;
+    const auto writtenSize = std::filesystem::file_size(csvPath, statError);
+    const auto writtenModified = std::filesystem::last_write_time(csvPath, statError);
+    index->csvSize = statError ? -1 : static_cast<qint64>(writtenSize);
+    index->csvModified = writtenModified;
+    index->csvHeader = headerLine;
     return true;
+}
+
+} // namespace
+
+bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder) {
+    return syncGuestCsv(eventFolder, std::nullopt);
+}
+
+bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder,
+                                             const QStringList& recordFiles) {
+    return syncGuestCsv(eventFolder, recordFiles);
 }
 
 QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eventFolder) {
@@ -257,8 +380,13 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
     if (!FileSystem::isDirectory(photos)) {
         return {};
     }
+    PhotosListing listing = listPhotos(photos);
+    const std::lock_guard rebuilding(rebuildMutex);
+    IndexLease index(photos);
+    refreshFromListing(*index, listing);
     QList<GuestExportRecord> records;
-    for (const GuestEntry& entry : readSortedEntries(photos, listPhotos(photos))) {
+    for (const CachedRecord* record : sortedRecords(*index)) {
+        const GuestEntry& entry = *record->entry;
         records.append(
             {entry.photoFileName, entry.guestName, entry.guestMessage, entry.uploadedAt});
     }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace glimmora {
 
@@ -16,6 +17,11 @@ public:
     // read or written (for example, locked by a spreadsheet); raises for a missing folder, an
     // unreadable event or an unknown CSV header.
     static bool syncGuestDataFromMetadata(const QString& eventFolder);
+    // The same CSV after this process committed the given record files: trusts a listing of the
+    // folder made in the last few seconds instead of listing it again, so the cost of an upload
+    // does not grow with the photos already in the event.
+    static bool syncGuestDataAfterCommits(const QString& eventFolder,
+                                          const QStringList& recordFiles);
     static QList<GuestExportRecord> loadGuestExportRecords(const QString& eventFolder);
     // Photos (".jpg", ".jpeg", ".png", ".webp") directly inside "Photos"; 0 when unreadable.
     static int countEventPhotos(const QString& eventFolder);
@@ -25,6 +31,10 @@ public:
                                     const QString& photoFileName, const QString& guestName,
                                     const QString& guestMessage, const QString& phoneNumber,
                                     const DateTime& localTime);
+    // The row after its serial number and comma, without the line break.
+    static QString buildGuestCsvRowTail(bool collectPhoneNumber, const QString& photoFileName,
+                                        const QString& guestName, const QString& guestMessage,
+                                        const QString& phoneNumber, const DateTime& localTime);
 };
 
 } // namespace glimmora

@@ -195,7 +195,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         return files.complete();
     };
     if (co_await runInBackground(std::move(prepare))) {
-        co_return co_await replay(eventFolder, fileName);
+        co_return co_await replay(eventFolder, fileName, files.record);
     }
 
     const QString key = eventId + u':' + submissionId;
@@ -208,7 +208,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
             co_await pause;
             auto check = [files] { return files.complete(); };
             if (co_await runInBackground(std::move(check))) {
-                co_return co_await replay(eventFolder, fileName);
+                co_return co_await replay(eventFolder, fileName, files.record);
             }
         }
         co_return HttpResponse::text(409, "This photo submission is still processing");
@@ -241,20 +241,21 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         return false;
     };
     if (co_await runInBackground(std::move(write))) {
-        co_return co_await replay(eventFolder, fileName);
+        co_return co_await replay(eventFolder, fileName, files.record);
     }
-    const bool csvSynced = co_await syncGuestCsv(eventFolder);
+    const bool csvSynced = co_await syncGuestCsv(eventFolder, files.record);
     co_return storedAnswer(fileName, csvSynced, false);
 }
 
-QCoro::Task<HttpResponse> UploadPipeline::replay(QString eventFolder, QString fileName) {
-    const bool csvSynced = co_await syncGuestCsv(eventFolder);
+QCoro::Task<HttpResponse> UploadPipeline::replay(QString eventFolder, QString fileName,
+                                                 QString recordFile) {
+    const bool csvSynced = co_await syncGuestCsv(eventFolder, recordFile);
     co_return storedAnswer(fileName, csvSynced, true);
 }
 
-QCoro::Task<bool> UploadPipeline::syncGuestCsv(QString eventFolder) {
+QCoro::Task<bool> UploadPipeline::syncGuestCsv(QString eventFolder, QString recordFile) {
     try {
-        co_return co_await m_csv->sync(eventFolder);
+        co_return co_await m_csv->sync(eventFolder, recordFile);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }

@@ -46,8 +46,8 @@ private:
     QCoro::Task<HttpResponse> answer(UploadRequest request);
     QCoro::Task<HttpResponse> store(QString eventFolder, QString eventId, QString submissionId,
                                     QByteArray photo, QByteArray record);
-    QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName);
-    QCoro::Task<bool> syncGuestCsv(QString eventFolder);
+    QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName, QString recordFile);
+    QCoro::Task<bool> syncGuestCsv(QString eventFolder, QString recordFile);
 
     LocalEventServer& m_server;
     GuestCsvSynchronizer* m_csv;

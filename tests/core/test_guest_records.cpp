@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +171,64 @@ private slots:
         QCOMPARE(csv(), QStringLiteral("S.No,photo,name,message,date,time\n"
                                        "1,photo_p.jpg,Ann,Hello,2026-03-07,11:00:00\n"
                                        "2,photo_q.jpg,Ann,Hello,2026-03-07,11:00:00\n"));
+    }
+
+    void syncAfterCommitsWritesWhatAFullRebuildWrites() {
+        addRecord({.id = "a", .uploadedAt = "2026-03-07T10:00:00.000Z"});
+        addRecord({.id = "b", .name = "Bo, \"B\"", .uploadedAt = "2026-03-07T11:00:00.000Z"});
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        // Committed since: an older clock, a second record for a's photo, one without a photo.
+        addRecord({.id = "c", .name = "Cy", .uploadedAt = "2026-03-07T09:30:00.000Z"});
+        addRecord({.id = "d",
+                   .name = "Dup",
+                   .uploadedAt = "2026-03-07T12:00:00.000Z",
+                   .photoFileName = "photo_a.jpg"});
+        addRecord({.id = "e", .withPhoto = false});
+        QVERIFY(GuestRecords::syncGuestDataAfterCommits(
+            m_folder, {photos("photo_c.json"), photos("photo_d.json"), photos("photo_e.json")}));
+        const QString expected =
+            QStringLiteral("S.No,photo,name,message,date,time\n"
+                           "1,photo_c.jpg,Cy,Hello,2026-03-07,10:30:00\n"
+                           "2,photo_a.jpg,Ann,Hello,2026-03-07,11:00:00\n"
+                           "3,photo_b.jpg,\"Bo, \"\"B\"\"\",Hello,2026-03-07,12:00:00\n");
+        QCOMPARE(csv(), expected);
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        QCOMPARE(csv(), expected);
+    }
+
+    void syncAfterCommitsWithoutAnEarlierListingListsTheFolder() {
+        addRecord({.id = "old", .uploadedAt = "2026-03-07T08:00:00.000Z"});
+        addRecord({.id = "new"});
+        QVERIFY(GuestRecords::syncGuestDataAfterCommits(m_folder, {photos("photo_new.json")}));
+        QCOMPARE(csv(), QStringLiteral("S.No,photo,name,message,date,time\n"
+                                       "1,photo_old.jpg,Ann,Hello,2026-03-07,09:00:00\n"
+                                       "2,photo_new.jpg,Ann,Hello,2026-03-07,11:00:00\n"));
+    }
+
+    void syncAfterCommitsReadsAHeaderChangedOutside() {
+        addRecord({.id = "a"});
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        // A spreadsheet saved its own layout over the CSV this process wrote.
+        writeFile(joinPath(m_folder, "guest_data.csv"), "Name,Photo\n");
+        addRecord({.id = "b"});
+        try {
+            GuestRecords::syncGuestDataAfterCommits(m_folder, {photos("photo_b.json")});
+            QFAIL("a foreign header was overwritten");
+        } catch (const AppError& e) {
+            QCOMPARE(e.text(), QStringLiteral("Exception: Unsupported guest_data.csv header: "
+                                              "Name,Photo"));
+        }
+        QCOMPARE(csv(), QStringLiteral("Name,Photo\n"));
+    }
+
+    void fullSyncDropsPhotosRemovedOutside() {
+        addRecord({.id = "a"});
+        addRecord({.id = "b"});
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        QVERIFY(QFile::remove(photos("photo_a.jpg")));
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        QCOMPARE(csv(), QStringLiteral("S.No,photo,name,message,date,time\n"
+                                       "1,photo_b.jpg,Ann,Hello,2026-03-07,11:00:00\n"));
     }
 
     void syncChecksTheExistingHeader_data() {
