@@ -6,6 +6,7 @@
 
 #include "app_error.h"
 #include "app_paths.h"
+#include "date_time.h"
 #include "event_files.h"
 #include "file_system.h"
 #include "guest_export_record.h"
@@ -13,6 +14,7 @@
 #include "json_values.h"
 #include "local_event_server.h"
 #include "multipart_reader.h"
+#include "server_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -226,7 +228,8 @@ private:
 };
 
 void printStalls(const StallMeter& meter) {
-    std::printf("  main thread event loop (%d ms timer, %lld ticks): longest stall %.1f ms "
+    std::printf("  UI (main) thread event loop, server on its own thread (%d ms timer, %lld "
+                "ticks): longest stall %.1f ms "
                 "(%.1f s into the run); gaps over 16 ms: %lld, over 50 ms: %lld\n",
                 tickMs, static_cast<long long>(meter.ticks()), meter.longestStallMs(),
                 meter.longestStallAtS(), static_cast<long long>(meter.gapsOver16()),
@@ -256,17 +259,22 @@ EventModel makeEvent(const QString& saveLocation, const QString& name) {
     }
 }
 
+// As in the application: the server on a thread of its own, this thread playing the screen's.
 // Retries when the probed port was taken before the server bound it.
-std::unique_ptr<LocalEventServer> startServer(const EventModel& event) {
+std::unique_ptr<ServerThread> startServer(const EventModel& event) {
     QString lastError;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto server = std::make_unique<LocalEventServer>(freeLoopbackPort());
-        server->configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(), true,
-                               event.eventFolderPath(), event.eventId(), event.eventName());
+        auto host =
+            std::make_unique<ServerThread>(std::make_unique<LocalEventServer>(freeLoopbackPort()));
+        const auto start = [event](LocalEventServer& server) {
+            server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(), true,
+                                  event.eventFolderPath(), event.eventId(), event.eventName());
+            return server.start();
+        };
         try {
-            QCoro::Task<QString> start = server->start();
-            finish(start, "start()");
-            return server;
+            QCoro::Task<QString> started = host->call(start);
+            finish(started, "start()");
+            return host;
         } catch (const BenchFailure& failure) {
             lastError = failure.message;
         }
@@ -274,11 +282,20 @@ std::unique_ptr<LocalEventServer> startServer(const EventModel& event) {
     fail(lastError);
 }
 
-void stopServer(std::unique_ptr<LocalEventServer>& server) {
-    if (server) {
-        QCoro::Task<> stop = server->stop();
+QString joinUrl(ServerThread& host) {
+    QCoro::Task<QString> url =
+        host.call([](LocalEventServer& server) { return server.joinUrlFor(loopback); });
+    QString result;
+    auto kept = url.then([&result](const QString& value) { result = value; });
+    finish(kept, "joinUrlFor()");
+    return result;
+}
+
+void stopServer(std::unique_ptr<ServerThread>& host) {
+    if (host) {
+        QCoro::Task<> stop = host->call([](LocalEventServer& server) { return server.stop(); });
         finish(stop, "stop()");
-        server.reset();
+        host.reset();
     }
 }
 
@@ -544,8 +561,8 @@ LatencyRun latencyRun(const QString& root, const QString& simProgram, int photos
     result.warmCsvMs = timeCsvRebuild(event.eventFolderPath());
     flushFileSystem(event.eventFolderPath());
 
-    std::unique_ptr<LocalEventServer> server = startServer(event);
-    const SimRun run = runSim(simProgram, server->joinUrlFor(loopback), 1, latencyUploads, meter);
+    std::unique_ptr<ServerThread> server = startServer(event);
+    const SimRun run = runSim(simProgram, joinUrl(*server), 1, latencyUploads, meter);
     stopServer(server);
     printSimProblems(run);
     result.p50 = latency(run.figures, "p50");
@@ -684,6 +701,28 @@ void benchCsvPieces(const QString& eventFolder) {
     for (int i = 0; i < 5; ++i) {
         rebuild.push_back(timeCsvRebuild(eventFolder));
     }
+    // What an upload's answer waits for: the rebuild after its own commit, listing trusted.
+    std::vector<double> afterCommit;
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("bench_commit_%1").arg(i);
+        const QString photos = joinPath(eventFolder, QStringLiteral("Photos"));
+        const QString recordFile = joinPath(photos, QStringLiteral("photo_%1.json").arg(id));
+        Json record = Json::object();
+        record["photoFileName"] = jsonString(QStringLiteral("photo_%1.jpg").arg(id));
+        record["guestName"] = "Bench Guest";
+        record["guestMessage"] = "Committed just now";
+        record["uploadedAt"] = jsonString(DateTime::nowUtc().toIsoString());
+        FileSystem::writeDurably(joinPath(photos, QStringLiteral("photo_%1.jpg").arg(id)), "jpg");
+        FileSystem::writeDurably(recordFile, dumpJson(record));
+        QElapsedTimer clock;
+        clock.start();
+        if (!GuestRecords::syncGuestDataAfterCommits(eventFolder, {recordFile})) {
+            fail(QStringLiteral("the guest CSV of %1 could not be written").arg(eventFolder));
+        }
+        afterCommit.push_back(msSince(clock));
+    }
+    std::printf("  guest CSV rebuild after one upload's commit (recent listing trusted): %.1f ms\n",
+                median(afterCommit));
     std::printf("  guest CSV rebuild with %d records (cache warm): %.1f ms, of which about:\n",
                 records, median(rebuild));
     std::printf("    listing the Photos folder: %.1f ms with the size and time of every record "
@@ -748,14 +787,13 @@ int runBench(QString& rootPath) {
 
     // 1. Many devices uploading at once.
     std::printf("\n1. %d devices x %d photos of %.1f MB, glimmora-device-sim in its own process, "
-                "server in this one, 127.0.0.1\n",
+                "server in this one on its own thread, 127.0.0.1\n",
                 loadDevices, uploadsPerDevice, double(photoBytes) / 1e6);
     std::fflush(stdout);
     const EventModel event =
         makeEvent(joinPath(root, QStringLiteral("events")), QStringLiteral("Upload Bench"));
-    std::unique_ptr<LocalEventServer> server = startServer(event);
-    const SimRun load =
-        runSim(simProgram, server->joinUrlFor(loopback), loadDevices, uploadsPerDevice, meter);
+    std::unique_ptr<ServerThread> server = startServer(event);
+    const SimRun load = runSim(simProgram, joinUrl(*server), loadDevices, uploadsPerDevice, meter);
     stopServer(server);
     const double uploadSeconds = number(load.figures, "uploadSeconds");
     const double stored = number(load.figures, "stored");

@@ -34,12 +34,13 @@ int main(int argc, char* argv[]) {
     const QString argumentText = windowArgumentText(app);
     if (!isLiveWallWindowArgument(argumentText)) {
         Theme::apply(app);
-        eventServer();
+        eventServerThread();
     }
     // The server is made only for the operator application, and started by the dashboard; closing
     // or quitting stops it first so devices are told.
-    const auto window =
-        ApplicationStart::createWindow(argumentText, [] { return eventServer().stop(); });
+    const auto window = ApplicationStart::createWindow(argumentText, [] {
+        return eventServerThread().call([](LocalEventServer& server) { return server.stop(); });
+    });
     window->show();
     return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -10,15 +11,22 @@
 
 namespace glimmora {
 
-// Runs blocking work on the global thread pool and resumes the awaiting coroutine on its own
-// thread. Errors raised by the work are raised again to the awaiter.
+// Threads for work that mostly waits on the disk (fsync'd writes, listings): more of them than
+// cores, so that one slow flush does not hold up the others, and apart from the global pool,
+// so that decoding and parsing never queue behind flushes.
+QThreadPool* diskThreadPool();
+
+// Runs blocking work on a thread pool (the global one unless another is given) and resumes the
+// awaiting coroutine on its own thread. Errors raised by the work are raised again to the
+// awaiter.
 // The future is named before it is awaited: GCC 12 destroys a lambda temporary that captures
 // by move inside a co_await expression twice.
 template <typename Work>
-auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+auto runInBackground(Work work, QThreadPool* pool = QThreadPool::globalInstance())
+    -> QCoro::Task<std::invoke_result_t<Work>> {
     using Result = std::invoke_result_t<Work>;
     if constexpr (std::is_void_v<Result>) {
-        QFuture<std::exception_ptr> future = QtConcurrent::run([work = std::move(work)]() {
+        QFuture<std::exception_ptr> future = QtConcurrent::run(pool, [work = std::move(work)]() {
             try {
                 work();
                 return std::exception_ptr();
@@ -35,7 +43,7 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
             std::optional<Result> value;
             std::exception_ptr error;
         };
-        QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() {
+        QFuture<Outcome> future = QtConcurrent::run(pool, [work = std::move(work)]() {
             Outcome result;
             try {
                 result.value.emplace(work());
@@ -50,6 +58,11 @@ auto runInBackground(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
         }
         co_return std::move(*outcome.value);
     }
+}
+
+// Runs work that mostly waits on the disk on diskThreadPool().
+template <typename Work> auto runOnDisk(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
+    return runInBackground(std::move(work), diskThreadPool());
 }
 
 } // namespace glimmora

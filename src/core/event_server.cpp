@@ -4,10 +4,25 @@
 
 namespace glimmora {
 
-LocalEventServer& eventServer() {
-    static LocalEventServer* server = new LocalEventServer(
-        LocalEventServer::defaultPort, HttpLimits(), QCoreApplication::instance());
-    return *server;
+namespace {
+
+// Ends the server's thread when the application object goes.
+class ServerThreadOwner : public QObject {
+public:
+    explicit ServerThreadOwner(QObject* parent)
+        : QObject(parent), m_thread(std::make_unique<LocalEventServer>(
+                               LocalEventServer::defaultPort, HttpLimits())) {}
+    ServerThread& thread() { return m_thread; }
+
+private:
+    ServerThread m_thread;
+};
+
+} // namespace
+
+ServerThread& eventServerThread() {
+    static ServerThreadOwner* owner = new ServerThreadOwner(QCoreApplication::instance());
+    return owner->thread();
 }
 
 } // namespace glimmora

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "local_event_server.h"
+#include "server_thread.h"
 
 namespace glimmora {
 
-// The one local event server of the operator application, made on first use and owned by the
-// application object. The live wall window never asks for it.
-LocalEventServer& eventServer();
+// The one local event server of the operator application, on its own thread, made on first
+// use and ended with the application object. The live wall window never asks for it.
+ServerThread& eventServerThread();
 
 } // namespace glimmora

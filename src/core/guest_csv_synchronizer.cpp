@@ -33,7 +33,7 @@ QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString commit
                     return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder)
                                 : GuestRecords::syncGuestDataAfterCommits(eventFolder, committed);
                 };
-                result = co_await runInBackground(std::move(rebuild));
+                result = co_await runOnDisk(std::move(rebuild));
             } catch (...) {
                 error = std::current_exception();
             }

@@ -194,7 +194,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         FileSystem::createDirectories(files.photos);
         return files.complete();
     };
-    if (co_await runInBackground(std::move(prepare))) {
+    if (co_await runOnDisk(std::move(prepare))) {
         co_return co_await replay(eventFolder, fileName, files.record);
     }
 
@@ -207,7 +207,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
             pause.start(duplicateWaitMs);
             co_await pause;
             auto check = [files] { return files.complete(); };
-            if (co_await runInBackground(std::move(check))) {
+            if (co_await runOnDisk(std::move(check))) {
                 co_return co_await replay(eventFolder, fileName, files.record);
             }
         }
@@ -240,7 +240,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         FileSystem::syncDirectory(files.photos);
         return false;
     };
-    if (co_await runInBackground(std::move(write))) {
+    if (co_await runOnDisk(std::move(write))) {
         co_return co_await replay(eventFolder, fileName, files.record);
     }
     const bool csvSynced = co_await syncGuestCsv(eventFolder, files.record);
