@@ -809,9 +809,10 @@ int runBench(QString& rootPath) {
                 latency(load.figures, "p99"), latency(load.figures, "max"));
     std::printf("  answers with the guest CSV pending: %.0f\n", number(load.figures, "csvPending"));
     std::printf("  CPU over the run: this process (server) %.0f%%, simulator %.0f%% (of one core; "
-                "%d cores)\n",
+                "%d cores); server %.2f core-ms per MB\n",
                 load.serverCpuSeconds * 100.0 / load.wallSeconds,
-                load.simCpuSeconds * 100.0 / load.wallSeconds, QThread::idealThreadCount());
+                load.simCpuSeconds * 100.0 / load.wallSeconds, QThread::idealThreadCount(),
+                load.serverCpuSeconds * 1000.0 / (stored * double(photoBytes) / 1e6));
     printStalls(meter);
     printSimProblems(load);
     const double loadStallMs = meter.longestStallMs();
@@ -834,12 +835,18 @@ int runBench(QString& rootPath) {
     };
     // fsync waits on the disk, not the CPU: more writers than cores may overlap them.
     for (const int threads : {1, 2, 4, 8}) {
+        const CpuTimes before = cpuTimes();
         const double seconds = timedWrites(ceilingFolder, threads, photoCount, plainWrite);
+        const double cpuSeconds = cpuTimes().self - before.self;
         const double mbps = totalMB / seconds;
         bestMBps = std::max(bestMBps, mbps);
-        std::printf("  %d thread%s: %.2f s, %.1f MB/s, %.1f files/s, %.1f ms per file\n", threads,
-                    threads == 1 ? " " : "s", seconds, mbps, photoCount / seconds,
-                    seconds * 1000.0 * threads / photoCount);
+        // Copying into the page cache is CPU work: the CPU per MB shows what the uploads, which
+        // also copy every byte through loopback TCP on the same cores, cannot avoid.
+        std::printf("  %d thread%s: %.2f s, %.1f MB/s, %.1f files/s, %.1f ms per file; CPU %.0f%% "
+                    "(%.2f core-ms per MB)\n",
+                    threads, threads == 1 ? " " : "s", seconds, mbps, photoCount / seconds,
+                    seconds * 1000.0 * threads / photoCount, cpuSeconds * 100.0 / seconds,
+                    cpuSeconds * 1000.0 / totalMB);
         std::fflush(stdout);
     }
     // Not the ceiling: how far the pipeline's durability steps alone bring it down.
