@@ -830,6 +830,7 @@ int runBench(QString& rootPath) {
     const QString ceilingFolder = joinPath(root, QStringLiteral("ceiling"));
     const double totalMB = double(photoCount) * double(photoBytes) / 1e6;
     double bestMBps = 0;
+    double oneWriterMBps = 0;
     const FileWriter plainWrite = [&photo](const QString& folder, int index) {
         writeAndSync(QStringLiteral("%1/ceiling_%2.jpg").arg(folder).arg(index), photo);
     };
@@ -840,6 +841,7 @@ int runBench(QString& rootPath) {
         const double cpuSeconds = cpuTimes().self - before.self;
         const double mbps = totalMB / seconds;
         bestMBps = std::max(bestMBps, mbps);
+        oneWriterMBps = threads == 1 ? mbps : oneWriterMBps;
         // Copying into the page cache is CPU work: the CPU per MB shows what the uploads, which
         // also copy every byte through loopback TCP on the same cores, cannot avoid.
         std::printf("  %d thread%s: %.2f s, %.1f MB/s, %.1f files/s, %.1f ms per file; CPU %.0f%% "
@@ -862,10 +864,11 @@ int runBench(QString& rootPath) {
                     totalMB / commitSeconds);
     }
     const double percent = bestMBps > 0 ? photoMBps * 100.0 / bestMBps : 0;
-    std::printf("  upload throughput: %.1f MB/s = %.0f%% of the ceiling %.1f MB/s (target >= "
-                "%.0f%%): %s\n",
-                photoMBps, percent, bestMBps, throughputTarget,
-                verdict(percent >= throughputTarget));
+    // The target is held against the best writer count, the strictest reading of the ceiling.
+    std::printf("  upload throughput: %.1f MB/s = %.0f%% of the one-writer figure %.1f MB/s; "
+                "%.0f%% of the ceiling %.1f MB/s (best writer count; target >= %.0f%%): %s\n",
+                photoMBps, oneWriterMBps > 0 ? photoMBps * 100.0 / oneWriterMBps : 0, oneWriterMBps,
+                percent, bestMBps, throughputTarget, verdict(percent >= throughputTarget));
     std::printf("  longest event-loop stall during the uploads: %.1f ms (target <= %.0f ms): %s\n",
                 loadStallMs, stallTargetMs, verdict(loadStallMs <= stallTargetMs));
     std::fflush(stdout);
