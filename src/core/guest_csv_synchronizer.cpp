@@ -4,10 +4,29 @@
 #include "guest_records.h"
 
 #include <QCoro/QCoroSignal>
+#include <QGlobalStatic>
+#include <QThreadPool>
 
 #include <utility>
 
 namespace glimmora {
+
+namespace {
+
+// Rebuilds get threads of their own: queued behind the photo writes of the disk pool, every
+// answer waiting for its CSV would wait for those writes too.
+class RebuildThreadPool : public QThreadPool {
+public:
+    RebuildThreadPool() {
+        setMaxThreadCount(2);
+        setObjectName(QStringLiteral("guest-csv"));
+    }
+    ~RebuildThreadPool() override { waitForDone(); }
+};
+
+Q_GLOBAL_STATIC(RebuildThreadPool, rebuildPool)
+
+} // namespace
 
 QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString committedRecord) {
     FolderState& requesting = m_folders[eventFolder];
@@ -33,7 +52,7 @@ QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString commit
                     return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder)
                                 : GuestRecords::syncGuestDataAfterCommits(eventFolder, committed);
                 };
-                result = co_await runOnDisk(std::move(rebuild));
+                result = co_await runInBackground(std::move(rebuild), rebuildPool());
             } catch (...) {
                 error = std::current_exception();
             }
