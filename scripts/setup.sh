@@ -8,8 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-svg-dev
   qt6-httpserver-dev qt6-image-formats-plugins libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libqrencode-dev qcoro-qt6-dev qtkeychain-qt6-dev
-  xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart
+  xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick
 )
+# npm fetches the design fonts below; a Node.js that already brings its own npm is kept.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,4 +27,34 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Design fonts that Debian does not package: TrueType files from the npm registry, kept in the
+# git-ignored third_party/fonts and copied next to the programs by the build.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+fonts_dir="$root/third_party/fonts"
+font_packages=(
+  @expo-google-fonts/audiowide@0.4.1 @expo-google-fonts/caveat@0.4.2
+  @expo-google-fonts/permanent-marker@0.4.0 @expo-google-fonts/pirata-one@0.4.1
+  @expo-google-fonts/playfair-display@0.4.2 @expo-google-fonts/poppins@0.4.1
+  @expo-google-fonts/silkscreen@0.4.2
+)
+fonts_missing=0
+for spec in "${font_packages[@]}"; do
+  name="${spec%@*}"
+  version="${spec##*@}"
+  manifest="$fonts_dir/node_modules/$name/package.json"
+  if [ ! -f "$manifest" ] || ! grep -q "\"version\": *\"$version\"" "$manifest"; then
+    fonts_missing=1
+  fi
+done
+if [ "$fonts_missing" -eq 1 ]; then
+  echo "Installing design fonts into $fonts_dir"
+  mkdir -p "$fonts_dir"
+  if ! npm install --prefix "$fonts_dir" --no-audit --no-fund --ignore-scripts --no-save \
+      "${font_packages[@]}"; then
+    echo "setup.sh: could not install the design fonts from the npm registry;" \
+      "check the network or the npm proxy settings and run this script again." >&2
+    exit 1
+  fi
 fi

@@ -102,6 +102,15 @@ void FileSystem::rename(const QString& from, const QString& to) {
     }
 }
 
+void FileSystem::copyFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::copy_file(toPath(from), toPath(to),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        fail(QStringLiteral("Cannot copy file to '%1'").arg(to), from, error);
+    }
+}
+
 void FileSystem::remove(const QString& path) {
     std::error_code error;
     std::filesystem::remove(toPath(path), error);

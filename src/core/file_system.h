@@ -24,6 +24,8 @@ public:
     static void writeDurably(const QString& path, const QByteArray& bytes);
     // Replaces `to` if it exists, atomically where the platform allows.
     static void rename(const QString& from, const QString& to);
+    // Copies the bytes of `from` to `to`, replacing `to` if it exists.
+    static void copyFile(const QString& from, const QString& to);
     static void remove(const QString& path);
     // Removes without raising; returns whether nothing remains at the path.
     static bool removeQuietly(const QString& path);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+
+namespace glimmora {
+
+// One design text: centred lines in a box of fixed width, at most `maxLines` of them (lines
+// beyond are dropped, without an ellipsis), with the soft black shadow of every design text.
+class DesignTextPainter {
+public:
+    struct Style {
+        std::optional<QString> family; // nothing: the default font
+        int weight = 400;
+        double pixelSize = 14;
+        QColor color = Qt::white;
+        int maxLines = 1;
+    };
+
+    static QFont font(const Style& style);
+    // The widest hard line laid out without wrapping.
+    static double naturalWidth(const QString& text, const Style& style);
+    // Paints the text with its box's top-left corner at `topLeft`.
+    static void paint(QPainter& painter, const QString& text, const Style& style,
+                      const QPointF& topLeft, double boxWidth);
+};
+
+} // namespace glimmora
