@@ -93,8 +93,11 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     report(0, total);
 
     const QString exportFolder = exportFolderPath(destination, event.eventName());
-    co_await runInBackground(
-        [eventFolder, exportFolder] { prepareExportFolder(eventFolder, exportFolder); });
+    // Lambdas are named before they are awaited (GCC 12 destroys such temporaries twice).
+    const auto prepare = [eventFolder, exportFolder] {
+        prepareExportFolder(eventFolder, exportFolder);
+    };
+    co_await runInBackground(prepare);
 
     // One photo more than the pool runs keeps every thread busy while the next file is written;
     // each in flight holds one decoded photo, so memory stays bounded.
@@ -123,8 +126,10 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
         try {
             const QString original =
                 joinPath(exportFolder, originalPhotosFolder, record.photoFileName);
-            co_await runInBackground(
-                [from = photoPath(index), original] { FileSystem::copyFile(from, original); });
+            const auto copyOriginal = [from = photoPath(index), original] {
+                FileSystem::copyFile(from, original);
+            };
+            co_await runInBackground(copyOriginal);
 
             QFuture<RenderOutcome> rendering = inFlight.front();
             inFlight.pop_front();
@@ -135,9 +140,10 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             const QString display =
                 joinPath(exportFolder, displayPhotosFolder,
                          displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png"));
-            co_await runInBackground([display, png = std::move(outcome.png)] {
+            const auto write = [display, png = std::move(outcome.png)] {
                 FileSystem::writeDurably(display, png);
-            });
+            };
+            co_await runInBackground(write);
         } catch (...) {
             failure = std::current_exception();
         }
