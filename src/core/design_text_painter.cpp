@@ -2,7 +2,6 @@
 
 #include "design_geometry.h"
 
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -18,6 +17,10 @@ namespace {
 // Text is measured and laid out on images of this resolution, where a point is 4/3 pixels, so
 // fractional pixel sizes survive as point sizes.
 constexpr int layoutDotsPerMeter = 3780; // 96 dpi
+
+// Text is laid out at this pixel size and scaled to the size asked for: font engines round
+// sizes, and a design text must scale exactly with its picture.
+constexpr double layoutPixelSize = 100;
 
 QImage layoutDevice() {
     QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -110,34 +113,47 @@ QImage shadowOf(const QImage& source, double sigma) {
 } // namespace
 
 QFont DesignTextPainter::font(const Style& style) {
+    return fontOfSize(style, style.pixelSize);
+}
+
+QFont DesignTextPainter::fontOfSize(const Style& style, double pixelSize) {
     QFont font;
     if (style.family) {
         font.setFamilies({*style.family});
     }
     font.setWeight(static_cast<QFont::Weight>(std::clamp(style.weight, 1, 1000)));
-    font.setPointSizeF(std::max(style.pixelSize, 0.01) * 72.0 / 96.0);
+    font.setPointSizeF(std::max(pixelSize, 0.01) * 72.0 / 96.0);
     // Positions stay fractional so text scales exactly with the picture.
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
 double DesignTextPainter::naturalWidth(const QString& text, const Style& style) {
-    const QImage device = layoutDevice();
-    const QFontMetricsF metrics(font(style), &device);
+    // Measured by the same layout that paints, so a text shrunk to this width fits its line.
+    QImage device = layoutDevice();
+    QTextLayout layout(withLineSeparators(text), fontOfSize(style, layoutPixelSize), &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
     double widest = 0;
-    for (const QString& line : withLineSeparators(text).split(QChar::LineSeparator)) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(1e9);
+        widest = std::max(widest, line.naturalTextWidth());
     }
-    return widest;
+    layout.endLayout();
+    return widest * style.pixelSize / layoutPixelSize;
 }
 
 void DesignTextPainter::paint(QPainter& painter, const QString& text, const Style& style,
                               const QPointF& topLeft, double boxWidth) {
-    if (text.isEmpty() || boxWidth <= 0) {
+    if (text.isEmpty() || boxWidth <= 0 || style.pixelSize <= 0) {
         return;
     }
+    const double scale = style.pixelSize / layoutPixelSize;
     QImage device = layoutDevice();
-    QTextLayout layout(withLineSeparators(text), font(style), &device);
+    QTextLayout layout(withLineSeparators(text), fontOfSize(style, layoutPixelSize), &device);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setUseDesignMetrics(true);
@@ -150,7 +166,8 @@ void DesignTextPainter::paint(QPainter& painter, const QString& text, const Styl
         if (!line.isValid()) {
             break;
         }
-        line.setLineWidth(boxWidth);
+        // The layout counts in 64ths of a pixel; a text shrunk to the box exactly still fits.
+        line.setLineWidth(boxWidth / scale + 1.0 / 64);
         line.setPosition(QPointF(0, height));
         height += line.height();
     }
@@ -164,7 +181,7 @@ void DesignTextPainter::paint(QPainter& painter, const QString& text, const Styl
     const QTransform toDevice = painter.worldTransform();
     const double sigma = blurSigma(design::textShadowBlurRadius);
     const int margin = static_cast<int>(std::ceil(3 * sigma)) + 1;
-    const QRectF deviceBox = toDevice.mapRect(QRectF(topLeft, QSizeF(boxWidth, height)));
+    const QRectF deviceBox = toDevice.mapRect(QRectF(topLeft, QSizeF(boxWidth, height * scale)));
     QRect target = deviceBox.toAlignedRect().adjusted(-margin, -margin, margin, margin);
     if (const QPaintDevice* canvas = painter.device()) {
         // Only what can reach the picture is drawn.
@@ -183,8 +200,10 @@ void DesignTextPainter::paint(QPainter& painter, const QString& text, const Styl
         layerPainter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         layerPainter.translate(-target.topLeft());
         layerPainter.setTransform(toDevice, true);
+        layerPainter.translate(topLeft);
+        layerPainter.scale(scale, scale);
         layerPainter.setPen(style.color);
-        layout.draw(&layerPainter, topLeft);
+        layout.draw(&layerPainter, QPointF(0, 0));
     }
     const QImage shadow = shadowOf(layer, sigma);
 

@@ -24,6 +24,7 @@ public:
     };
 
     static QFont font(const Style& style);
+    static QFont fontOfSize(const Style& style, double pixelSize);
     // The widest hard line laid out without wrapping.
     static double naturalWidth(const QString& text, const Style& style);
     // Paints the text with its box's top-left corner at `topLeft`.

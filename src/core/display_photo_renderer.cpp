@@ -59,7 +59,15 @@ void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage&
             layerPainter.drawImage(
                 whole, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         } else {
-            layerPainter.fillPath(DisplayPhotoRenderer::exportShapePath(shape, whole), Qt::black);
+            // Destination-in only touches what is drawn, so the outline is drawn as a whole
+            // layer: opaque inside, transparent outside.
+            QImage outline(size, QImage::Format_ARGB32_Premultiplied);
+            outline.fill(Qt::transparent);
+            QPainter outlinePainter(&outline);
+            outlinePainter.setRenderHint(QPainter::Antialiasing);
+            outlinePainter.fillPath(DisplayPhotoRenderer::exportShapePath(shape, whole), Qt::black);
+            outlinePainter.end();
+            layerPainter.drawImage(QPointF(0, 0), outline);
         }
     }
     painter.drawImage(photoRect, layer);
