@@ -1,4 +1,5 @@
 #include "application_start.h"
+#include "design_fonts.h"
 #include "event_server.h"
 #include "theme.h"
 #include "window_argument.h"
@@ -30,6 +31,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GLIMMORA"));
     QApplication::setOrganizationName(QStringLiteral("ORVANTA"));
+    // Design texts ask for these families by name, on every screen and in exports.
+    DesignFonts::registerBundled();
 
     const QString argumentText = windowArgumentText(app);
     if (!isLiveWallWindowArgument(argumentText)) {

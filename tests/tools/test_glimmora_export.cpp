@@ -1,0 +1,63 @@
+#include "app_paths.h"
+#include "design_fixtures.h"
+#include "event_files.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+class TestGlimmoraExport : public QObject {
+    Q_OBJECT
+
+    static QProcess* run(const QStringList& arguments) {
+        auto* process = new QProcess;
+        process->start(QStringLiteral(GLIMMORA_EXPORT_PATH), arguments);
+        process->waitForFinished(120000);
+        return process;
+    }
+
+private slots:
+    void exportsAnEventFolder() {
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.filePath("appdata").toUtf8());
+        const EventModel event = EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                                          .eventName = "Gala: Night",
+                                                          .saveLocation = dir.filePath("events")});
+        for (const QString id : {"1", "2"}) {
+            addGuest(event.eventFolderPath(), {.id = id,
+                                               .uploadedAt = "2026-03-07T10:00:0" + id + ".000Z",
+                                               .photo = encode(scenePhoto(64, 48), "jpg")});
+        }
+        QDir().mkpath(dir.filePath("out"));
+        std::unique_ptr<QProcess> process(run({event.eventFolderPath(), dir.filePath("out")}));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+        const QString output = QString::fromUtf8(process->readAllStandardOutput());
+        QVERIFY2(output.startsWith("Exported 2 photos to "), qPrintable(output));
+        QVERIFY(QString::fromUtf8(process->readAllStandardError()).contains("2/2"));
+        const QString folder = joinPath(dir.filePath("out"), "Gala_ Night - Export");
+        QCOMPARE(QImage(joinPath(folder, "Display Photos", "photo_2.png")).size(),
+                 QSize(1000, 1600));
+        QVERIFY(QFileInfo::exists(joinPath(folder, "guest_data.csv")));
+    }
+
+    void reportsTheErrorAndFails() {
+        QTemporaryDir dir;
+        std::unique_ptr<QProcess> process(run({dir.filePath("missing"), dir.path()}));
+        QCOMPARE(process->exitCode(), 1);
+        QVERIFY(QString::fromUtf8(process->readAllStandardError()).contains("Export failed: "));
+    }
+
+    void explainsItsArguments() {
+        std::unique_ptr<QProcess> process(run({}));
+        QCOMPARE(process->exitCode(), 2);
+        QVERIFY(process->readAllStandardError().startsWith("usage: glimmora-export"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGlimmoraExport)
+#include "test_glimmora_export.moc"
