@@ -110,7 +110,8 @@ QByteArray DisplayPhotoRenderer::render(const EventModel& event, const QString& 
 QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
                                          const GuestExportRecord& record) {
     const EventDesign& design = event.design();
-    QImage photo = PictureDecoder::decodeFile(photoFile);
+    QImage photo =
+        PictureDecoder::decodeFileToCover(photoFile, static_cast<int>(design::referenceShapeSize));
     QImage frame;
     if (isFile(design.framePath())) {
         frame = PictureDecoder::decodeFile(*design.framePath());

@@ -14,6 +14,11 @@ public:
     // Raises a file-system error for an unreadable file and a plain error for undecodable data.
     static QImage decodeFile(const QString& path);
     static QImage decode(const QByteArray& bytes);
+    // A photo that only has to cover a square of `coverSide` pixels: a JPEG at least twice
+    // that size in both directions is decoded at a reduced scale that still covers it (the
+    // decoder skips detail that would be averaged away anyway).
+    static QImage decodeFileToCover(const QString& path, int coverSide);
+    static QImage decodeToCover(const QByteArray& bytes, int coverSide);
 };
 
 } // namespace glimmora

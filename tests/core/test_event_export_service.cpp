@@ -245,6 +245,21 @@ private slots:
         QTEST(EventExportService::displayPhotoBaseName(photo), "base");
     }
 
+    void largePhotosDecodeJustBigEnoughAndUpright() {
+        // 2400 × 1200 stored, turned by the camera: upright it is 1200 × 2400, and covering a
+        // 500 square needs 500 × 1000 of it.
+        QImage stored(2400, 1200, QImage::Format_RGB32);
+        stored.fill(Qt::blue);
+        QPainter(&stored).fillRect(0, 0, 2400, 600, Qt::red);
+        const QImage upright = PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 500);
+        QCOMPARE(upright.size(), QSize(500, 1000));
+        QVERIFY(near(upright.pixelColor(400, 500), Qt::red));
+        QVERIFY(near(upright.pixelColor(100, 500), Qt::blue));
+        // Not twice the size needed: decoded whole.
+        QCOMPARE(PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 700).size(),
+                 QSize(1200, 2400));
+    }
+
     void photosComeOutUpright() {
         // Stored 80 × 40 with its top half red; the camera was turned, so it shows 40 × 80.
         QImage stored(80, 40, QImage::Format_RGB32);

@@ -1,0 +1,290 @@
+// Export throughput: 100 generated 12-megapixel JPEGs exported with a frame, a shape and both
+// texts, then the same composition made by ImageMagick's convert for a few photos.
+// Usage: bench_export [photos] [imagemagick photos]   (default: 100 4)
+
+#include "app_paths.h"
+#include "design_fonts.h"
+#include "design_geometry.h"
+#include "display_layout.h"
+#include "event_export_service.h"
+#include "event_files.h"
+#include "json_values.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <psapi.h>
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#endif
+
+using namespace glimmora;
+
+namespace {
+
+const QString frameAsset = QStringLiteral(GLIMMORA_SOURCE_DIR "/assets/frames/heart_frame_1.png");
+const QString nameFontFile = QStringLiteral("Poppins_600SemiBold.ttf");
+const QString messageFontFile = QStringLiteral("Caveat_600SemiBold.ttf");
+
+double peakMemoryMb() {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize / (1024.0 * 1024.0);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes here
+#endif
+}
+
+// A camera-like picture: gradients, shapes and fine grain, so decoding and encoding cost what
+// they cost for real photos. Each photo differs a little.
+QByteArray photoJpeg(const QImage& base, int index) {
+    QImage image = base.copy();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRandomGenerator random(index + 1);
+    for (int i = 0; i < 12; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), 160, 220, 140));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(random.bounded(4000), random.bounded(3000)),
+                            150 + random.bounded(400), 150 + random.bounded(400));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(90);
+    writer.write(image);
+    return bytes;
+}
+
+QImage baseScene() {
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, 3000);
+    sky.setColorAt(0, QColor(40, 90, 200));
+    sky.setColorAt(1, QColor(250, 180, 120));
+    painter.fillRect(image.rect(), sky);
+    painter.end();
+    QRandomGenerator random(42);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(25)) - 12;
+            const QRgb p = row[x];
+            row[x] = qRgb(qBound(0, qRed(p) + grain, 255), qBound(0, qGreen(p) + grain, 255),
+                          qBound(0, qBlue(p) + grain, 255));
+        }
+    }
+    return image;
+}
+
+void writeOrDie(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+EventModel makeEvent(const QString& location, int photos) {
+    EventDesign::Fields design;
+    design.selectedShape = QStringLiteral("Heart");
+    design.framePath = frameAsset;
+    design.nameFontFamily = QStringLiteral("Poppins");
+    design.messageFontFamily = QStringLiteral("Caveat");
+    design.nameTextColor = QStringLiteral("Yellow");
+    const EventModel event = EventFiles::createEvent({.design = EventDesign(design),
+                                                      .eventDate = DateTime::nowLocal(),
+                                                      .eventName = QStringLiteral("Bench Gala"),
+                                                      .saveLocation = location});
+    const QString photosFolder = joinPath(event.eventFolderPath(), QStringLiteral("Photos"));
+    QDir().mkpath(photosFolder);
+    std::printf("Generating %d photos of 4000 x 3000...\n", photos);
+    std::fflush(stdout);
+    const QImage base = baseScene();
+    for (int i = 0; i < photos; ++i) {
+        const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        writeOrDie(joinPath(photosFolder, "photo_" + id + ".jpg"), photoJpeg(base, i));
+        Json record = Json::object();
+        record["eventId"] = event.eventId().toStdString();
+        record["submissionId"] = id.toStdString();
+        record["photoFileName"] = ("photo_" + id + ".jpg").toStdString();
+        record["guestName"] = "Guest Number " + id.toStdString();
+        record["guestMessage"] = "What a wonderful evening, thank you for having us!";
+        record["deviceId"] = nullptr;
+        record["uploadedAt"] = QStringLiteral("2026-03-07T10:%1:00.000Z")
+                                   .arg(i % 60, 2, 10, QLatin1Char('0'))
+                                   .toStdString();
+        writeOrDie(joinPath(photosFolder, "photo_" + id + ".json"), dumpJson(record));
+    }
+    return event;
+}
+
+QCoro::Task<> runExport(EventModel event, QString destination, double& seconds) {
+    EventExportService service;
+    QElapsedTimer clock;
+    clock.start();
+    co_await service.exportEvent(destination, event, [](int done, int total) {
+        if (done % 10 == 0 || done == total) {
+            std::fprintf(stderr, "\r  %d/%d", done, total);
+        }
+    });
+    seconds = clock.elapsed() / 1000.0;
+    std::fprintf(stderr, "\n");
+}
+
+// The same composition with ImageMagick: cover crop to 1000 x 1000, the heart as a mask, the
+// frame over it on the grown canvas, and the two text lines. Returns seconds per photo.
+double imageMagickSecondsPerPhoto(const EventModel& event, const QString& work, int photos) {
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) {
+        return -1;
+    }
+    const QString mask = joinPath(work, QStringLiteral("heart_mask.png"));
+    createShapeTemplate(QStringLiteral("Heart")).save(mask, "PNG");
+    const QImage frame(frameAsset);
+    const DisplayLayout layout = DisplayLayout::compute(event.design(), frame.size());
+    const QPointF photoAt = layout.photoRect.topLeft() + layout.shift;
+    const QString fonts = DesignFonts::bundleFolder();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < photos; ++i) {
+        const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString photo =
+            joinPath(event.eventFolderPath(), QStringLiteral("Photos"), "photo_" + id + ".jpg");
+        const QStringList arguments = {
+            QStringLiteral("-size"),
+            QStringLiteral("%1x%2")
+                .arg(layout.outputPixels.width())
+                .arg(layout.outputPixels.height()),
+            QStringLiteral("xc:none"),
+            QStringLiteral("("),
+            photo,
+            QStringLiteral("-auto-orient"),
+            QStringLiteral("-resize"),
+            QStringLiteral("1000x1000^"),
+            QStringLiteral("-gravity"),
+            QStringLiteral("center"),
+            QStringLiteral("-extent"),
+            QStringLiteral("1000x1000"),
+            mask,
+            QStringLiteral("-compose"),
+            QStringLiteral("CopyOpacity"),
+            QStringLiteral("-composite"),
+            QStringLiteral(")"),
+            QStringLiteral("-gravity"),
+            QStringLiteral("northwest"),
+            QStringLiteral("-compose"),
+            QStringLiteral("over"),
+            QStringLiteral("-geometry"),
+            QStringLiteral("+%1+%2").arg(qRound(photoAt.x())).arg(qRound(photoAt.y())),
+            QStringLiteral("-composite"),
+            frameAsset,
+            QStringLiteral("-geometry"),
+            QStringLiteral("+%1+%2").arg(qRound(layout.shift.x())).arg(qRound(layout.shift.y())),
+            QStringLiteral("-composite"),
+            QStringLiteral("-gravity"),
+            QStringLiteral("north"),
+            QStringLiteral("-fill"),
+            QStringLiteral("#FFEB3B"),
+            QStringLiteral("-font"),
+            joinPath(fonts, nameFontFile),
+            QStringLiteral("-pointsize"),
+            QString::number(layout.nameFontSize * 0.75),
+            QStringLiteral("-annotate"),
+            QStringLiteral("+0+%1").arg(qRound(layout.text.nameTop + layout.shift.y())),
+            "Guest Number " + id,
+            QStringLiteral("-fill"),
+            QStringLiteral("white"),
+            QStringLiteral("-font"),
+            joinPath(fonts, messageFontFile),
+            QStringLiteral("-pointsize"),
+            QString::number(layout.messageFontSize * 0.75),
+            QStringLiteral("-annotate"),
+            QStringLiteral("+0+%1").arg(qRound(layout.text.messageTop + layout.shift.y())),
+            QStringLiteral("What a wonderful evening, thank you for having us!"),
+            joinPath(work, "im_" + id + ".png")};
+        QProcess process;
+        process.start(convert, arguments);
+        if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+            std::fprintf(stderr, "convert failed: %s\n",
+                         process.readAllStandardError().constData());
+            return -1;
+        }
+    }
+    return clock.elapsed() / 1000.0 / photos;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+#ifndef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+#endif
+    QGuiApplication app(argc, argv);
+    DesignFonts::registerBundled();
+    const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
+    const int magickPhotos = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
+
+    QTemporaryDir work;
+    qputenv("APPDATA", joinPath(work.path(), QStringLiteral("appdata")).toUtf8());
+    const EventModel event = makeEvent(joinPath(work.path(), QStringLiteral("events")), photos);
+    const QString destination = joinPath(work.path(), QStringLiteral("usb"));
+    QDir().mkpath(destination);
+    const double memoryBefore = peakMemoryMb();
+
+    double seconds = 0;
+    bool done = false;
+    QTimer::singleShot(0, &app, [&] {
+        [](EventModel e, QString d, double& s, bool& finished) -> QCoro::Task<> {
+            try {
+                co_await runExport(e, d, s);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "export failed: %s\n", error.what());
+            }
+            finished = true;
+            QCoreApplication::quit();
+        }(event, destination, seconds, done);
+    });
+    QGuiApplication::exec();
+    if (!done || seconds <= 0) {
+        return 1;
+    }
+    const double rate = photos / seconds;
+    std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads)\n",
+                photos, seconds, rate, QThread::idealThreadCount());
+    std::printf("Peak memory: %.0f MB (%.0f MB before the export, after generating the photos)\n",
+                peakMemoryMb(), memoryBefore);
+
+    const double magick = imageMagickSecondsPerPhoto(event, work.path(), magickPhotos);
+    if (magick > 0) {
+        std::printf("ImageMagick convert: %.2f s per photo = %.2f photos/s (%d photos)\n", magick,
+                    1 / magick, magickPhotos);
+        std::printf("Ratio: %.1f x ImageMagick's throughput (target: at least 5)\n", rate * magick);
+    } else {
+        std::printf("ImageMagick convert not available; no ratio\n");
+    }
+    return 0;
+}
