@@ -53,6 +53,31 @@ double peakMemoryMb() {
 #endif
 }
 
+// Starts a new peak, so the export's own is measured (Linux only; elsewhere the peak includes
+// generating the photos).
+void resetPeakMemory() {
+#ifdef Q_OS_LINUX
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly)) {
+        clearRefs.write("5");
+    }
+#endif
+}
+
+double peakMemoryNowMb() {
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+            }
+        }
+    }
+#endif
+    return peakMemoryMb();
+}
+
 // A camera-like picture: gradients, shapes and fine grain, so decoding and encoding cost what
 // they cost for real photos. Each photo differs a little.
 QByteArray photoJpeg(const QImage& base, int index) {
@@ -254,6 +279,7 @@ int main(int argc, char* argv[]) {
     const QString destination = joinPath(work.path(), QStringLiteral("usb"));
     QDir().mkpath(destination);
     const double memoryBefore = peakMemoryMb();
+    resetPeakMemory();
 
     double seconds = 0;
     bool done = false;
@@ -275,8 +301,9 @@ int main(int argc, char* argv[]) {
     const double rate = photos / seconds;
     std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads)\n",
                 photos, seconds, rate, QThread::idealThreadCount());
-    std::printf("Peak memory: %.0f MB (%.0f MB before the export, after generating the photos)\n",
-                peakMemoryMb(), memoryBefore);
+    std::printf("Peak memory during the export: %.0f MB (peak before it, generating the photos: "
+                "%.0f MB)\n",
+                peakMemoryNowMb(), memoryBefore);
 
     const double magick = imageMagickSecondsPerPhoto(event, work.path(), magickPhotos);
     if (magick > 0) {

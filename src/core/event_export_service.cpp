@@ -99,9 +99,10 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     };
     co_await runInBackground(prepare);
 
-    // One photo more than the pool runs keeps every thread busy while the next file is written;
-    // each in flight holds one decoded photo, so memory stays bounded.
-    const int window = m_renderPool.maxThreadCount() + 1;
+    // Renders run ahead of the writing so that a slow disk does not idle the pool. Only the
+    // pool's threads hold decoded pictures; a finished render holds just its PNG bytes, so
+    // memory stays bounded.
+    const int window = 2 * m_renderPool.maxThreadCount() + 2;
     std::deque<QFuture<RenderOutcome>> inFlight;
     int started = 0;
     const auto photoPath = [&](int index) {
