@@ -111,6 +111,27 @@ private slots:
                  Qt::green));
     }
 
+    void manyPhotosKeepTheirRecordsAndOrder() {
+        // More photos than renders run ahead, each in its own colour.
+        const int count = 14;
+        for (int i = 0; i < count; ++i) {
+            addPhoto(QString::number(100 + i),
+                     QString("2026-03-07T10:00:%1.000Z").arg(i, 2, 10, QChar('0')),
+                     QColor::fromHsv(i * 360 / count, 255, 255));
+        }
+        EventExportService service;
+        const Progress progress = runExport(service);
+        QCOMPARE(progress.size(), count + 1);
+        for (int i = 0; i <= count; ++i) {
+            QCOMPARE(progress.at(i), qMakePair(i, count));
+        }
+        for (int i = 0; i < count; ++i) {
+            const QImage display(joinPath(exportFolder(), "Display Photos",
+                                          "photo_" + QString::number(100 + i) + ".png"));
+            QVERIFY(near(centreOfPhoto(display), QColor::fromHsv(i * 360 / count, 255, 255)));
+        }
+    }
+
     void refusesWhileTheCsvCannotBeWritten() {
         addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
         // Text that is not UTF-8 cannot be read back, as when a spreadsheet holds the file.
