@@ -40,9 +40,9 @@ font_packages=(
   @expo-google-fonts/silkscreen@0.4.2
 )
 fonts_missing=0
-for spec in "${font_packages[@]}"; do
-  name="${spec%@*}"
-  version="${spec##*@}"
+for pinned in "${font_packages[@]}"; do
+  name="${pinned%@*}"
+  version="${pinned##*@}"
   manifest="$fonts_dir/node_modules/$name/package.json"
   if [ ! -f "$manifest" ] || ! grep -q "\"version\": *\"$version\"" "$manifest"; then
     fonts_missing=1
