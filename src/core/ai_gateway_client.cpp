@@ -255,7 +255,8 @@ QCoro::Task<AiGatewayResult> AiGatewayClient::generate(AiGenerateRequest request
         const QByteArray boundary = makeBoundary();
         QNetworkRequest http = makeRequest(QStringLiteral("/generate"));
         http.setRawHeader("content-type", "multipart/form-data; boundary=" + boundary);
-        const Exchange exchange = co_await send(http, generateBody(request, boundary));
+        QList<QByteArray> body = generateBody(request, boundary);
+        const Exchange exchange = co_await send(http, std::move(body));
         switch (exchange.outcome) {
         case Outcome::Network:
             co_return simpleFailure(AiGatewayFailureKind::Network, unreachableMessage);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai_gateway_client.h"
+#include "ai_gateway_credential_provider.h"
 #include "dev_gateway.h"
 
 #include <QFile>
@@ -10,6 +11,23 @@
 #include <memory>
 
 namespace glimmora::test {
+
+// Hands out a fixed credential, or none; counts how often it was asked.
+class FixedCredentialProvider : public AiGatewayCredentialProvider {
+public:
+    explicit FixedCredentialProvider(std::optional<AiGatewayCredential> credential)
+        : credential(std::move(credential)) {}
+
+    QCoro::Task<std::optional<AiGatewayCredential>> readAiGatewayCredential() override {
+        ++reads;
+        // A copy: the member itself must survive the coroutine's return.
+        std::optional<AiGatewayCredential> copy = credential;
+        co_return copy;
+    }
+
+    std::optional<AiGatewayCredential> credential;
+    int reads = 0;
+};
 
 inline QByteArray readCertificateFile(const char* path) {
     QFile file(QString::fromUtf8(path));
@@ -35,6 +53,11 @@ struct DevGatewayFixture {
 
     static QList<QSslCertificate> trusted() {
         return QSslCertificate::fromPath(QString::fromUtf8(GLIMMORA_TEST_CERT));
+    }
+
+    static std::shared_ptr<FixedCredentialProvider> credentials() {
+        return std::make_shared<FixedCredentialProvider>(
+            AiGatewayCredential{QStringLiteral("pc-test"), QString::fromLatin1(accountKey)});
     }
 
     QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(gateway->port())); }
