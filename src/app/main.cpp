@@ -1,10 +1,13 @@
+#include "ai_gateway_attachment.h"
 #include "application_start.h"
 #include "event_server.h"
+#include "keychain_credential_provider.h"
 #include "theme.h"
 #include "window_argument.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 
 using namespace glimmora;
 
@@ -34,7 +37,11 @@ int main(int argc, char* argv[]) {
     const QString argumentText = windowArgumentText(app);
     if (!isLiveWallWindowArgument(argumentText)) {
         Theme::apply(app);
-        eventServer();
+        // The one gateway client and the credential provider go with the one server; without a
+        // base URL no client is attached and AI uploads are refused.
+        QSettings settings;
+        attachAiGateway(eventServer(), AiGatewaySettings::load(settings),
+                        std::make_shared<KeychainCredentialProvider>());
     }
     // The server is made only for the operator application, and started by the dashboard; closing
     // or quitting stops it first so devices are told.
