@@ -1,5 +1,6 @@
 #include "ai_gateway_client.h"
 
+#include "background.h"
 #include "byte_segments_device.h"
 #include "json_values.h"
 #include "multipart_reader.h"
@@ -12,6 +13,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace glimmora {
@@ -49,7 +51,13 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
 
 // The answer as strict UTF-8 JSON; malformed bytes or text raise a format error.
 Json parseAnswer(const QByteArray& body) {
-    return parseJson(MultipartReader::decodeUtf8(body).toUtf8());
+    // Base64 answers are plain ASCII, which is valid UTF-8 as it stands.
+    const bool ascii = std::all_of(body.cbegin(), body.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        MultipartReader::decodeUtf8(body);
+    }
+    return parseJson(body);
 }
 
 AiGatewayFailure simpleFailure(AiGatewayFailureKind kind, const QString& message,
@@ -93,7 +101,15 @@ AiGatewayFailure errorAnswer(const Json& answer, int status) {
 AiGatewayClient::AiGatewayClient(QUrl baseUrl, AiGatewayTimeouts timeouts,
                                  QList<QSslCertificate> extraCaCertificates)
     : m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts),
-      m_extraCaCertificates(std::move(extraCaCertificates)) {}
+      m_extraCaCertificates(std::move(extraCaCertificates)) {
+    // Made once: every request still gets its own connection, but not its own copy of the
+    // system's CA list.
+    if (!m_extraCaCertificates.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(m_extraCaCertificates);
+        m_sslConfiguration = ssl;
+    }
+}
 
 QByteArray AiGatewayClient::makeBoundary() {
     QByteArray random(16, Qt::Uninitialized);
@@ -146,10 +162,8 @@ QNetworkRequest AiGatewayClient::makeRequest(const QString& path) const {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    if (!m_extraCaCertificates.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(m_extraCaCertificates);
-        request.setSslConfiguration(ssl);
+    if (m_sslConfiguration) {
+        request.setSslConfiguration(*m_sslConfiguration);
     }
     return request;
 }
@@ -246,6 +260,29 @@ QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::send(QNetworkRequest req
     co_return exchange;
 }
 
+AiGatewayResult AiGatewayClient::interpretGeneration(const QByteArray& body, int status) {
+    Json answer;
+    try {
+        answer = parseAnswer(body);
+    } catch (const std::exception&) {
+        return simpleFailure(AiGatewayFailureKind::InvalidResponse, invalidResponseMessage);
+    }
+    if (!answer.is_object()) {
+        return simpleFailure(AiGatewayFailureKind::InvalidResponse, invalidResponseMessage, status);
+    }
+    if (status >= 200 && status <= 299) {
+        const Json* ok = jsonMember(answer, "ok");
+        const Json* image = jsonMember(answer, "imageBase64");
+        if (ok && ok->is_boolean() && ok->get<bool>() && image && image->is_string() &&
+            !image->get_ref<const std::string&>().empty()) {
+            const std::string& text = image->get_ref<const std::string&>();
+            return AiGatewaySuccess{QString::fromUtf8(text.data(), qsizetype(text.size()))};
+        }
+        return simpleFailure(AiGatewayFailureKind::InvalidResponse, invalidResponseMessage, status);
+    }
+    return errorAnswer(answer, status);
+}
+
 QCoro::Task<AiGatewayResult> AiGatewayClient::generate(AiGenerateRequest request) const {
     if (!request.accountKey || request.accountKey->isEmpty()) {
         co_return simpleFailure(AiGatewayFailureKind::CredentialUnavailable,
@@ -269,28 +306,11 @@ QCoro::Task<AiGatewayResult> AiGatewayClient::generate(AiGenerateRequest request
         case Outcome::Answered:
             break;
         }
-        Json answer;
-        try {
-            answer = parseAnswer(exchange.body);
-        } catch (const std::exception&) {
-            co_return simpleFailure(AiGatewayFailureKind::InvalidResponse, invalidResponseMessage);
-        }
-        if (!answer.is_object()) {
-            co_return simpleFailure(AiGatewayFailureKind::InvalidResponse, invalidResponseMessage,
-                                    exchange.status);
-        }
-        if (exchange.status >= 200 && exchange.status <= 299) {
-            const Json* ok = jsonMember(answer, "ok");
-            const Json* image = jsonMember(answer, "imageBase64");
-            if (ok && ok->is_boolean() && ok->get<bool>() && image && image->is_string() &&
-                !image->get_ref<const std::string&>().empty()) {
-                co_return AiGatewaySuccess{
-                    QString::fromStdString(image->get_ref<const std::string&>())};
-            }
-            co_return simpleFailure(AiGatewayFailureKind::InvalidResponse, invalidResponseMessage,
-                                    exchange.status);
-        }
-        co_return errorAnswer(answer, exchange.status);
+        // A picture's answer is megabytes of JSON: read off the server's thread.
+        auto interpret = [body = exchange.body, status = exchange.status] {
+            return interpretGeneration(body, status);
+        };
+        co_return co_await runInBackground(std::move(interpret));
     } catch (...) {
     }
     co_return simpleFailure(AiGatewayFailureKind::Server,

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -75,6 +76,10 @@ public:
     // The registration object, keys in the gateway's order.
     static QByteArray registrationBody(const AiStyleRegistrationRequest& request);
 
+    // The result for an answer of the gateway to a generation: strict UTF-8 JSON, read before
+    // the status is looked at.
+    static AiGatewayResult interpretGeneration(const QByteArray& body, int status);
+
     // What one request ended with before its answer is interpreted.
     struct Exchange {
         enum class Outcome { Answered, Network, Timeout, Failed };
@@ -90,6 +95,7 @@ private:
     QUrl m_baseUrl;
     AiGatewayTimeouts m_timeouts;
     QList<QSslCertificate> m_extraCaCertificates;
+    std::optional<QSslConfiguration> m_sslConfiguration;
 };
 
 } // namespace glimmora

@@ -9,6 +9,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace glimmora {
 
 namespace {
@@ -19,6 +21,28 @@ HttpResponse errorJson(int status, const char* code, const QString& message) {
     body["code"] = code;
     body["message"] = jsonString(message);
     return HttpResponse::json(status, body);
+}
+
+bool isBase64Text(const QByteArray& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=';
+    });
+}
+
+// The success answer written directly: the picture is megabytes of base64, which needs no
+// escaping, so it is copied once instead of going through a JSON document. Nothing when the
+// text holds anything else.
+std::optional<HttpResponse> successAnswer(const QString& generationId, const QString& image) {
+    const QByteArray bytes = image.toLatin1();
+    if (bytes.size() != image.size() || !isBase64Text(bytes)) {
+        return std::nullopt;
+    }
+    HttpResponse response = HttpResponse::json(200, Json::object());
+    response.body = R"({"status":"ai_generation_complete","generationId":)" +
+                    dumpJson(jsonString(generationId)) + R"(,"imageBase64":")" + bytes +
+                    R"(","resultAvailable":true,"message":"AI generation completed on Windows."})";
+    return response;
 }
 
 } // namespace
@@ -66,6 +90,9 @@ QCoro::Task<HttpResponse> AiUploadHandler::answer(LocalEventServer& server, QStr
 
     Json body = Json::object();
     if (const auto* success = std::get_if<AiGatewaySuccess>(&result)) {
+        if (auto fast = successAnswer(generationId, success->imageBase64)) {
+            co_return *fast;
+        }
         body["status"] = "ai_generation_complete";
         body["generationId"] = jsonString(generationId);
         body["imageBase64"] = jsonString(success->imageBase64);

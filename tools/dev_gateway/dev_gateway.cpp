@@ -7,13 +7,14 @@
 #include "picture_styler.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace glimmora {
 
@@ -95,6 +96,7 @@ DevGateway::DevGateway(QSslCertificate certificate, QSslKey key, QString account
     connect(m_server, &QSslServer::startedEncryptionHandshake, this,
             [this] { ++m_connectionCount; });
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &DevGateway::accept);
+    m_clock.start();
 }
 
 DevGateway::~DevGateway() = default;
@@ -137,6 +139,9 @@ void DevGateway::readFrom(QSslSocket* socket) {
         socket->readAll();
         return;
     }
+    if (!socket->property("arrivalMs").isValid()) {
+        socket->setProperty("arrivalMs", m_clock.elapsed());
+    }
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
@@ -170,7 +175,8 @@ void DevGateway::readFrom(QSslSocket* socket) {
     }
     socket->setProperty("buffer", QByteArray());
     socket->setProperty("answered", true);
-    dispatch(socket, {requestLine[0], requestLine[1], head, buffer.mid(headEnd + 4, length)});
+    dispatch(socket, {requestLine[0], requestLine[1], head, buffer.mid(headEnd + 4, length)},
+             socket->property("arrivalMs").toLongLong());
 }
 
 bool DevGateway::misbehavesFor(const QByteArray& path) {
@@ -180,7 +186,7 @@ bool DevGateway::misbehavesFor(const QByteArray& path) {
     return false;
 }
 
-void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request) {
+void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request, qint64 arrivalMs) {
     const QByteArray path = request.path;
     m_lastRequests.insert(path, request);
     m_requestCounts[path] += 1;
@@ -189,13 +195,13 @@ void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request) {
     const bool misbehave = misbehavesFor(path);
     const DevGatewayMisbehaviour how = misbehave ? m_misbehaviour : DevGatewayMisbehaviour{};
     Answer answer;
-    QString generationId;
+    std::optional<Render> render;
     if (path != generatePath && path != registerPath) {
         answer = {404, "application/json", errorBody("NOT_FOUND", "Not found")};
     } else if (request.method != "POST") {
         answer = {405, "application/json", errorBody("METHOD_NOT_ALLOWED", "Use POST")};
     } else if (how.mode == DevGatewayMisbehaviour::Mode::None) {
-        answer = path == generatePath ? generate(request, &generationId) : registerStyle(request);
+        answer = path == generatePath ? generate(request, &render) : registerStyle(request);
     }
     switch (how.mode) {
     case DevGatewayMisbehaviour::Mode::None:
@@ -221,6 +227,37 @@ void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request) {
         break;
     }
 
+    if (!render) {
+        complete(socket, path, answer, how, {}, arrivalMs);
+        return;
+    }
+    // Rendering runs beside the gateway's own loop, so other requests are read meanwhile.
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    QPointer<QSslSocket> guard(socket);
+    connect(watcher, &QFutureWatcher<QByteArray>::finished, this,
+            [this, watcher, guard, path, how, arrivalMs, id = render->generationId] {
+                const QByteArray picture = watcher->result();
+                watcher->deleteLater();
+                Answer done;
+                if (picture.isEmpty()) {
+                    m_generations.remove(id);
+                    done = {400, "application/json",
+                            errorBody("VALIDATION_ERROR", "image is not a picture.")};
+                } else {
+                    Json body = Json::object();
+                    body["ok"] = true;
+                    body["generationId"] = jsonString(id);
+                    body["imageBase64"] = picture.toBase64().toStdString();
+                    done = {200, "application/json", dumpJson(body)};
+                }
+                complete(guard, path, done, how, picture.isEmpty() ? QString() : id, arrivalMs);
+            });
+    watcher->setFuture(QtConcurrent::run(&PictureStyler::restyle, render->image, render->look));
+}
+
+void DevGateway::complete(QSslSocket* socket, const QByteArray& path, const Answer& answer,
+                          const DevGatewayMisbehaviour& how, const QString& generationId,
+                          qint64 arrivalMs) {
     QPointer<QSslSocket> guard(socket);
     auto finish = [this, guard, path, answer, how, generationId] {
         if (!generationId.isEmpty()) {
@@ -241,8 +278,9 @@ void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request) {
         }
         respond(guard, path, answer);
     };
-    if (how.delayMs > 0) {
-        QTimer::singleShot(how.delayMs, this, finish);
+    const qint64 remaining = how.delayMs - (m_clock.elapsed() - arrivalMs);
+    if (remaining > 0) {
+        QTimer::singleShot(remaining, Qt::PreciseTimer, this, finish);
     } else {
         finish();
     }
@@ -268,7 +306,8 @@ std::optional<DevGateway::Answer> DevGateway::checkLicense(const QString& licens
     return std::nullopt;
 }
 
-DevGateway::Answer DevGateway::generate(const DevGatewayRequest& request, QString* generationId) {
+DevGateway::Answer DevGateway::generate(const DevGatewayRequest& request,
+                                        std::optional<Render>* render) {
     const auto invalid = [](const QString& error) {
         return Answer{400, "application/json", errorBody("VALIDATION_ERROR", error)};
     };
@@ -346,20 +385,9 @@ DevGateway::Answer DevGateway::generate(const DevGatewayRequest& request, QStrin
         body["status"] = jsonString(m_generations.value(id));
         return {409, "application/json", dumpJson(body)};
     }
-    QElapsedTimer clock;
-    clock.start();
-    const QByteArray picture = PictureStyler::restyle(values.value("image"), look);
-    if (picture.isEmpty()) {
-        return invalid(QStringLiteral("image is not a picture."));
-    }
     m_generations.insert(id, QStringLiteral("processing"));
-    *generationId = id;
-    Json body = Json::object();
-    body["ok"] = true;
-    body["generationId"] = jsonString(id);
-    body["imageBase64"] = picture.toBase64().toStdString();
-    body["timing"] = {{"renderMs", clock.elapsed()}};
-    return {200, "application/json", dumpJson(body)};
+    *render = Render{id, look, values.value("image")};
+    return {};
 }
 
 DevGateway::Answer DevGateway::registerStyle(const DevGatewayRequest& request) {

@@ -3,6 +3,7 @@
 #include "dev_gateway_misbehaviour.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSslCertificate>
@@ -59,14 +60,25 @@ private:
 
     void accept();
     void readFrom(QSslSocket* socket);
-    void dispatch(QSslSocket* socket, DevGatewayRequest request);
+    // A generation's picture, made on the thread pool.
+    struct Render {
+        QString generationId;
+        QString look;
+        QByteArray image;
+    };
+
+    void dispatch(QSslSocket* socket, DevGatewayRequest request, qint64 arrivalMs);
+    // Answers once the misbehaviour's delay, counted from the request's arrival, has passed.
+    void complete(QSslSocket* socket, const QByteArray& path, const Answer& answer,
+                  const DevGatewayMisbehaviour& how, const QString& generationId, qint64 arrivalMs);
     void respond(QSslSocket* socket, const QByteArray& path, const Answer& answer);
-    Answer generate(const DevGatewayRequest& request, QString* generationId);
+    Answer generate(const DevGatewayRequest& request, std::optional<Render>* render);
     Answer registerStyle(const DevGatewayRequest& request);
     std::optional<Answer> checkLicense(const QString& licenseKey) const;
     bool misbehavesFor(const QByteArray& path);
 
     QSslServer* m_server;
+    QElapsedTimer m_clock;
     QString m_accountKey;
     DevGatewayMisbehaviour m_misbehaviour;
     int m_matchingRequests = 0;
