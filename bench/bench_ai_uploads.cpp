@@ -103,9 +103,9 @@ int main(int argc, char* argv[]) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int delayMs = argc > 2 ? std::max(0, atoi(argv[2])) : 2000;
     const int photoWidth = argc > 3 ? std::max(64, atoi(argv[3])) : 1600;
-    // The server's one line per request would drown the figures.
+    // The server's one line per request would drown the figures (BENCH_LOG=1 shows them).
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtDebugMsg) {
+        if (type != QtDebugMsg || qEnvironmentVariableIsSet("BENCH_LOG")) {
             std::fprintf(stderr, "%s\n", qPrintable(text));
         }
     });
