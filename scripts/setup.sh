@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-svg-dev
   qt6-httpserver-dev qt6-image-formats-plugins libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libqrencode-dev qcoro-qt6-dev qtkeychain-qt6-dev
-  xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick
+  xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick openssl
 )
 # npm fetches the design fonts below; a Node.js that already brings its own npm is kept.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
@@ -57,4 +57,16 @@ if [ "$fonts_missing" -eq 1 ]; then
       "check the network or the npm proxy settings and run this script again." >&2
     exit 1
   fi
+fi
+
+# A self-signed certificate for the development AI gateway (tools/dev_gateway) on 127.0.0.1; the
+# application trusts it only through its "extra CA certificate file" setting.
+cert_dir="$root/build-certs"
+if [ ! -s "$cert_dir/dev-gateway.crt" ] || [ ! -s "$cert_dir/dev-gateway.key" ]; then
+  mkdir -p "$cert_dir"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3650 \
+    -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
+    -keyout "$cert_dir/dev-gateway.key" -out "$cert_dir/dev-gateway.crt" 2>/dev/null
+  chmod 600 "$cert_dir/dev-gateway.key"
+  echo "Made the development gateway certificate in $cert_dir"
 fi

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 
 using namespace glimmora;
 
@@ -37,7 +38,9 @@ int main(int argc, char* argv[]) {
     const QString argumentText = windowArgumentText(app);
     if (!isLiveWallWindowArgument(argumentText)) {
         Theme::apply(app);
-        eventServerThread();
+        // Without a base URL no gateway client is attached and AI uploads are refused.
+        QSettings settings;
+        attachOperatorAiGateway(AiGatewaySettings::load(settings));
     }
     // The server is made only for the operator application, and started by the dashboard; closing
     // or quitting stops it first so devices are told.

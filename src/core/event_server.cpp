@@ -1,5 +1,8 @@
 #include "event_server.h"
 
+#include "ai_gateway_attachment.h"
+#include "cross_thread_credential_provider.h"
+
 #include <QCoreApplication>
 
 namespace glimmora {
@@ -23,6 +26,21 @@ private:
 ServerThread& eventServerThread() {
     static ServerThreadOwner* owner = new ServerThreadOwner(QCoreApplication::instance());
     return owner->thread();
+}
+
+std::shared_ptr<KeychainCredentialProvider> operatorCredentialProvider() {
+    static const auto provider = std::make_shared<KeychainCredentialProvider>();
+    return provider;
+}
+
+QCoro::Task<QString> attachOperatorAiGateway(AiGatewaySettings settings) {
+    auto provider = std::make_shared<CrossThreadCredentialProvider>(operatorCredentialProvider(),
+                                                                    QCoreApplication::instance());
+    const auto attach = [settings = std::move(settings),
+                         provider = std::move(provider)](LocalEventServer& server) {
+        return attachAiGateway(server, settings, provider);
+    };
+    co_return co_await eventServerThread().call(attach);
 }
 
 } // namespace glimmora

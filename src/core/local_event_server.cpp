@@ -1,5 +1,6 @@
 #include "local_event_server.h"
 
+#include "ai_style_synchronizer.h"
 #include "ai_template_library.h"
 #include "app_error.h"
 #include "guarded_tcp_server.h"
@@ -96,6 +97,12 @@ void LocalEventServer::configureAiGateway(std::shared_ptr<AiGatewayClient> clien
                                           std::shared_ptr<AiGatewayCredentialProvider> provider) {
     m_aiGatewayClient = std::move(client);
     m_credentialProvider = std::move(provider);
+}
+
+QCoro::Task<EventAiSettings> LocalEventServer::synchronizeAiStyles(EventAiSettings settings,
+                                                                   QString eventId) {
+    return AiStyleSynchronizer::synchronize(m_aiGatewayClient, m_credentialProvider,
+                                            std::move(settings), std::move(eventId));
 }
 
 void LocalEventServer::configureEvent(const EventAiSettings& ai, const QString& clientName,

@@ -57,6 +57,10 @@ public:
                         bool collectPhoneNumber, bool isActive, const QString& eventFolderPath,
                         const QString& eventId, const QString& eventName);
 
+    // Registers every enabled style the gateway does not know yet; fails with a state error
+    // meant for the operator. Called when the AI setup is saved.
+    QCoro::Task<EventAiSettings> synchronizeAiStyles(EventAiSettings settings, QString eventId);
+
     // Refusals arrive as AppError of kind State; a port that cannot be bound as the system says.
     QCoro::Task<QString> start();
     QCoro::Task<> stop();

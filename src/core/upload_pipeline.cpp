@@ -1,5 +1,6 @@
 #include "upload_pipeline.h"
 
+#include "ai_upload_handler.h"
 #include "app_error.h"
 #include "app_paths.h"
 #include "background.h"
@@ -22,14 +23,6 @@ namespace {
 
 constexpr int duplicateWaitRounds = 50;
 constexpr int duplicateWaitMs = 100;
-
-HttpResponse errorJson(int status, const char* code, const QString& message) {
-    Json body = Json::object();
-    body["status"] = "error";
-    body["code"] = code;
-    body["message"] = message.toStdString();
-    return HttpResponse::json(status, body);
-}
 
 HttpResponse storedAnswer(const QString& fileName, bool csvSynced, bool replayed) {
     Json body = Json::object();
@@ -153,13 +146,8 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     }
 
     if (!styleId.isEmpty()) {
-        if (!m_server.aiEnabled() || !m_server.gatewayStyleIds().contains(styleId)) {
-            co_return errorJson(400, "UNKNOWN_AI_STYLE",
-                                QStringLiteral("The selected AI style is not available."));
-        }
-        // The gateway client is attached by the AI set-up; without one no generation can run.
-        co_return errorJson(503, "AI_GATEWAY_UNAVAILABLE",
-                            QStringLiteral("AI generation is not configured on this PC."));
+        co_return co_await AiUploadHandler::answer(m_server, eventId, submissionId, styleId,
+                                                   *form.photo);
     }
 
     const QString eventFolder = m_server.eventFolderPath().value_or(QString());

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 
@@ -52,6 +53,8 @@ OperatorHomePage::OperatorHomePage(QWidget* parent) : QWidget(parent) {
     root->addWidget(divider);
 
     root->addWidget(buildBody(), 1);
+    // The start cards come first for the keyboard; the settings button after them.
+    setTabOrder(loadCard, aiGateway);
     updateResponsiveLayout();
 }
 
@@ -68,6 +71,12 @@ QWidget* OperatorHomePage::buildTopBar() {
     topBarLayout->addWidget(makeLabel(QStringLiteral("/"), barFont, Theme::textFaint, bar));
     topBarLayout->addWidget(makeLabel(tr("Operator"), barFont, Theme::textMuted, bar));
     topBarLayout->addStretch(1);
+    aiGateway = new QPushButton(tr("AI Gateway"), bar);
+    aiGateway->setObjectName(QStringLiteral("aiGatewayButton"));
+    aiGateway->setToolTip(tr("Gateway address and account key for AI styles"));
+    aiGateway->setCursor(Qt::PointingHandCursor);
+    connect(aiGateway, &QPushButton::clicked, this, &OperatorHomePage::aiGatewaySettingsRequested);
+    topBarLayout->addWidget(aiGateway);
     return bar;
 }
 

@@ -4,6 +4,7 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -30,12 +31,14 @@ public:
 
     StartActionCard* createEventCard() const { return createCard; }
     StartActionCard* loadEventCard() const { return loadCard; }
+    QPushButton* aiGatewayButton() const { return aiGateway; }
     bool cardsSideBySide() const { return sideBySide; }
     int sideMargin() const { return margin; }
 
 signals:
     void createEventRequested();
     void loadEventRequested();
+    void aiGatewaySettingsRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +58,7 @@ private:
     QWidget* bodyContent = nullptr;
     StartActionCard* createCard = nullptr;
     StartActionCard* loadCard = nullptr;
+    QPushButton* aiGateway = nullptr;
     bool sideBySide = false;
     int margin = narrowMargin;
 };

@@ -1,6 +1,8 @@
 #include "quorvel_event_app.h"
 
+#include "ai_gateway_settings_dialog.h"
 #include "app_error.h"
+#include "event_server.h"
 #include "operator_home_page.h"
 #include "placeholder_page.h"
 #include "screen_stack.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QSettings>
 
 namespace glimmora {
 
@@ -52,7 +55,19 @@ QWidget* QuorvelEventApp::makeHomePage() {
         pushPlaceholder(QStringLiteral("Load Event"),
                         QStringLiteral("The event list arrives in a coming update."));
     });
+    connect(home, &OperatorHomePage::aiGatewaySettingsRequested, this,
+            &QuorvelEventApp::openAiGatewaySettings);
     return home;
+}
+
+void QuorvelEventApp::openAiGatewaySettings() {
+    auto* settings = new QSettings();
+    auto* dialog = new AiGatewaySettingsDialog(
+        operatorCredentialProvider(), *settings,
+        [](const AiGatewaySettings& saved) { attachOperatorAiGateway(saved); }, this);
+    settings->setParent(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {

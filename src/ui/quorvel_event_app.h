@@ -32,6 +32,7 @@ private:
     QWidget* makeHomePage();
     QWidget* makeDashboard(const EventModel& event);
     void pushPlaceholder(const QString& title, const QString& message);
+    void openAiGatewaySettings();
     // The desktop host's side of closing: ask the application over the lifecycle channel, wait
     // for the reply, then close.
     QCoro::Task<> requestPrimaryWindowClose();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -156,7 +157,11 @@ private slots:
         OperatorHomePage page;
         const auto* bar = page.findChild<QWidget*>(QStringLiteral("topBar"));
         QVERIFY(bar);
-        QVERIFY(bar->findChildren<QAbstractButton*>().isEmpty());
+        // Its one control leads to the AI Gateway settings; there is nothing to go back to.
+        const auto buttons = bar->findChildren<QAbstractButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons[0], page.aiGatewayButton());
+        QVERIFY(!buttons[0]->toolTip().contains(u"Back"));
     }
 
     void clickingACardEmitsItsRequest_data() {

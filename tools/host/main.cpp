@@ -2,8 +2,10 @@
 // first line of its output, logs requests to standard error, and stops the server as the
 // application does on exit when it receives SIGINT or SIGTERM.
 
+#include "ai_gateway_attachment.h"
 #include "app_error.h"
 #include "event_files.h"
+#include "keychain_credential_provider.h"
 #include "lan_address.h"
 #include "local_event_server.h"
 #include "shutdown_signal.h"
@@ -70,6 +72,17 @@ int main(int argc, char* argv[]) {
     }
 
     LocalEventServer server(static_cast<quint16>(port));
+    // AI uploads go to the gateway that GLIMMORA_AI_GATEWAY_URL (and GLIMMORA_AI_GATEWAY_CA_FILE)
+    // name, with the account key of GLIMMORA_AI_ACCOUNT_KEY; without them they are refused.
+    const QString gatewayProblem =
+        attachAiGateway(server,
+                        {qEnvironmentVariable(AiGatewaySettings::baseUrlVariable),
+                         qEnvironmentVariable(AiGatewaySettings::caFileVariable)},
+                        std::make_shared<KeychainCredentialProvider>(false));
+    if (!gatewayProblem.isEmpty()) {
+        std::fprintf(stderr, "glimmora-host: %s\n", qPrintable(gatewayProblem));
+        return 2;
+    }
     ShutdownSignal shutdownSignal;
     bool stopping = false;
     QObject::connect(&shutdownSignal, &ShutdownSignal::requested, &app, [&] {
