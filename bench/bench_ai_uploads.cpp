@@ -11,6 +11,7 @@
 #include "event_files.h"
 #include "json_values.h"
 #include "local_event_server.h"
+#include "server_thread.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -135,17 +136,34 @@ int main(int argc, char* argv[]) {
         .name = "Astronaut",
         .prompt = AiTemplateLibrary::findTemplate(QStringLiteral("astronaut"))->prompt,
         .templateId = QStringLiteral("astronaut")});
-    LocalEventServer server(0);
-    server.configureAiGateway(std::make_shared<AiGatewayClient>(
-                                  gatewayUrl, AiGatewayTimeouts{},
-                                  QSslCertificate::fromPath(QStringLiteral(GLIMMORA_TEST_CERT))),
-                              std::make_shared<BenchCredentialProvider>());
-    server.configureEvent(EventAiSettings(true, {style}), "Acme", false, true,
-                          event.eventFolderPath(), event.eventId(), "Bench");
-    auto started = server.start();
-    (void)started;
-    waitFor([&] { return server.isListening(); }, 10000);
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    // As in the application: the server on a thread of its own.
+    ServerThread host(std::make_unique<LocalEventServer>(0));
+    auto client = std::make_shared<AiGatewayClient>(
+        gatewayUrl, AiGatewayTimeouts{},
+        QSslCertificate::fromPath(QStringLiteral(GLIMMORA_TEST_CERT)));
+    const auto start = [client, style, event](LocalEventServer& server) {
+        server.configureAiGateway(client, std::make_shared<BenchCredentialProvider>());
+        server.configureEvent(EventAiSettings(true, {style}), "Acme", false, true,
+                              event.eventFolderPath(), event.eventId(), "Bench");
+        return server.start();
+    };
+    bool listening = false;
+    auto started = host.call(start).then([&listening](const QString&) { listening = true; });
+    if (!waitFor([&] { return listening; }, 10000)) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+    int port = 0;
+    QString token;
+    auto asked = host.call([](LocalEventServer& server) {
+                         return std::make_pair(server.port(), server.token().value_or(QString()));
+                     })
+                     .then([&](const std::pair<int, QString>& answer) {
+                         port = answer.first;
+                         token = answer.second;
+                     });
+    waitFor([&] { return port != 0; }, 10000);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
 
     // Each device has its own connection, as the phones do.
     std::vector<std::unique_ptr<QNetworkAccessManager>> networks;
@@ -155,7 +173,7 @@ int main(int argc, char* argv[]) {
         networks.push_back(std::make_unique<QNetworkAccessManager>());
         QNetworkReply* join = networks.back()->get(
             QNetworkRequest(QUrl(base + QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
-                                            .arg(event.eventId(), *server.token()))));
+                                            .arg(event.eventId(), token))));
         waitFor([&] { return join->isFinished(); }, 10000);
         const Json answer = parseJson(join->readAll());
         join->deleteLater();
@@ -165,8 +183,8 @@ int main(int argc, char* argv[]) {
         bool greeted = false;
         QObject::connect(socket, &QWebSocket::textMessageReceived, [&greeted] { greeted = true; });
         socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/device?token=%2&deviceId=%3")
-                              .arg(server.port())
-                              .arg(*server.token(), deviceIds.last())));
+                              .arg(port)
+                              .arg(token, deviceIds.last())));
         if (!waitFor([&] { return greeted; }, 10000)) {
             std::fprintf(stderr, "device %d did not connect\n", i);
             return 1;
@@ -185,8 +203,7 @@ int main(int argc, char* argv[]) {
         int pending = deviceCount;
         for (int i = 0; i < deviceCount; ++i) {
             QNetworkRequest request(QUrl(
-                base +
-                QStringLiteral("/upload?token=%1&deviceId=%2").arg(*server.token(), deviceIds[i])));
+                base + QStringLiteral("/upload?token=%1&deviceId=%2").arg(token, deviceIds[i])));
             request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
             const QByteArray body =
                 part("eventId", event.eventId()) + part("name", "Guest") +
