@@ -6,6 +6,10 @@
 #include "multipart_reader.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -49,12 +53,37 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
             error <= QNetworkReply::UnknownServerError);
 }
 
+bool isAscii(const QByteArray& body) {
+    return std::all_of(body.cbegin(), body.cend(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The picture of a plain success answer, read with Qt's much faster JSON reader: a picture's
+// answer is megabytes of base64. Only answers on which both readers agree are taken here (ASCII
+// without escapes, each key once); everything else goes through the general reading.
+std::optional<QString> plainSuccessPicture(const QByteArray& body) {
+    if (body.contains('\\') || body.count("\"ok\"") != 1 || body.count("\"imageBase64\"") != 1 ||
+        !isAscii(body)) {
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject answer = document.object();
+    const QJsonValue ok = answer.value(QLatin1String("ok"));
+    const QJsonValue image = answer.value(QLatin1String("imageBase64"));
+    if (!ok.isBool() || !ok.toBool() || !image.isString() || image.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return image.toString();
+}
+
 // The answer as strict UTF-8 JSON; malformed bytes or text raise a format error.
 Json parseAnswer(const QByteArray& body) {
     // Base64 answers are plain ASCII, which is valid UTF-8 as it stands.
-    const bool ascii = std::all_of(body.cbegin(), body.cend(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
+    if (!isAscii(body)) {
         MultipartReader::decodeUtf8(body);
     }
     return parseJson(body);
@@ -261,6 +290,11 @@ QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::send(QNetworkRequest req
 }
 
 AiGatewayResult AiGatewayClient::interpretGeneration(const QByteArray& body, int status) {
+    if (status >= 200 && status <= 299) {
+        if (std::optional<QString> picture = plainSuccessPicture(body)) {
+            return AiGatewaySuccess{std::move(*picture)};
+        }
+    }
     Json answer;
     try {
         answer = parseAnswer(body);

@@ -177,6 +177,11 @@ private slots:
         raw("success with extra keys", 201,
             "{\"timing\":{\"ms\":3},\"ok\":true,\"imageBase64\":\"aGk=\"}")
             << -1 << 0 << QString() << QString() << QString();
+        raw("ok given twice, the last false", 200,
+            "{\"ok\":true,\"imageBase64\":\"aGk=\",\"ok\":false}")
+            << int(Kind::InvalidResponse) << 200 << QString() << invalid << QString();
+        raw("escaped key", 200, "{\"\\u006fk\":true,\"imageBase64\":\"aGk\\u003d\"}")
+            << -1 << 0 << QString() << QString() << QString();
         raw("JSON array, 200", 200, "[1,2]")
             << int(Kind::InvalidResponse) << 200 << QString() << invalid << QString();
         raw("JSON array, 500", 500, "[]")
