@@ -142,6 +142,14 @@ void DevGateway::readFrom(QSslSocket* socket) {
     if (!socket->property("arrivalMs").isValid()) {
         socket->setProperty("arrivalMs", m_clock.elapsed());
     }
+    // Once the head told the request's size, the body is left in the socket until it is all
+    // there: appending every piece would copy a large photo over and over.
+    const QVariant needed = socket->property("neededBytes");
+    if (needed.isValid() &&
+        socket->property("buffer").toByteArray().size() + socket->bytesAvailable() <
+            needed.toLongLong()) {
+        return;
+    }
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
@@ -171,6 +179,7 @@ void DevGateway::readFrom(QSslSocket* socket) {
     }
     if (buffer.size() - headEnd - 4 < length) {
         socket->setProperty("buffer", buffer);
+        socket->setProperty("neededBytes", headEnd + 4 + length);
         return;
     }
     socket->setProperty("buffer", QByteArray());
