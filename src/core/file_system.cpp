@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -80,18 +82,41 @@ QByteArray FileSystem::readAll(const QString& path) {
     return bytes;
 }
 
-void FileSystem::writeDurably(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(QStringLiteral("Cannot open file"), path, file.errorString());
+void FileSystem::writeDurably(const QString& path, QByteArrayView bytes) {
+    writeDurably({{path, bytes}});
+}
+
+void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& files) {
+    std::vector<std::unique_ptr<QFile>> open;
+    for (const auto& [path, bytes] : files) {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            fail(QStringLiteral("Cannot open file"), path, file->errorString());
+        }
+        // Large buffers go to the system in pieces copied into a small buffer first: the kernel
+        // copies out of memory that left the CPU caches long ago several times slower.
+        constexpr qsizetype piece = 256 * 1024;
+        thread_local QByteArray bounce(piece, Qt::Uninitialized);
+        for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
+            const qsizetype length = std::min(piece, bytes.size() - offset);
+            const char* data = bytes.data() + offset;
+            if (bytes.size() > piece) {
+                std::memcpy(bounce.data(), data, size_t(length));
+                data = bounce.constData();
+            }
+            if (file->write(data, length) != length) {
+                fail(QStringLiteral("Cannot write file"), path, file->errorString());
+            }
+        }
+        open.push_back(std::move(file));
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        fail(QStringLiteral("Cannot write file"), path, file.errorString());
+    for (const std::unique_ptr<QFile>& file : open) {
+        if (!flushToDisk(file->handle())) {
+            fail(QStringLiteral("Cannot flush file"), file->fileName(),
+                 QString::fromLocal8Bit(strerror(errno)));
+        }
+        file->close();
     }
-    if (!flushToDisk(file.handle())) {
-        fail(QStringLiteral("Cannot flush file"), path, QString::fromLocal8Bit(strerror(errno)));
-    }
-    file.close();
 }
 
 void FileSystem::rename(const QString& from, const QString& to) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <filesystem>
@@ -21,7 +23,10 @@ public:
     static void createDirectories(const QString& path);
     static QByteArray readAll(const QString& path);
     // Writes and flushes the bytes to the disk before returning.
-    static void writeDurably(const QString& path, const QByteArray& bytes);
+    static void writeDurably(const QString& path, QByteArrayView bytes);
+    // Writes every file, then flushes them all: the file system may then carry them to the disk
+    // in one journal commit instead of one each.
+    static void writeDurably(const QList<std::pair<QString, QByteArrayView>>& files);
     // Replaces `to` if it exists, atomically where the platform allows.
     static void rename(const QString& from, const QString& to);
     // Copies the bytes of `from` to `to`, replacing `to` if it exists.

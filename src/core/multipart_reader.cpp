@@ -209,8 +209,8 @@ std::optional<QString> dispositionName(QByteArrayView value) {
 }
 
 // One part: header lines, a blank line, then the data.
-MultipartPart readPart(const QByteArray& body, qsizetype start, qsizetype end) {
-    const QByteArrayView content = QByteArrayView(body).sliced(start, end - start);
+MultipartPartView readPart(QByteArrayView body, qsizetype start, qsizetype end) {
+    const QByteArrayView content = body.sliced(start, end - start);
     qsizetype headerEnd = 0;
     qsizetype dataStart = 2;
     if (!content.startsWith("\r\n")) {
@@ -225,7 +225,7 @@ MultipartPart readPart(const QByteArray& body, qsizetype start, qsizetype end) {
         dataStart = headerEnd + 4;
     }
 
-    MultipartPart part;
+    MultipartPartView part;
     bool seenDisposition = false;
     qsizetype lineStart = 0;
     while (lineStart < headerEnd) {
@@ -254,7 +254,7 @@ MultipartPart readPart(const QByteArray& body, qsizetype start, qsizetype end) {
             part.name = dispositionName(value);
         }
     }
-    part.data = body.mid(start + dataStart, content.size() - dataStart);
+    part.data = content.sliced(dataStart);
     return part;
 }
 
@@ -273,6 +273,15 @@ ContentTypeInfo MultipartReader::parseContentType(const QByteArray& contentType)
 }
 
 QList<MultipartPart> MultipartReader::parse(const QByteArray& body, const QByteArray& boundary) {
+    QList<MultipartPart> parts;
+    for (const MultipartPartView& part : parseViews(body, boundary)) {
+        parts.append(MultipartPart{part.name, part.data.toByteArray()});
+    }
+    return parts;
+}
+
+QList<MultipartPartView> MultipartReader::parseViews(QByteArrayView body,
+                                                     const QByteArray& boundary) {
     if (boundary.isEmpty() || boundary.contains('\r') || boundary.contains('\n')) {
         throw AppError::argument(QStringLiteral("Invalid multipart boundary"));
     }
@@ -290,7 +299,7 @@ QList<MultipartPart> MultipartReader::parse(const QByteArray& body, const QByteA
         throw AppError::format(QStringLiteral("Multipart body has no opening boundary"));
     }
 
-    QList<MultipartPart> parts;
+    QList<MultipartPartView> parts;
     while (!delimiter->last) {
         const std::optional<Delimiter> next = findDelimiter(body, pattern, delimiter->end);
         if (!next) {

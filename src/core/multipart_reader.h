@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,13 @@ struct MultipartPart {
     QByteArray data;             // the part's bytes, whole
 
     bool operator==(const MultipartPart&) const = default;
+};
+
+// The same, as a view into the body it was read from: valid while that body lives, so a large
+// photo is never copied out of its body.
+struct MultipartPartView {
+    std::optional<QString> name;
+    QByteArrayView data;
 };
 
 // What a Content-Type value says about a multipart/form-data body.
@@ -46,6 +54,8 @@ public:
     // headers, and every header line reads "Name: value". Raises AppError::format on a malformed
     // body and beyond the limits above, AppError::argument on an empty boundary or one with CR/LF.
     static QList<MultipartPart> parse(const QByteArray& body, const QByteArray& boundary);
+    // As parse, with the parts' data left in the body.
+    static QList<MultipartPartView> parseViews(QByteArrayView body, const QByteArray& boundary);
 
     // Strict UTF-8: no overlong forms, surrogates, code points above U+10FFFF or stray bytes. A
     // byte-order mark is kept as U+FEFF. Raises AppError::format on bad bytes.

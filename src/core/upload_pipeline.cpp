@@ -98,22 +98,33 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     }
 
     struct Form {
-        std::optional<QByteArray> photo;
+        QByteArray body; // owns the photo's bytes
+        std::optional<QByteArrayView> photo;
         QHash<QString, QString> fields;
+        // Whether this submission's photo and record were both stored already.
+        bool stored = false;
     };
-    // Scanning a photo-sized body is kept off the server's thread.
-    auto read = [body = request.body, boundary = contentType.boundary] {
+    // Scanning a photo-sized body is kept off the server's thread; so is a first look for the
+    // stored submission, which saves a second trip through the disk threads.
+    const QString folderBefore = m_server.eventFolderPath().value_or(QString());
+    auto read = [body = request.body, boundary = contentType.boundary, folderBefore] {
         Form form;
-        for (const MultipartPart& part : MultipartReader::parse(body, boundary)) {
+        form.body = body;
+        for (const MultipartPartView& part : MultipartReader::parseViews(form.body, boundary)) {
             if (!part.name) {
                 continue;
             }
             if (*part.name == u"photo") {
                 form.photo = part.data;
             } else {
-                form.fields.insert(*part.name, MultipartReader::decodeUtf8(part.data));
+                form.fields.insert(*part.name,
+                                   MultipartReader::decodeUtf8(part.data.toByteArray()));
             }
         }
+        const QString submissionId =
+            LocalEventServer::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
+        form.stored = !folderBefore.isEmpty() && !submissionId.isEmpty() &&
+                      SubmissionFiles(folderBefore, submissionId).complete();
         return form;
     };
     const Form form = co_await runInBackground(std::move(read));
@@ -147,7 +158,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
 
     if (!styleId.isEmpty()) {
         co_return co_await AiUploadHandler::answer(m_server, eventId, submissionId, styleId,
-                                                   *form.photo);
+                                                   form.photo->toByteArray());
     }
 
     const QString eventFolder = m_server.eventFolderPath().value_or(QString());
@@ -170,19 +181,18 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
             ? Json(nullptr)
             : jsonString(deviceId);
     record["uploadedAt"] = jsonString(DateTime::nowUtc().toIsoString());
-    co_return co_await store(eventFolder, eventId, submissionId, *form.photo, dumpJson(record));
+    const StoredPhoto photo{form.body, *form.photo};
+    // What was seen before the wait holds only for the same folder.
+    co_return co_await store(eventFolder, eventId, submissionId, photo, dumpJson(record),
+                             form.stored && eventFolder == folderBefore);
 }
 
 QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
-                                                QString submissionId, QByteArray photo,
-                                                QByteArray record) {
+                                                QString submissionId, StoredPhoto photo,
+                                                QByteArray record, bool stored) {
     const SubmissionFiles files(eventFolder, submissionId);
     const QString fileName = QStringLiteral("photo_%1.jpg").arg(submissionId);
-    auto prepare = [files] {
-        FileSystem::createDirectories(files.photos);
-        return files.complete();
-    };
-    if (co_await runOnDisk(std::move(prepare))) {
+    if (stored) {
         co_return co_await replay(eventFolder, fileName, files.record);
     }
 
@@ -214,6 +224,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
     // point leaves either nothing the readers count, or a record without its photo, which they
     // skip and the next attempt rewrites.
     auto write = [files, photo, record] {
+        FileSystem::createDirectories(files.photos);
         if (files.complete()) {
             return true;
         }
@@ -221,8 +232,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         const QString recordPart = files.record + QStringLiteral(".part");
         FileSystem::removeQuietly(photoPart);
         FileSystem::removeQuietly(recordPart);
-        FileSystem::writeDurably(photoPart, photo);
-        FileSystem::writeDurably(recordPart, record);
+        FileSystem::writeDurably({{photoPart, photo.bytes}, {recordPart, record}});
         FileSystem::rename(recordPart, files.record);
         FileSystem::rename(photoPart, files.photo);
         FileSystem::syncDirectory(files.photos);

@@ -22,6 +22,12 @@ struct UploadRequest {
     QByteArray body;
 };
 
+// A photo's bytes inside the request body that holds them.
+struct StoredPhoto {
+    QByteArray owner;
+    QByteArrayView bytes;
+};
+
 // POST /upload: stores a guest photo and its record durably (or sends it to the AI gateway when
 // the device names a style), answers repeated submissions as replays, and brings the guest CSV
 // up to date. Runs on the server's thread; disk work runs on the thread pool.
@@ -45,7 +51,7 @@ public:
 private:
     QCoro::Task<HttpResponse> answer(UploadRequest request);
     QCoro::Task<HttpResponse> store(QString eventFolder, QString eventId, QString submissionId,
-                                    QByteArray photo, QByteArray record);
+                                    StoredPhoto photo, QByteArray record, bool stored);
     QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName, QString recordFile);
     QCoro::Task<bool> syncGuestCsv(QString eventFolder, QString recordFile);
 

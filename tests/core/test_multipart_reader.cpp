@@ -116,6 +116,15 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(Parts, parts);
         QCOMPARE(MultipartReader::parse(body, boundary), parts);
+        // The views name the same bytes where they lie in the body: nothing is copied.
+        const QList<MultipartPartView> views = MultipartReader::parseViews(body, boundary);
+        QCOMPARE(views.size(), parts.size());
+        for (qsizetype i = 0; i < views.size(); ++i) {
+            QCOMPARE(views[i].name, parts[i].name);
+            QCOMPARE(views[i].data.toByteArray(), parts[i].data);
+            QVERIFY(views[i].data.data() >= body.constData() &&
+                    views[i].data.data() + views[i].data.size() <= body.constData() + body.size());
+        }
     }
 
     void refusesMalformedBodies_data() {
