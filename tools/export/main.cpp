@@ -37,10 +37,12 @@ QCoro::Task<int> exportEvent(QString eventFolder, QString destination) {
         QElapsedTimer clock;
         clock.start();
         int photos = 0;
-        co_await service.exportEvent(destination, event, [&](int done, int total) {
+        // Named before the wait: GCC 12 destroys a lambda made inside a co_await twice.
+        const auto progress = [&](int done, int total) {
             photos = total;
             bar.update(done, total);
-        });
+        };
+        co_await service.exportEvent(destination, event, progress);
         bar.finish();
         const double seconds = clock.elapsed() / 1000.0;
         out << "Exported " << photos << " photos to "
