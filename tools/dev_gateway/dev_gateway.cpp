@@ -76,6 +76,19 @@ QByteArray headerValue(const QByteArray& head, const QByteArray& name) {
     return {};
 }
 
+// The success answer for a restyled photo; empty when the bytes are no picture. Written
+// directly: base64 and the hexadecimal generation id need no escaping, and a JSON library
+// would check every one of the picture's megabytes of characters.
+QByteArray generationAnswer(const QString& generationId, const QByteArray& photo,
+                            const QString& look) {
+    const QByteArray picture = PictureStyler::restyle(photo, look);
+    if (picture.isEmpty()) {
+        return {};
+    }
+    return R"({"ok":true,"generationId":)" + dumpJson(jsonString(generationId)) +
+           R"(,"imageBase64":")" + picture.toBase64() + "\"}";
+}
+
 bool isKnownBuiltInStyle(const QString& gatewayId) {
     const auto& templates = AiTemplateLibrary::templates();
     return std::any_of(templates.begin(), templates.end(), [&](const AiTemplateDefinition& t) {
@@ -128,6 +141,9 @@ void DevGateway::accept() {
         if (!socket) {
             continue;
         }
+        // An answer's last piece leaves at once instead of waiting for the client's
+        // acknowledgement of the one before (up to 40 ms on loopback).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { readFrom(socket); });
         readFrom(socket);
@@ -241,27 +257,26 @@ void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request, qint64 
         return;
     }
     // Rendering runs beside the gateway's own loop, so other requests are read meanwhile.
+    // The whole answer, megabytes of base64, is made there too: within the delay, as a
+    // provider's would be, so that it leaves the moment the delay ends.
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     QPointer<QSslSocket> guard(socket);
     connect(watcher, &QFutureWatcher<QByteArray>::finished, this,
             [this, watcher, guard, path, how, arrivalMs, id = render->generationId] {
-                const QByteArray picture = watcher->result();
+                const QByteArray body = watcher->result();
                 watcher->deleteLater();
                 Answer done;
-                if (picture.isEmpty()) {
+                if (body.isEmpty()) {
                     m_generations.remove(id);
                     done = {400, "application/json",
                             errorBody("VALIDATION_ERROR", "image is not a picture.")};
                 } else {
-                    Json body = Json::object();
-                    body["ok"] = true;
-                    body["generationId"] = jsonString(id);
-                    body["imageBase64"] = picture.toBase64().toStdString();
-                    done = {200, "application/json", dumpJson(body)};
+                    done = {200, "application/json", body};
                 }
-                complete(guard, path, done, how, picture.isEmpty() ? QString() : id, arrivalMs);
+                complete(guard, path, done, how, body.isEmpty() ? QString() : id, arrivalMs);
             });
-    watcher->setFuture(QtConcurrent::run(&PictureStyler::restyle, render->image, render->look));
+    watcher->setFuture(
+        QtConcurrent::run(&generationAnswer, render->generationId, render->image, render->look));
 }
 
 void DevGateway::complete(QSslSocket* socket, const QByteArray& path, const Answer& answer,
@@ -296,10 +311,12 @@ void DevGateway::complete(QSslSocket* socket, const QByteArray& path, const Answ
 }
 
 void DevGateway::respond(QSslSocket* socket, const QByteArray&, const Answer& answer) {
+    // Head and body written apart: joining them would copy a picture's answer once more.
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
                   reasonPhrase(answer.status) + "\r\nContent-Type: " + answer.contentType +
                   "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                  "\r\nConnection: close\r\n\r\n" + answer.body);
+                  "\r\nConnection: close\r\n\r\n");
+    socket->write(answer.body);
     socket->disconnectFromHost();
 }
 
