@@ -155,9 +155,6 @@ void DevGateway::readFrom(QSslSocket* socket) {
         socket->readAll();
         return;
     }
-    if (!socket->property("arrivalMs").isValid()) {
-        socket->setProperty("arrivalMs", m_clock.elapsed());
-    }
     // Once the head told the request's size, the body is left in the socket until it is all
     // there: appending every piece would copy a large photo over and over.
     const QVariant needed = socket->property("neededBytes");
@@ -200,8 +197,9 @@ void DevGateway::readFrom(QSslSocket* socket) {
     }
     socket->setProperty("buffer", QByteArray());
     socket->setProperty("answered", true);
+    // The provider's time starts once it holds the whole request, photo and all.
     dispatch(socket, {requestLine[0], requestLine[1], head, buffer.mid(headEnd + 4, length)},
-             socket->property("arrivalMs").toLongLong());
+             m_clock.elapsed());
 }
 
 bool DevGateway::misbehavesFor(const QByteArray& path) {
