@@ -16,6 +16,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace glimmora {
 
 namespace {
@@ -89,6 +95,21 @@ QByteArray generationAnswer(const QString& generationId, const QByteArray& photo
            R"(,"imageBase64":")" + picture.toBase64() + "\"}";
 }
 
+// Asks the system to acknowledge what arrived without its usual delay. On loopback a segment is
+// up to 64 KiB, so a client's 16 KiB writes count as small: with Nagle's algorithm on the
+// client's side (Qt's HTTP client does not switch it off) each one after the first waits for
+// the acknowledgement of the one before, which the system holds back for up to 40 ms. A remote
+// gateway behind an ordinary network sees full-sized segments and acknowledges them at once.
+// The setting lapses by itself, so it is renewed on every read.
+void acknowledgeAtOnce(QSslSocket* socket) {
+#ifdef Q_OS_LINUX
+    const int on = 1;
+    setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
 bool isKnownBuiltInStyle(const QString& gatewayId) {
     const auto& templates = AiTemplateLibrary::templates();
     return std::any_of(templates.begin(), templates.end(), [&](const AiTemplateDefinition& t) {
@@ -151,6 +172,10 @@ void DevGateway::accept() {
 }
 
 void DevGateway::readFrom(QSslSocket* socket) {
+    // Taken before this request's bytes are copied and looked at: the gateway's own reading is
+    // part of the provider's time.
+    const qint64 nowMs = m_clock.elapsed();
+    acknowledgeAtOnce(socket);
     if (socket->property("answered").toBool()) {
         socket->readAll();
         return;
@@ -199,7 +224,7 @@ void DevGateway::readFrom(QSslSocket* socket) {
     socket->setProperty("answered", true);
     // The provider's time starts once it holds the whole request, photo and all.
     dispatch(socket, {requestLine[0], requestLine[1], head, buffer.mid(headEnd + 4, length)},
-             m_clock.elapsed());
+             nowMs);
 }
 
 bool DevGateway::misbehavesFor(const QByteArray& path) {
