@@ -1,7 +1,8 @@
 // What the local event server adds to AI uploads: 10 devices upload with an AI style at once
 // against glimmora-dev-gateway (its own process) answering after a fixed delay. Prints each
 // answer's latency minus that delay (the overhead of the server, the client and TLS) and the
-// latency of /health while the devices wait. All traffic stays on 127.0.0.1.
+// latency of /health while the devices wait. A first round warms both processes up (threads,
+// TLS, first-touch memory) and is shown apart. All traffic stays on 127.0.0.1.
 // Usage: bench_ai_uploads [rounds] [delay-ms] [photo-width]
 
 #include "ai_gateway_client.h"
@@ -196,13 +197,16 @@ int main(int argc, char* argv[]) {
 
     const QByteArray jpeg = photo(photoWidth);
     std::printf(
-        "AI uploads: %d devices at once, gateway delay %d ms, photo %lld bytes, %d rounds\n",
+        "AI uploads: %d devices at once, gateway delay %d ms, photo %lld bytes, %d rounds after "
+        "a warm-up round\n",
         deviceCount, delayMs, qint64(jpeg.size()), rounds);
+    std::vector<double> warmUp;
     std::vector<double> overhead;
     std::vector<double> health;
     QNetworkAccessManager healthNetwork;
     int failures = 0;
-    for (int round = 0; round < rounds; ++round) {
+    // Round 0 is the warm-up.
+    for (int round = 0; round <= rounds; ++round) {
         int pending = deviceCount;
         for (int i = 0; i < deviceCount; ++i) {
             QNetworkRequest request(QUrl(
@@ -223,7 +227,8 @@ int main(int argc, char* argv[]) {
                 const int status =
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (status == 200) {
-                    overhead.push_back(double(clock->nsecsElapsed()) / 1e6 - delayMs);
+                    (round == 0 ? warmUp : overhead)
+                        .push_back(double(clock->nsecsElapsed()) / 1e6 - delayMs);
                 } else {
                     ++failures;
                     std::fprintf(stderr, "upload answered %d: %s\n", status,
@@ -247,6 +252,7 @@ int main(int argc, char* argv[]) {
             waitFor([] { return false; }, 100);
         }
     }
+    print("warm-up round (not counted)", warmUp);
     print("answer latency minus gateway delay", overhead);
     print("/health latency during the wait", health);
     std::printf("failed uploads: %d; target: overhead p95 under 50 ms -> %s\n", failures,

@@ -5,6 +5,7 @@
 #include "json_values.h"
 #include "multipart_reader.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,8 +14,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,7 +27,8 @@ namespace glimmora {
 
 namespace {
 
-using Outcome = AiGatewayClient::Exchange::Outcome;
+using Exchange = AiGatewayClient::Exchange;
+using Outcome = Exchange::Outcome;
 
 // Far above any generated picture; a gateway that sends more is not answering us.
 constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
@@ -125,6 +129,9 @@ AiGatewayFailure errorAnswer(const Json& answer, int status) {
             .status = generationStatus};
 }
 
+QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkRequest request,
+                     QList<QByteArray> body, AiGatewayTimeouts timeouts);
+
 } // namespace
 
 AiGatewayClient::AiGatewayClient(QUrl baseUrl, AiGatewayTimeouts timeouts,
@@ -138,6 +145,17 @@ AiGatewayClient::AiGatewayClient(QUrl baseUrl, AiGatewayTimeouts timeouts,
         ssl.addCaCertificates(m_extraCaCertificates);
         m_sslConfiguration = ssl;
     }
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("ai-gateway"));
+    m_threadContext = new QObject();
+    m_threadContext->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+AiGatewayClient::~AiGatewayClient() {
+    m_thread->quit();
+    m_thread->wait();
+    delete m_threadContext;
 }
 
 QByteArray AiGatewayClient::makeBoundary() {
@@ -197,8 +215,12 @@ QNetworkRequest AiGatewayClient::makeRequest(const QString& path) const {
     return request;
 }
 
-QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::send(QNetworkRequest request,
-                                                             QList<QByteArray> body) const {
+namespace {
+
+// One request, start to end, on the calling thread, which must be free to answer the network
+// layer at once (see AiGatewayClient::perform).
+QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
+                           AiGatewayTimeouts timeouts) {
     Exchange exchange;
     enum class Phase { Connecting, AwaitingHead, ReadingBody };
     Phase phase = Phase::Connecting;
@@ -216,9 +238,9 @@ QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::send(QNetworkRequest req
     QTimer connectLimit;
     QTimer headLimit;
     QTimer bodyLimit;
-    for (auto [timer, limit] : {std::pair{&connectLimit, m_timeouts.connect},
-                                std::pair{&headLimit, m_timeouts.responseHead},
-                                std::pair{&bodyLimit, m_timeouts.responseBody}}) {
+    for (auto [timer, limit] :
+         {std::pair{&connectLimit, timeouts.connect}, std::pair{&headLimit, timeouts.responseHead},
+          std::pair{&bodyLimit, timeouts.responseBody}}) {
         timer->setSingleShot(true);
         timer->setInterval(limit);
     }
@@ -289,6 +311,39 @@ QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::send(QNetworkRequest req
     co_return exchange;
 }
 
+// Runs `send` on the thread it is started on and hands over its end, however it ends.
+QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkRequest request,
+                     QList<QByteArray> body, AiGatewayTimeouts timeouts) {
+    Exchange exchange;
+    try {
+        exchange = co_await send(std::move(request), std::move(body), timeouts);
+    } catch (...) {
+        exchange = {};
+    }
+    promise->addResult(std::move(exchange));
+    promise->finish();
+}
+
+} // namespace
+
+QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::perform(QNetworkRequest request,
+                                                                QList<QByteArray> body) const {
+    // The requests' own thread answers the network layer at once: Qt's HTTP thread asks for
+    // the upload 16 KiB at a time and waits for the report of the TLS handshake, and a busy
+    // server thread answering those stretched both by tens of milliseconds.
+    auto promise = std::make_shared<QPromise<Exchange>>();
+    QFuture<Exchange> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        m_threadContext,
+        [promise, request = std::move(request), body = std::move(body),
+         timeouts = m_timeouts]() mutable {
+            fulfil(std::move(promise), std::move(request), std::move(body), timeouts);
+        },
+        Qt::QueuedConnection);
+    co_return co_await future;
+}
+
 AiGatewayResult AiGatewayClient::interpretGeneration(const QByteArray& body, int status) {
     if (status >= 200 && status <= 299) {
         if (std::optional<QString> picture = plainSuccessPicture(body)) {
@@ -327,7 +382,7 @@ QCoro::Task<AiGatewayResult> AiGatewayClient::generate(AiGenerateRequest request
         QNetworkRequest http = makeRequest(QStringLiteral("/generate"));
         http.setRawHeader("content-type", "multipart/form-data; boundary=" + boundary);
         QList<QByteArray> body = generateBody(request, boundary);
-        const Exchange exchange = co_await send(http, std::move(body));
+        const Exchange exchange = co_await perform(http, std::move(body));
         switch (exchange.outcome) {
         case Outcome::Network:
             co_return simpleFailure(AiGatewayFailureKind::Network, unreachableMessage);
@@ -362,7 +417,7 @@ AiGatewayClient::registerEventStyle(AiStyleRegistrationRequest request) const {
         QNetworkRequest http = makeRequest(QStringLiteral("/internal/event-styles/register"));
         http.setRawHeader("content-type", "application/json; charset=utf-8");
         QList<QByteArray> body{registrationBody(request)};
-        const Exchange exchange = co_await send(http, std::move(body));
+        const Exchange exchange = co_await perform(http, std::move(body));
         switch (exchange.outcome) {
         case Outcome::Network:
             co_return AiEventStyleRegistrationFailure{unreachableMessage, std::nullopt};

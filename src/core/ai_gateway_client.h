@@ -11,9 +11,12 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkRequest;
+class QObject;
+class QThread;
 
 namespace glimmora {
 
@@ -53,6 +56,7 @@ struct AiGatewayTimeouts {
 // The application's only client of the remote AI generation gateway (HTTPS). Keeps no state
 // between calls: each request gets its own network manager, which is destroyed, connections and
 // all, when the request ends. Every outcome comes back as a result value; nothing is thrown.
+// The requests run on a thread of the client's own; callers are resumed on their thread.
 class AiGatewayClient {
 public:
     static constexpr std::string_view boundaryPrefix = "----glimmora-";
@@ -61,6 +65,10 @@ public:
     // development gateway. Verification is never switched off.
     explicit AiGatewayClient(QUrl baseUrl, AiGatewayTimeouts timeouts = {},
                              QList<QSslCertificate> extraCaCertificates = {});
+    // Ends the requests' thread; no request may be running.
+    ~AiGatewayClient();
+    AiGatewayClient(const AiGatewayClient&) = delete;
+    AiGatewayClient& operator=(const AiGatewayClient&) = delete;
 
     const QUrl& baseUrl() const { return m_baseUrl; }
 
@@ -90,12 +98,16 @@ public:
 
 private:
     QNetworkRequest makeRequest(const QString& path) const;
-    QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body) const;
+    // Runs the request on the requests' thread and resumes the caller on its own.
+    QCoro::Task<Exchange> perform(QNetworkRequest request, QList<QByteArray> body) const;
 
     QUrl m_baseUrl;
     AiGatewayTimeouts m_timeouts;
     QList<QSslCertificate> m_extraCaCertificates;
     std::optional<QSslConfiguration> m_sslConfiguration;
+    std::unique_ptr<QThread> m_thread;
+    // Lives on m_thread: the requests are started through it.
+    QObject* m_threadContext = nullptr;
 };
 
 } // namespace glimmora

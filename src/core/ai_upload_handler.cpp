@@ -4,6 +4,7 @@
 #include "ai_gateway_client.h"
 #include "ai_gateway_credential_provider.h"
 #include "app_error.h"
+#include "background.h"
 #include "json_values.h"
 #include "local_event_server.h"
 
@@ -90,8 +91,14 @@ QCoro::Task<HttpResponse> AiUploadHandler::answer(LocalEventServer& server, QStr
 
     Json body = Json::object();
     if (const auto* success = std::get_if<AiGatewaySuccess>(&result)) {
-        if (auto fast = successAnswer(generationId, success->imageBase64)) {
-            co_return *fast;
+        // Megabytes of text to check and copy: done off the server's thread, which meanwhile
+        // sends the other devices their answers.
+        auto write = [generationId, image = success->imageBase64] {
+            return successAnswer(generationId, image);
+        };
+        std::optional<HttpResponse> fast = co_await runInBackground(std::move(write));
+        if (fast) {
+            co_return std::move(*fast);
         }
         body["status"] = "ai_generation_complete";
         body["generationId"] = jsonString(generationId);

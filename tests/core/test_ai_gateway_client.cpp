@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+#include <QThread>
+
+#include <vector>
 
 using namespace glimmora;
 using Mode = DevGatewayMisbehaviour::Mode;
@@ -44,6 +47,28 @@ AiStyleRegistrationRequest registration() {
             .effectivePrompt = QStringLiteral("Make the guest an astronaut at a gala."),
             .deviceIdentifier = QStringLiteral("pc-test"),
             .accountKey = QString::fromLatin1(test::DevGatewayFixture::accountKey)};
+}
+
+// Generates and tells on which thread the caller went on, and whether it got a picture.
+QCoro::Task<std::pair<QThread*, bool>> generateAndResume(std::shared_ptr<AiGatewayClient> client,
+                                                         AiGenerateRequest request) {
+    QCoro::Task<AiGatewayResult> generating = client->generate(std::move(request));
+    const AiGatewayResult result = co_await std::move(generating);
+    co_return std::pair{QThread::currentThread(), std::holds_alternative<AiGatewaySuccess>(result)};
+}
+
+QCoro::Task<std::vector<std::pair<QThread*, bool>>>
+generateSeveralAtOnce(std::shared_ptr<AiGatewayClient> client, int count) {
+    std::vector<QCoro::Task<std::pair<QThread*, bool>>> running;
+    for (int i = 0; i < count; ++i) {
+        running.push_back(generateAndResume(
+            client, generation("astronaut", QStringLiteral("at-once-%1").arg(i))));
+    }
+    std::vector<std::pair<QThread*, bool>> outcomes;
+    for (auto& task : running) {
+        outcomes.push_back(co_await std::move(task));
+    }
+    co_return outcomes;
 }
 
 // A port on which nothing listens.
@@ -146,6 +171,19 @@ private slots:
         const QByteArray first = m_fixture.gateway->lastRequest("/generate")->head;
         run(generation("astronaut", "b"));
         QVERIFY(first != m_fixture.gateway->lastRequest("/generate")->head);
+    }
+
+    // The requests run on the client's own thread; each caller goes on on its own thread,
+    // where the server's state lives.
+    void severalRequestsAtOnceResumeTheirCallers() {
+        const auto client = m_fixture.client();
+        const auto outcomes = test::wait(generateSeveralAtOnce(client, 4));
+        QCOMPARE(outcomes.size(), size_t(4));
+        for (const auto& [thread, generated] : outcomes) {
+            QCOMPARE(thread, QThread::currentThread());
+            QVERIFY(generated);
+        }
+        QCOMPARE(m_fixture.gateway->requestCount("/generate"), 4);
     }
 
     void mapsTheAnswer_data() {

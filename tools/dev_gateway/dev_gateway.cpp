@@ -16,6 +16,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace glimmora {
 
 namespace {
@@ -76,6 +82,34 @@ QByteArray headerValue(const QByteArray& head, const QByteArray& name) {
     return {};
 }
 
+// The success answer for a restyled photo; empty when the bytes are no picture. Written
+// directly: base64 and the hexadecimal generation id need no escaping, and a JSON library
+// would check every one of the picture's megabytes of characters.
+QByteArray generationAnswer(const QString& generationId, const QByteArray& photo,
+                            const QString& look) {
+    const QByteArray picture = PictureStyler::restyle(photo, look);
+    if (picture.isEmpty()) {
+        return {};
+    }
+    return R"({"ok":true,"generationId":)" + dumpJson(jsonString(generationId)) +
+           R"(,"imageBase64":")" + picture.toBase64() + "\"}";
+}
+
+// Asks the system to acknowledge what arrived without its usual delay. On loopback a segment is
+// up to 64 KiB, so a client's 16 KiB writes count as small: with Nagle's algorithm on the
+// client's side (Qt's HTTP client does not switch it off) each one after the first waits for
+// the acknowledgement of the one before, which the system holds back for up to 40 ms. A remote
+// gateway behind an ordinary network sees full-sized segments and acknowledges them at once.
+// The setting lapses by itself, so it is renewed on every read.
+void acknowledgeAtOnce(QSslSocket* socket) {
+#ifdef Q_OS_LINUX
+    const int on = 1;
+    setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
 bool isKnownBuiltInStyle(const QString& gatewayId) {
     const auto& templates = AiTemplateLibrary::templates();
     return std::any_of(templates.begin(), templates.end(), [&](const AiTemplateDefinition& t) {
@@ -128,6 +162,9 @@ void DevGateway::accept() {
         if (!socket) {
             continue;
         }
+        // An answer's last piece leaves at once instead of waiting for the client's
+        // acknowledgement of the one before (up to 40 ms on loopback).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { readFrom(socket); });
         readFrom(socket);
@@ -135,12 +172,13 @@ void DevGateway::accept() {
 }
 
 void DevGateway::readFrom(QSslSocket* socket) {
+    // Taken before this request's bytes are copied and looked at: the gateway's own reading is
+    // part of the provider's time.
+    const qint64 nowMs = m_clock.elapsed();
+    acknowledgeAtOnce(socket);
     if (socket->property("answered").toBool()) {
         socket->readAll();
         return;
-    }
-    if (!socket->property("arrivalMs").isValid()) {
-        socket->setProperty("arrivalMs", m_clock.elapsed());
     }
     // Once the head told the request's size, the body is left in the socket until it is all
     // there: appending every piece would copy a large photo over and over.
@@ -184,8 +222,9 @@ void DevGateway::readFrom(QSslSocket* socket) {
     }
     socket->setProperty("buffer", QByteArray());
     socket->setProperty("answered", true);
+    // The provider's time starts once it holds the whole request, photo and all.
     dispatch(socket, {requestLine[0], requestLine[1], head, buffer.mid(headEnd + 4, length)},
-             socket->property("arrivalMs").toLongLong());
+             nowMs);
 }
 
 bool DevGateway::misbehavesFor(const QByteArray& path) {
@@ -241,27 +280,26 @@ void DevGateway::dispatch(QSslSocket* socket, DevGatewayRequest request, qint64 
         return;
     }
     // Rendering runs beside the gateway's own loop, so other requests are read meanwhile.
+    // The whole answer, megabytes of base64, is made there too: within the delay, as a
+    // provider's would be, so that it leaves the moment the delay ends.
     auto* watcher = new QFutureWatcher<QByteArray>(this);
     QPointer<QSslSocket> guard(socket);
     connect(watcher, &QFutureWatcher<QByteArray>::finished, this,
             [this, watcher, guard, path, how, arrivalMs, id = render->generationId] {
-                const QByteArray picture = watcher->result();
+                const QByteArray body = watcher->result();
                 watcher->deleteLater();
                 Answer done;
-                if (picture.isEmpty()) {
+                if (body.isEmpty()) {
                     m_generations.remove(id);
                     done = {400, "application/json",
                             errorBody("VALIDATION_ERROR", "image is not a picture.")};
                 } else {
-                    Json body = Json::object();
-                    body["ok"] = true;
-                    body["generationId"] = jsonString(id);
-                    body["imageBase64"] = picture.toBase64().toStdString();
-                    done = {200, "application/json", dumpJson(body)};
+                    done = {200, "application/json", body};
                 }
-                complete(guard, path, done, how, picture.isEmpty() ? QString() : id, arrivalMs);
+                complete(guard, path, done, how, body.isEmpty() ? QString() : id, arrivalMs);
             });
-    watcher->setFuture(QtConcurrent::run(&PictureStyler::restyle, render->image, render->look));
+    watcher->setFuture(
+        QtConcurrent::run(&generationAnswer, render->generationId, render->image, render->look));
 }
 
 void DevGateway::complete(QSslSocket* socket, const QByteArray& path, const Answer& answer,
@@ -296,10 +334,12 @@ void DevGateway::complete(QSslSocket* socket, const QByteArray& path, const Answ
 }
 
 void DevGateway::respond(QSslSocket* socket, const QByteArray&, const Answer& answer) {
+    // Head and body written apart: joining them would copy a picture's answer once more.
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
                   reasonPhrase(answer.status) + "\r\nContent-Type: " + answer.contentType +
                   "\r\nContent-Length: " + QByteArray::number(answer.body.size()) +
-                  "\r\nConnection: close\r\n\r\n" + answer.body);
+                  "\r\nConnection: close\r\n\r\n");
+    socket->write(answer.body);
     socket->disconnectFromHost();
 }
 

@@ -68,7 +68,8 @@ private:
     };
 
     void dispatch(QSslSocket* socket, DevGatewayRequest request, qint64 arrivalMs);
-    // Answers once the misbehaviour's delay, counted from the request's arrival, has passed.
+    // Answers once the misbehaviour's delay, counted from when the whole request was in, has
+    // passed.
     void complete(QSslSocket* socket, const QByteArray& path, const Answer& answer,
                   const DevGatewayMisbehaviour& how, const QString& generationId, qint64 arrivalMs);
     void respond(QSslSocket* socket, const QByteArray& path, const Answer& answer);

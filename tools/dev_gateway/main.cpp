@@ -46,9 +46,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption accountKey(QStringLiteral("account-key"),
                                         QStringLiteral("The one accepted account key."),
                                         QStringLiteral("key"), QStringLiteral("glimmora-dev-key"));
-    const QCommandLineOption delay(QStringLiteral("delay-ms"),
-                                   QStringLiteral("Wait this long before every answer."),
-                                   QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption delay(
+        QStringLiteral("delay-ms"),
+        QStringLiteral("Wait this long before every answer, counted from the request's last byte."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption failStatus(QStringLiteral("fail-status"),
                                         QStringLiteral("Answer every request with this status."),
                                         QStringLiteral("status"));

@@ -6,7 +6,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace glimmora {
 
@@ -18,10 +20,30 @@ int gray(QRgb pixel) {
     return (qRed(pixel) * 299 + qGreen(pixel) * 587 + qBlue(pixel) * 114) / 1000;
 }
 
-QRgb mix(const QColor& dark, const QColor& light, int level) {
-    const auto lerp = [level](int a, int b) { return a + (b - a) * level / 255; };
-    return qRgb(lerp(dark.red(), light.red()), lerp(dark.green(), light.green()),
-                lerp(dark.blue(), light.blue()));
+// The colour `level` of 255 of the way from dark to light. Taken from the colours' RGB once:
+// a QColor made from HSV converts on every read, which made this the gateway's busiest line.
+struct Blend {
+    int darkRed, darkGreen, darkBlue, lightRed, lightGreen, lightBlue;
+
+    Blend(const QColor& dark, const QColor& light) {
+        dark.toRgb().getRgb(&darkRed, &darkGreen, &darkBlue);
+        light.toRgb().getRgb(&lightRed, &lightGreen, &lightBlue);
+    }
+    QRgb operator()(int level) const {
+        const auto lerp = [level](int a, int b) { return a + (b - a) * level / 255; };
+        return qRgb(lerp(darkRed, lightRed), lerp(darkGreen, lightGreen),
+                    lerp(darkBlue, lightBlue));
+    }
+};
+
+// Every level of a blend, for pictures that look one up per pixel.
+std::array<QRgb, 256> blendTable(const QColor& dark, const QColor& light) {
+    const Blend blend(dark, light);
+    std::array<QRgb, 256> table{};
+    for (int level = 0; level < 256; ++level) {
+        table[size_t(level)] = blend(level);
+    }
+    return table;
 }
 
 template <typename Pixel> void mapPixels(QImage& image, Pixel pixel) {
@@ -31,6 +53,10 @@ template <typename Pixel> void mapPixels(QImage& image, Pixel pixel) {
             line[x] = pixel(line[x], x, y);
         }
     }
+}
+
+const QRgb* row(const QImage& image, int y) {
+    return reinterpret_cast<const QRgb*>(image.constScanLine(y));
 }
 
 } // namespace
@@ -46,40 +72,59 @@ QImage PictureStyler::restyled(QImage image, const QString& look) {
     const QColor shadow = QColor::fromHsv((byte(1) * 359 / 255 + 180) % 360, 220, 60);
 
     switch (byte(0) % 5) {
-    case 0: // duotone between the style's two colours
-        mapPixels(image, [&](QRgb p, int, int) { return mix(shadow, tint, gray(p)); });
+    case 0: { // duotone between the style's two colours
+        const auto duotone = blendTable(shadow, tint);
+        mapPixels(image, [&](QRgb p, int, int) { return duotone[size_t(gray(p))]; });
         break;
+    }
     case 1: { // poster colours
         const int levels = 3 + byte(2) % 3;
         const int step = 255 / (levels - 1);
+        const int green = tint.green() / 4;
+        const int blue = tint.blue() / 4;
         mapPixels(image, [&](QRgb p, int, int) {
             const auto cut = [&](int c) { return std::min(255, (c + step / 2) / step * step); };
-            return qRgb(cut(qRed(p)), cut(qGreen(p) * 3 / 4 + tint.green() / 4),
-                        cut(qBlue(p) * 3 / 4 + tint.blue() / 4));
+            return qRgb(cut(qRed(p)), cut(qGreen(p) * 3 / 4 + green), cut(qBlue(p) * 3 / 4 + blue));
         });
         break;
     }
     case 2: { // mosaic
         const int cell = std::max(6, std::min(image.width(), image.height()) / 48);
+        // One colour per cell, worked out once at the cell's top-left pixel.
         const QImage source = image;
+        std::vector<QRgb> cells(size_t((image.width() + cell - 1) / cell));
+        int cellRow = -1;
         mapPixels(image, [&](QRgb, int x, int y) {
-            const QRgb p = source.pixel(x / cell * cell, y / cell * cell);
-            return mix(QColor(p).darker(130), tint, std::min(255, gray(p) / 3));
+            if (y / cell != cellRow) {
+                cellRow = y / cell;
+                const QRgb* top = row(source, cellRow * cell);
+                for (size_t i = 0; i < cells.size(); ++i) {
+                    const QRgb p = top[i * size_t(cell)];
+                    cells[i] = Blend(QColor(p).darker(130), tint)(std::min(255, gray(p) / 3));
+                }
+            }
+            return cells[size_t(x / cell)];
         });
         break;
     }
     case 3: { // neon outlines on a dark ground
         const QImage source = image;
+        const auto neon = blendTable(QColor(8, 6, 20), tint);
         mapPixels(image, [&](QRgb, int x, int y) {
-            const int right = gray(source.pixel(std::min(x + 1, source.width() - 1), y));
-            const int down = gray(source.pixel(x, std::min(y + 1, source.height() - 1)));
-            const int here = gray(source.pixel(x, y));
+            const QRgb* line = row(source, y);
+            const QRgb* below = row(source, std::min(y + 1, source.height() - 1));
+            const int right = gray(line[std::min(x + 1, source.width() - 1)]);
+            const int down = gray(below[x]);
+            const int here = gray(line[x]);
             const int edge = std::min(255, 4 * (std::abs(right - here) + std::abs(down - here)));
-            return mix(QColor(8, 6, 20), tint, edge);
+            return neon[size_t(edge)];
         });
         break;
     }
-    default: // warm glow with a vignette
+    default: { // warm glow with a vignette
+        const int red = tint.red();
+        const int green = tint.green() * 3 / 4;
+        const int blue = tint.blue() / 2;
         mapPixels(image, [&](QRgb p, int x, int y) {
             const double dx = (x - image.width() / 2.0) / image.width();
             const double dy = (y - image.height() / 2.0) / image.height();
@@ -87,10 +132,10 @@ QImage PictureStyler::restyled(QImage image, const QString& look) {
             const auto tone = [&](int c, int t) {
                 return int(std::min(255.0, (c + t) / 1.6 * fade));
             };
-            return qRgb(tone(qRed(p), tint.red()), tone(qGreen(p), tint.green() * 3 / 4),
-                        tone(qBlue(p), tint.blue() / 2));
+            return qRgb(tone(qRed(p), red), tone(qGreen(p), green), tone(qBlue(p), blue));
         });
         break;
+    }
     }
 
     QPainter painter(&image);
