@@ -130,7 +130,14 @@ AiGatewayFailure errorAnswer(const Json& answer, int status) {
 }
 
 QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkRequest request,
-                     QList<QByteArray> body, AiGatewayTimeouts timeouts);
+                     QList<QByteArray> body, AiGatewayTimeouts timeouts,
+                     QList<QSslCertificate> extraCaCertificates);
+
+// Read once: reading the system's store takes a good part of a second on a slow PC.
+const QList<QSslCertificate>& systemCaCertificates() {
+    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+    return certificates;
+}
 
 } // namespace
 
@@ -138,13 +145,6 @@ AiGatewayClient::AiGatewayClient(QUrl baseUrl, AiGatewayTimeouts timeouts,
                                  QList<QSslCertificate> extraCaCertificates)
     : m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts),
       m_extraCaCertificates(std::move(extraCaCertificates)) {
-    // Made once: every request still gets its own connection, but not its own copy of the
-    // system's CA list.
-    if (!m_extraCaCertificates.isEmpty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(m_extraCaCertificates);
-        m_sslConfiguration = ssl;
-    }
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("ai-gateway"));
     m_threadContext = new QObject();
@@ -209,9 +209,6 @@ QNetworkRequest AiGatewayClient::makeRequest(const QString& path) const {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    if (m_sslConfiguration) {
-        request.setSslConfiguration(*m_sslConfiguration);
-    }
     return request;
 }
 
@@ -313,9 +310,15 @@ QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
 
 // Runs `send` on the thread it is started on and hands over its end, however it ends.
 QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkRequest request,
-                     QList<QByteArray> body, AiGatewayTimeouts timeouts) {
+                     QList<QByteArray> body, AiGatewayTimeouts timeouts,
+                     QList<QSslCertificate> extraCaCertificates) {
     Exchange exchange;
     try {
+        if (!extraCaCertificates.isEmpty()) {
+            // On the requests' thread: the first one reads the system's store.
+            request.setSslConfiguration(
+                AiGatewayClient::sslConfigurationTrusting(extraCaCertificates));
+        }
         exchange = co_await send(std::move(request), std::move(body), timeouts);
     } catch (...) {
         exchange = {};
@@ -336,12 +339,22 @@ QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::perform(QNetworkRequest 
     promise->start();
     QMetaObject::invokeMethod(
         m_threadContext,
-        [promise, request = std::move(request), body = std::move(body),
-         timeouts = m_timeouts]() mutable {
-            fulfil(std::move(promise), std::move(request), std::move(body), timeouts);
+        [promise, request = std::move(request), body = std::move(body), timeouts = m_timeouts,
+         extra = m_extraCaCertificates]() mutable {
+            fulfil(std::move(promise), std::move(request), std::move(body), timeouts,
+                   std::move(extra));
         },
         Qt::QueuedConnection);
     co_return co_await future;
+}
+
+QSslConfiguration
+AiGatewayClient::sslConfigurationTrusting(const QList<QSslCertificate>& extraCaCertificates) {
+    // Adding to the default configuration would stop the system's CAs from being loaded when
+    // needed, leaving only the extra ones trusted: the list is set whole instead.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(systemCaCertificates() + extraCaCertificates);
+    return ssl;
 }
 
 AiGatewayResult AiGatewayClient::interpretGeneration(const QByteArray& body, int status) {

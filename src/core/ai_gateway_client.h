@@ -96,6 +96,10 @@ public:
         QByteArray body;
     };
 
+    // The system's CAs and the extra ones, all trusted.
+    static QSslConfiguration
+    sslConfigurationTrusting(const QList<QSslCertificate>& extraCaCertificates);
+
 private:
     QNetworkRequest makeRequest(const QString& path) const;
     // Runs the request on the requests' thread and resumes the caller on its own.
@@ -104,7 +108,6 @@ private:
     QUrl m_baseUrl;
     AiGatewayTimeouts m_timeouts;
     QList<QSslCertificate> m_extraCaCertificates;
-    std::optional<QSslConfiguration> m_sslConfiguration;
     std::unique_ptr<QThread> m_thread;
     // Lives on m_thread: the requests are started through it.
     QObject* m_threadContext = nullptr;

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
@@ -409,6 +410,23 @@ private slots:
         AiGatewayClient client(m_fixture.url());
         QCOMPARE(failureOf(test::wait(client.generate(generation()))).kind, Kind::Network);
         QCOMPARE(m_fixture.gateway->requestCount("/generate"), 0);
+    }
+
+    void anExtraCaIsTrustedBesideTheSystemOnes() {
+        // Adding CAs to Qt's default configuration quietly drops the system's: a gateway with a
+        // public certificate would fail as soon as a development CA is configured.
+        const QList<QSslCertificate> extra = test::DevGatewayFixture::trusted();
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        const QList<QSslCertificate> trusted =
+            AiGatewayClient::sslConfigurationTrusting(extra).caCertificates();
+        QCOMPARE(trusted.size(), system.size() + extra.size());
+        for (const QSslCertificate& certificate : system + extra) {
+            QVERIFY(trusted.contains(certificate));
+        }
+        // And the extra CA really is used.
+        AiGatewayClient client(m_fixture.url(), {}, extra);
+        QVERIFY(
+            std::holds_alternative<AiGatewaySuccess>(test::wait(client.generate(generation()))));
     }
 
     void theBaseUrlPathIsReplaced() {
