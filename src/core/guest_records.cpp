@@ -48,6 +48,21 @@ struct CachedRecord {
     bool rowTailWithPhone = false;
 };
 
+// Where a record stands in the CSV: by upload time, ties by photo name.
+using RowKey = std::pair<DateTime, QString>;
+
+// The rows of the CSV last built from the index, kept so that records committed after all of
+// them are appended instead of the whole list being sorted and joined again.
+struct BuiltRows {
+    bool valid = false;
+    bool withPhone = false;
+    QByteArray rows; // after the header line
+    int serial = 0;
+    std::optional<RowKey> last;  // of the last record listed, written or not
+    QSet<QString> photos;        // photos with a row
+    QSet<QString> missingPhotos; // named by records whose photo is not there
+};
+
 // What is known of one "Photos" folder: its records by path, the file names of its last
 // listing plus the photos this process committed since, and the CSV this process last wrote.
 struct FolderIndex {
@@ -57,6 +72,7 @@ struct FolderIndex {
     qint64 csvSize = -1;
     std::filesystem::file_time_type csvModified;
     QString csvHeader;
+    BuiltRows built;
 };
 
 // Guards the index; held only while it is read or replaced, never across file work.
@@ -163,6 +179,7 @@ void refreshFromListing(FolderIndex& index, const PhotosListing& listing) {
     index.records = std::move(fresh);
     index.fileNames = listing.fileNames;
     index.listedAt = std::chrono::steady_clock::now();
+    index.built.valid = false;
 }
 
 // Adds records this process has just committed, with their photos, to a known listing.
@@ -207,6 +224,31 @@ QList<CachedRecord*> sortedRecords(FolderIndex& index) {
         return a->entry->photoFileName < b->entry->photoFileName;
     });
     return records;
+}
+
+RowKey rowKey(const CachedRecord& record) {
+    return {record.entry->uploadedAt, record.entry->photoFileName};
+}
+
+// Adds the record's row unless its photo has one already (the earlier record keeps it).
+void appendRow(BuiltRows& built, CachedRecord& record, bool phone) {
+    const GuestEntry& entry = *record.entry;
+    built.last = rowKey(record);
+    if (built.photos.contains(entry.photoFileName)) {
+        return;
+    }
+    built.photos.insert(entry.photoFileName);
+    if (record.rowTail.isEmpty() || record.rowTailWithPhone != phone) {
+        record.rowTail = GuestRecords::buildGuestCsvRowTail(phone, entry.photoFileName,
+                                                            entry.guestName, entry.guestMessage,
+                                                            entry.phoneNumber, entry.uploadedAt)
+                             .toUtf8();
+        record.rowTail += '\n';
+        record.rowTailWithPhone = phone;
+    }
+    built.rows += QByteArray::number(++built.serial);
+    built.rows += ',';
+    built.rows += record.rowTail;
 }
 
 // The first non-blank line of the existing CSV, or nothing; raises when unreadable.
@@ -323,33 +365,64 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
             return false;
         }
     }
+    bool appended = false;
     if (committed) {
+        // Records new to the index, whose photos no listed record names, and which all sort
+        // after the rows already built, only add rows at the end: anything else is rebuilt.
+        BuiltRows& built = index->built;
+        bool appendable = built.valid && built.withPhone == phone;
+        for (const QString& path : *committed) {
+            appendable = appendable && !index->records.contains(path);
+        }
         addCommitted(*index, *committed);
+        QList<CachedRecord*> added;
+        for (const QString& path : *committed) {
+            const auto record = index->records.find(path);
+            if (!appendable || record == index->records.end() || !record->entry ||
+                added.contains(&*record)) {
+                continue;
+            }
+            const GuestEntry& entry = *record->entry;
+            if (built.missingPhotos.contains(entry.photoFileName)) {
+                appendable = false;
+            } else if (!index->fileNames.contains(entry.photoFileName)) {
+                built.missingPhotos.insert(entry.photoFileName);
+            } else {
+                added.append(&*record);
+            }
+        }
+        if (appendable) {
+            std::sort(added.begin(), added.end(), [](const CachedRecord* a, const CachedRecord* b) {
+                return rowKey(*a) < rowKey(*b);
+            });
+            appendable = added.isEmpty() || !built.last || *built.last < rowKey(*added.first());
+        }
+        if (appendable) {
+            for (CachedRecord* record : added) {
+                appendRow(built, *record, phone);
+            }
+            appended = true;
+        } else {
+            built.valid = false;
+        }
     }
 
     const QString headerLine = EventFiles::guestCsvHeader(phone);
+    if (!appended) {
+        BuiltRows built{.valid = true, .withPhone = phone};
+        for (auto& record : index->records) {
+            if (record.entry && !index->fileNames.contains(record.entry->photoFileName)) {
+                built.missingPhotos.insert(record.entry->photoFileName);
+            }
+        }
+        for (CachedRecord* record : sortedRecords(*index)) {
+            appendRow(built, *record, phone);
+        }
+        index->built = std::move(built);
+    }
     QByteArray csv = headerLine.toUtf8();
     csv += '\n';
-    QSet<QString> written;
-    int serial = 0;
-    for (CachedRecord* record : sortedRecords(*index)) {
-        const GuestEntry& entry = *record->entry;
-        if (written.contains(entry.photoFileName)) {
-            continue;
-        }
-        written.insert(entry.photoFileName);
-        if (record->rowTail.isEmpty() || record->rowTailWithPhone != phone) {
-            record->rowTail = GuestRecords::buildGuestCsvRowTail(
-                                  phone, entry.photoFileName, entry.guestName, entry.guestMessage,
-                                  entry.phoneNumber, entry.uploadedAt)
-                                  .toUtf8();
-            record->rowTail += '\n';
-            record->rowTailWithPhone = phone;
-        }
-        csv += QByteArray::number(++serial);
-        csv += ',';
-        csv += record->rowTail;
-    }
+    csv += index->built.rows;
     try {
         EventFiles::atomicWriteString(csvFile, csv);
     } catch (const AppError&) {

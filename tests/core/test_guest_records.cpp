@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace glimmora;
 using test::readFile;
 using test::writeFile;
@@ -194,6 +196,96 @@ private slots:
         QCOMPARE(csv(), expected);
         QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
         QCOMPARE(csv(), expected);
+    }
+
+    // Each scenario: records listed by a full rebuild, then steps, each either commits records
+    // one batch at a time (ids separated by "+"), or changes the folder outside and reads the
+    // export list. The CSV must end as a full rebuild writes it.
+    void commitsAfterARebuildWriteWhatAFullRebuildWrites_data() {
+        QTest::addColumn<QList<Record>>("listed");
+        QTest::addColumn<QList<Record>>("committed");
+        QTest::addColumn<QStringList>("steps");
+        const auto at = [](const char* time) {
+            return QStringLiteral("2026-03-07T%1.000Z").arg(time);
+        };
+        const QList<Record> listed{{.id = "a", .uploadedAt = at("10:00:00")},
+                                   {.id = "b", .uploadedAt = at("11:00:00")}};
+        QTest::newRow("newer commits one at a time")
+            << listed
+            << QList<Record>{{.id = "c", .uploadedAt = at("12:00:00")},
+                             {.id = "d", .name = "Di, \"D\"", .uploadedAt = at("12:00:01")},
+                             {.id = "e", .uploadedAt = at("12:00:02")}}
+            << QStringList{"c", "d", "e"};
+        QTest::newRow("a batch in any order")
+            << listed
+            << QList<Record>{{.id = "d", .uploadedAt = at("12:00:01")},
+                             {.id = "c", .uploadedAt = at("12:00:00")}}
+            << QStringList{"d+c"};
+        QTest::newRow("a commit older than the last row")
+            << listed << QList<Record>{{.id = "c", .uploadedAt = at("10:30:00")}}
+            << QStringList{"c"};
+        QTest::newRow("the same time as the last row")
+            << listed << QList<Record>{{.id = "0", .uploadedAt = at("11:00:00")}}
+            << QStringList{"0"};
+        QTest::newRow("a newer record for a photo with a row")
+            << listed
+            << QList<Record>{{.id = "c",
+                              .uploadedAt = at("12:00:00"),
+                              .photoFileName = "photo_a.jpg"},
+                             {.id = "d", .uploadedAt = at("13:00:00")}}
+            << QStringList{"c", "d"};
+        QTest::newRow("a commit brings the photo an older record names")
+            << QList<Record>{{.id = "a", .uploadedAt = at("10:00:00")},
+                             {.id = "h",
+                              .name = "Hand",
+                              .uploadedAt = at("10:30:00"),
+                              .withPhoto = false,
+                              .photoFileName = "photo_z.jpg"}}
+            << QList<Record>{{.id = "z", .uploadedAt = at("12:00:00")}} << QStringList{"z"};
+        QTest::newRow("a commit without its photo")
+            << listed
+            << QList<Record>{{.id = "c", .uploadedAt = at("12:00:00"), .withPhoto = false},
+                             {.id = "d", .uploadedAt = at("13:00:00")}}
+            << QStringList{"c", "d"};
+        QTest::newRow("the same submission committed again")
+            << listed
+            << QList<Record>{{.id = "c", .uploadedAt = at("12:00:00")},
+                             {.id = "c", .name = "Again", .uploadedAt = at("12:00:01")}}
+            << QStringList{"c", "c"};
+        QTest::newRow("a photo removed outside, then the export list read")
+            << listed << QList<Record>{{.id = "c", .uploadedAt = at("12:00:00")}}
+            << QStringList{"-photo_a.jpg", "c"};
+    }
+
+    void commitsAfterARebuildWriteWhatAFullRebuildWrites() {
+        QFETCH(QList<Record>, listed);
+        QFETCH(QList<Record>, committed);
+        QFETCH(QStringList, steps);
+        for (const Record& record : listed) {
+            addRecord(record);
+        }
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        for (const QString& step : steps) {
+            if (step.startsWith('-')) {
+                QVERIFY(QFile::remove(photos(step.mid(1))));
+                GuestRecords::loadGuestExportRecords(m_folder);
+                continue;
+            }
+            QStringList files;
+            for (const QString& id : step.split('+')) {
+                // Batches name each record once; a repeated id takes its next version.
+                const auto record = std::find_if(committed.begin(), committed.end(),
+                                                 [&](const Record& r) { return r.id == id; });
+                QVERIFY(record != committed.end());
+                addRecord(*record);
+                committed.erase(record);
+                files.append(photos("photo_" + id + ".json"));
+            }
+            QVERIFY(GuestRecords::syncGuestDataAfterCommits(m_folder, files));
+        }
+        const QString afterCommits = csv();
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        QCOMPARE(afterCommits, csv());
     }
 
     void syncAfterCommitsWithoutAnEarlierListingListsTheFolder() {
