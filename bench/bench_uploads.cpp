@@ -433,6 +433,32 @@ void writeAndSync(const QString& path, const QByteArray& bytes) {
 #endif
 }
 
+// On some virtual machines memory freed by the guest is handed back to the host within seconds,
+// and taking it again costs a host fault per page: files written right after others were deleted
+// run up to twice as fast as files written into settled memory. The uploads run in settled memory,
+// so every measurement compared with them waits for the same state first.
+constexpr int settleMs = 8000;
+
+void settleMemory() {
+    QThread::msleep(settleMs);
+}
+
+// Milliseconds per MB for touching fresh memory for the first time.
+double firstTouchMsPerMB() {
+    constexpr qint64 size = 256 << 20;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<char[]> block(new char[size]);
+    for (qint64 offset = 0; offset < size; offset += 4096) {
+        block[offset] = char(offset);
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    // Keeps the writes from being optimised away.
+    volatile char sink = block[size - 4096];
+    Q_UNUSED(sink);
+    return ms / (double(size) / 1e6);
+}
+
 // Writes file `index` of a run into the folder; raises on failure.
 using FileWriter = std::function<void(const QString& folder, int index)>;
 
@@ -440,6 +466,7 @@ using FileWriter = std::function<void(const QString& folder, int index)>;
 double timedWrites(const QString& folder, int threads, int count, const FileWriter& writeOne) {
     QDir().mkpath(folder);
     flushFileSystem(folder);
+    settleMemory();
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
     QElapsedTimer clock;
@@ -761,6 +788,9 @@ void printMachine(const QString& root) {
                 double(storage.bytesAvailable()) / 1e9, double(storage.bytesTotal()) / 1e9);
     std::printf("  load average: %s (other work on the machine skews every figure)\n",
                 loadAverage().constData());
+    std::printf("  fresh memory, first touch: %.2f ms per MB (a fault per page; where this is "
+                "high, every copy into new memory is slow)\n",
+                firstTouchMsPerMB());
     std::fflush(stdout);
 }
 
@@ -792,6 +822,7 @@ int runBench(QString& rootPath) {
     std::fflush(stdout);
     const EventModel event =
         makeEvent(joinPath(root, QStringLiteral("events")), QStringLiteral("Upload Bench"));
+    settleMemory();
     std::unique_ptr<ServerThread> server = startServer(event);
     const SimRun load = runSim(simProgram, joinUrl(*server), loadDevices, uploadsPerDevice, meter);
     stopServer(server);
@@ -823,8 +854,9 @@ int runBench(QString& rootPath) {
 
     // 2. The ceiling: the same bytes straight to disk.
     std::printf("\n2. Ceiling: %d files of %.1f MB written and fsync'ed one by one, then the "
-                "folder fsync'ed, on the same disk\n",
-                photoCount, double(photoBytes) / 1e6);
+                "folder fsync'ed, on the same disk; each run starts %d s after the last files "
+                "were deleted, in settled memory as the uploads did\n",
+                photoCount, double(photoBytes) / 1e6, settleMs / 1000);
     std::fflush(stdout);
     const QByteArray photo = randomBytes(photoBytes, 42);
     const QString ceilingFolder = joinPath(root, QStringLiteral("ceiling"));
