@@ -202,6 +202,8 @@ int main(int argc, char* argv[]) {
         deviceCount, delayMs, qint64(jpeg.size()), rounds);
     std::vector<double> warmUp;
     std::vector<double> overhead;
+    std::vector<double> afterSent;
+    std::vector<double> sending;
     std::vector<double> health;
     QNetworkAccessManager healthNetwork;
     int failures = 0;
@@ -223,12 +225,24 @@ int main(int argc, char* argv[]) {
             auto* clock = new QElapsedTimer();
             clock->start();
             QNetworkReply* reply = networks[i]->post(request, body);
-            QObject::connect(reply, &QNetworkReply::finished, [&, reply, clock] {
+            // When the device has handed its last byte to the network.
+            auto sentAt = std::make_shared<qint64>(-1);
+            QObject::connect(reply, &QNetworkReply::uploadProgress,
+                             [clock, sentAt](qint64 sent, qint64 total) {
+                                 if (total > 0 && sent == total && *sentAt < 0) {
+                                     *sentAt = clock->nsecsElapsed();
+                                 }
+                             });
+            QObject::connect(reply, &QNetworkReply::finished, [&, reply, clock, sentAt] {
                 const int status =
                     reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (status == 200) {
-                    (round == 0 ? warmUp : overhead)
-                        .push_back(double(clock->nsecsElapsed()) / 1e6 - delayMs);
+                    const qint64 now = clock->nsecsElapsed();
+                    (round == 0 ? warmUp : overhead).push_back(double(now) / 1e6 - delayMs);
+                    if (round > 0 && *sentAt >= 0) {
+                        afterSent.push_back(double(now - *sentAt) / 1e6 - delayMs);
+                        sending.push_back(double(*sentAt) / 1e6);
+                    }
                 } else {
                     ++failures;
                     std::fprintf(stderr, "upload answered %d: %s\n", status,
@@ -254,6 +268,10 @@ int main(int argc, char* argv[]) {
     }
     print("warm-up round (not counted)", warmUp);
     print("answer latency minus gateway delay", overhead);
+    // The same answers, split where the device has sent its whole request: sending 10 photos at
+    // once is the devices' and the network's time; from there on the time is the server's.
+    print("  devices sending their requests", sending);
+    print("  from the last byte sent, minus delay", afterSent);
     print("/health latency during the wait", health);
     std::printf("failed uploads: %d; target: overhead p95 under 50 ms -> %s\n", failures,
                 percentile(overhead, 0.95) < 50 && failures == 0 ? "met" : "NOT met");
