@@ -2,7 +2,7 @@
 // glimmora-device-sim plays the guests' phones in its own process. The throughput is set against
 // the ceiling of writing and fsync'ing the same bytes directly, and the latency of single
 // uploads is compared between an event with few and one with many photos. All traffic stays on
-// 127.0.0.1. Usage: bench_uploads
+// 127.0.0.1. Usage: bench_uploads [--load-only RUNS] (only the many-devices load, RUNS times)
 
 #include "app_error.h"
 #include "app_paths.h"
@@ -794,7 +794,36 @@ void printMachine(const QString& root) {
     std::fflush(stdout);
 }
 
-int runBench(QString& rootPath) {
+// Only the many-devices load, again and again: for quick figures on a noisy machine, and as a
+// long-running check of the server under load.
+int runLoadOnly(const QString& root, const QString& simProgram, int runs) {
+    StallMeter meter;
+    int failedRuns = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const EventModel event = makeEvent(joinPath(root, QStringLiteral("events")),
+                                           QStringLiteral("Upload Bench %1").arg(run));
+        std::unique_ptr<ServerThread> server = startServer(event);
+        const SimRun load =
+            runSim(simProgram, joinUrl(*server), loadDevices, uploadsPerDevice, meter);
+        stopServer(server);
+        const double uploadSeconds = number(load.figures, "uploadSeconds");
+        const double stored = number(load.figures, "stored");
+        std::printf("  run %d: %.0f of %d stored, %.1f MB/s, latency ms p50 %.1f, p95 %.1f\n", run,
+                    stored, photoCount,
+                    uploadSeconds > 0 ? stored * double(photoBytes) / 1e6 / uploadSeconds : 0.0,
+                    latency(load.figures, "p50"), latency(load.figures, "p95"));
+        printSimProblems(load);
+        std::fflush(stdout);
+        if (load.exitCode != 0 || stored != number(load.figures, "uploadsAnswered")) {
+            ++failedRuns;
+        }
+        QDir(event.eventFolderPath()).removeRecursively();
+    }
+    std::printf("  %d of %d runs with problems\n", failedRuns, runs);
+    return failedRuns == 0 ? 0 : 1;
+}
+
+int runBench(QString& rootPath, int loadOnlyRuns) {
     const QString simProgram =
         QCoreApplication::applicationDirPath() + QStringLiteral("/glimmora-device-sim");
     if (!QFile::exists(simProgram)) {
@@ -811,6 +840,9 @@ int runBench(QString& rootPath) {
     QDir().mkpath(appData);
     qputenv("APPDATA", QFile::encodeName(appData));
     printMachine(root);
+    if (loadOnlyRuns > 0) {
+        return runLoadOnly(root, simProgram, loadOnlyRuns);
+    }
     QElapsedTimer wall;
     wall.start();
     StallMeter meter;
@@ -941,10 +973,19 @@ int runBench(QString& rootPath) {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
+    const QStringList arguments = app.arguments();
+    int loadOnlyRuns = 0;
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--load-only")) {
+        loadOnlyRuns = arguments[2].toInt();
+    }
+    if (arguments.size() > 1 && loadOnlyRuns <= 0) {
+        std::fprintf(stderr, "usage: bench_uploads [--load-only RUNS]\n");
+        return 2;
+    }
     QString root;
     int result = 1;
     try {
-        result = runBench(root);
+        result = runBench(root, loadOnlyRuns);
     } catch (const BenchFailure& failure) {
         std::fflush(stdout);
         std::fprintf(stderr, "bench_uploads: %s\n", qPrintable(failure.message));
