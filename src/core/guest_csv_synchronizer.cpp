@@ -3,7 +3,6 @@
 #include "background.h"
 #include "guest_records.h"
 
-#include <QCoro/QCoroSignal>
 #include <QGlobalStatic>
 #include <QThreadPool>
 
@@ -28,55 +27,61 @@ Q_GLOBAL_STATIC(RebuildThreadPool, rebuildPool)
 
 } // namespace
 
+std::shared_ptr<GuestCsvSynchronizer::FolderState>
+GuestCsvSynchronizer::folder(const QString& eventFolder) {
+    std::shared_ptr<FolderState>& state = m_folders[eventFolder];
+    if (!state) {
+        state = std::make_shared<FolderState>(this);
+    }
+    return state;
+}
+
 QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString committedRecord) {
-    FolderState& requesting = m_folders[eventFolder];
-    const qint64 ticket = ++requesting.requested;
+    // Held by this request: a rebuild that ends after the synchronizer is gone touches no
+    // freed state.
+    const std::shared_ptr<FolderState> state = folder(eventFolder);
+    const qint64 ticket = ++state->requested;
     if (committedRecord.isEmpty()) {
-        requesting.fullRebuildWanted = true;
+        state->fullRebuildWanted = true;
     } else {
-        requesting.committedRecords.append(committedRecord);
+        state->committedRecords.append(committedRecord);
     }
     while (true) {
-        FolderState& state = m_folders[eventFolder];
-        if (!state.running) {
-            state.running = true;
+        if (!state->running) {
+            state->running = true;
             // Everything requested so far is on disk already, so this rebuild covers it.
-            const qint64 covers = state.requested;
-            const bool full = state.fullRebuildWanted;
-            const QStringList committed = std::exchange(state.committedRecords, {});
-            state.fullRebuildWanted = false;
+            const qint64 covers = state->requested;
+            const bool full = state->fullRebuildWanted;
+            const QStringList committed = std::exchange(state->committedRecords, {});
+            state->fullRebuildWanted = false;
             bool result = false;
             std::exception_ptr error;
             try {
                 auto rebuild = [eventFolder, full, committed] {
-                    return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder)
+                    return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder, committed)
                                 : GuestRecords::syncGuestDataAfterCommits(eventFolder, committed);
                 };
                 result = co_await runInBackground(std::move(rebuild), rebuildPool());
             } catch (...) {
                 error = std::current_exception();
             }
-            FolderState& done = m_folders[eventFolder];
-            done.running = false;
-            done.completed = covers;
-            done.lastResult = result;
-            done.lastError = error;
-            emit rebuildFinished(eventFolder);
+            state->running = false;
+            state->completed = covers;
+            state->lastResult = result;
+            state->lastError = error;
+            state->waiters.releaseAll();
             if (error) {
                 std::rethrow_exception(error);
             }
             co_return result;
         }
         // Wait for the running rebuild; it may have started before this request.
-        while (m_folders[eventFolder].running) {
-            co_await qCoro(this, &GuestCsvSynchronizer::rebuildFinished);
-        }
-        const FolderState& after = m_folders[eventFolder];
-        if (after.completed >= ticket) {
-            if (after.lastError) {
-                std::rethrow_exception(after.lastError);
+        co_await state->waiters.wait();
+        if (state->completed >= ticket) {
+            if (state->lastError) {
+                std::rethrow_exception(state->lastError);
             }
-            co_return after.lastResult;
+            co_return state->lastResult;
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coroutine_wait_list.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -7,6 +9,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <memory>
 
 namespace glimmora {
 
@@ -25,11 +28,11 @@ public:
     // only such calls skip listing the folder again (see GuestRecords).
     QCoro::Task<bool> sync(QString eventFolder, QString committedRecord = QString());
 
-signals:
-    void rebuildFinished(const QString& eventFolder);
-
 private:
     struct FolderState {
+        explicit FolderState(QObject* context) : waiters(context) {}
+        // Requests waiting for the running rebuild to end; each is resumed once, by it.
+        CoroutineWaitList waiters;
         qint64 requested = 0;
         qint64 completed = 0;
         bool running = false;
@@ -38,7 +41,9 @@ private:
         bool lastResult = false;
         std::exception_ptr lastError;
     };
-    QHash<QString, FolderState> m_folders;
+    std::shared_ptr<FolderState> folder(const QString& eventFolder);
+
+    QHash<QString, std::shared_ptr<FolderState>> m_folders;
 };
 
 } // namespace glimmora

@@ -1,6 +1,7 @@
 #include "keychain_credential_provider.h"
 
-#include <QCoro/QCoroSignal>
+#include "signal_wait.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QSettings>
@@ -28,7 +29,7 @@ QCoro::Task<QKeychain::Error> runJob(QKeychain::Job* job) {
     job->setKey(accountKeyEntry);
     // Started from the event loop, so that a job failing at once still finds us listening.
     QTimer::singleShot(0, job, [job] { job->start(); });
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await waitForSignal(job, &QKeychain::Job::finished);
     co_return job->error();
 }
 

@@ -7,9 +7,9 @@
 #include "http_server_adapter.h"
 #include "join_link.h"
 #include "secure_random.h"
+#include "signal_wait.h"
 #include "upload_pipeline.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -217,8 +217,8 @@ QCoro::Task<> LocalEventServer::closeAllDeviceSocketsAndWait() {
             continue;
         }
         QPointer<QWebSocket> guarded = socket;
-        co_await qCoro(guarded.data(), &QWebSocket::disconnected,
-                       std::chrono::milliseconds(closeHandshakeLimitMs));
+        co_await waitForSignal(guarded.data(), &QWebSocket::disconnected,
+                               std::chrono::milliseconds(closeHandshakeLimitMs));
         if (guarded && guarded->state() != QAbstractSocket::UnconnectedState) {
             qDebug().noquote() << "Unable to close a device socket during shutdown:"
                                << "no answer to the close handshake";
@@ -260,6 +260,7 @@ void LocalEventServer::bindListener() {
     policy.oversizedAnswer = [this](const QString& path, const QUrlQuery& query) {
         return oversizedAnswer(path, query);
     };
+    policy.upgradeRefusal = [this](const QUrl& target) { return admitDeviceSocket(target); };
     auto tcpServer = std::make_unique<GuardedTcpServer>(m_limits, std::move(policy), this);
     if (!tcpServer->listen(QHostAddress::AnyIPv4, m_listenPort)) {
         throw AppError::fileSystem(
@@ -272,7 +273,8 @@ void LocalEventServer::bindListener() {
         [this](const QHttpServerRequest& request, const HttpReply& reply) {
             handleRequest(request, reply);
         },
-        [this](const QHttpServerRequest& request) { return admitDeviceSocket(request); }, this);
+        [this](const QHttpServerRequest& request) { return admitDeviceSocket(request.url()); },
+        this);
     httpServer->bind(tcpServer.get());
     connect(httpServer, &QAbstractHttpServer::newWebSocketConnection, this,
             &LocalEventServer::acceptDeviceSockets);
@@ -457,7 +459,7 @@ void LocalEventServer::handleRequest(const QHttpServerRequest& request, const Ht
     } else if (path == u"/device") {
         if (!isGet) {
             reply.send(methodNotAllowed());
-        } else if (auto refusal = admitDeviceSocket(request)) {
+        } else if (auto refusal = admitDeviceSocket(request.url())) {
             reply.send(*refusal);
         } else {
             // Admitted, but not a WebSocket handshake.
@@ -546,11 +548,11 @@ void LocalEventServer::handleJoin(const QUrlQuery& query, const HttpReply& reply
 }
 
 std::optional<HttpResponse>
-LocalEventServer::admitDeviceSocket(const QHttpServerRequest& request) const {
-    const QUrlQuery query = request.query();
+LocalEventServer::admitDeviceSocket(const QUrl& target) const {
+    const QUrlQuery query(target);
     const QString deviceId =
         trimmedQueryValue(query, QStringLiteral("deviceId")).value_or(QString());
-    if (request.url().path(QUrl::FullyEncoded) == u"/device" && hasValidToken(query) &&
+    if (target.path(QUrl::FullyEncoded) == u"/device" && hasValidToken(query) &&
         !deviceId.isEmpty() && m_admittedDeviceIds.contains(deviceId)) {
         return std::nullopt;
     }
