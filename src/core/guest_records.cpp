@@ -182,7 +182,9 @@ void refreshFromListing(FolderIndex& index, const PhotosListing& listing) {
     index.built.valid = false;
 }
 
-// Adds records this process has just committed, with their photos, to a known listing.
+// Adds records this process has just committed, with their photos, to a known listing. A
+// record may be known already without its photo: a listing made between its rename and its
+// photo's saw only the record. So the photo is looked for each time.
 void addCommitted(FolderIndex& index, const QStringList& recordFiles) {
     for (const QString& path : recordFiles) {
         std::error_code error;
@@ -193,18 +195,17 @@ void addCommitted(FolderIndex& index, const QStringList& recordFiles) {
             index.records.remove(path);
             continue;
         }
-        const auto cached = index.records.constFind(path);
-        if (cached != index.records.constEnd() && cached->size == static_cast<qint64>(size) &&
-            cached->modified == modified) {
-            continue;
+        auto cached = index.records.find(path);
+        if (cached == index.records.end() || cached->size != static_cast<qint64>(size) ||
+            cached->modified != modified) {
+            cached = index.records.insert(
+                path, {static_cast<qint64>(size), modified, readRecord(path), {}, false});
         }
-        CachedRecord record{static_cast<qint64>(size), modified, readRecord(path), {}, false};
         index.fileNames.insert(FileSystem::fromPath(file.filename()));
-        if (record.entry &&
-            FileSystem::isFile(joinPath(QFileInfo(path).path(), record.entry->photoFileName))) {
-            index.fileNames.insert(record.entry->photoFileName);
+        if (cached->entry &&
+            FileSystem::isFile(joinPath(QFileInfo(path).path(), cached->entry->photoFileName))) {
+            index.fileNames.insert(cached->entry->photoFileName);
         }
-        index.records.insert(path, std::move(record));
     }
 }
 
@@ -324,12 +325,27 @@ private:
     FolderIndex m_index;
 };
 
-bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& committed) {
+// Whether the CSV just built has a row for the photo of every given record.
+bool rowsCover(FolderIndex& index, const QStringList& recordFiles) {
+    for (const QString& path : recordFiles) {
+        const auto record = index.records.constFind(path);
+        if (record == index.records.constEnd() || !record->entry ||
+            !index.built.photos.contains(record->entry->photoFileName)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// With `listAgain`, the folder is listed anew; otherwise a recent listing is trusted and only
+// the committed records are added to it. True only when the CSV was written and has a row for
+// every committed record.
+bool syncGuestCsv(const QString& eventFolder, const QStringList& committed, bool listAgain) {
     if (!FileSystem::isDirectory(eventFolder)) {
         throw AppError::plain(QStringLiteral("Event folder does not exist."));
     }
     const QString photos = photosFolder(eventFolder);
-    FileSystem::createDirectories(photos);
+    FileSystem::createDirectory(photos);
     const EventModel event = EventFiles::loadEvent(eventFolder);
     const bool phone = event.collectPhoneNumber();
     const QString csvFile = joinPath(eventFolder, QStringLiteral("guest_data.csv"));
@@ -358,7 +374,7 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
         throw AppError::plain(QStringLiteral("Unsupported guest_data.csv header: ") + *header);
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!committed || !index->listedAt || now - *index->listedAt > listingLifetime) {
+    if (listAgain || !index->listedAt || now - *index->listedAt > listingLifetime) {
         try {
             refreshFromListing(*index, listPhotos(photos));
         } catch (const AppError&) {
@@ -366,17 +382,17 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
         }
     }
     bool appended = false;
-    if (committed) {
+    if (!committed.isEmpty()) {
         // Records new to the index, whose photos no listed record names, and which all sort
         // after the rows already built, only add rows at the end: anything else is rebuilt.
         BuiltRows& built = index->built;
         bool appendable = built.valid && built.withPhone == phone;
-        for (const QString& path : *committed) {
+        for (const QString& path : committed) {
             appendable = appendable && !index->records.contains(path);
         }
-        addCommitted(*index, *committed);
+        addCommitted(*index, committed);
         QList<CachedRecord*> added;
-        for (const QString& path : *committed) {
+        for (const QString& path : committed) {
             const auto record = index->records.find(path);
             if (!appendable || record == index->records.end() || !record->entry ||
                 added.contains(&*record)) {
@@ -424,7 +440,7 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
     csv += '\n';
     csv += index->built.rows;
     try {
-        EventFiles::atomicWriteString(csvFile, csv);
+        EventFiles::atomicWriteString(csvFile, csv, true, false);
     } catch (const AppError&) {
         return false;
     }
@@ -434,18 +450,19 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
     index->csvSize = statError ? -1 : static_cast<qint64>(writtenSize);
     index->csvModified = writtenModified;
     index->csvHeader = headerLine;
-    return true;
+    return rowsCover(*index, committed);
 }
 
 } // namespace
 
-bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder) {
-    return syncGuestCsv(eventFolder, std::nullopt);
+bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder,
+                                             const QStringList& recordFiles) {
+    return syncGuestCsv(eventFolder, recordFiles, true);
 }
 
 bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder,
                                              const QStringList& recordFiles) {
-    return syncGuestCsv(eventFolder, recordFiles);
+    return syncGuestCsv(eventFolder, recordFiles, false);
 }
 
 QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eventFolder) {

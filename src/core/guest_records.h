@@ -14,9 +14,11 @@ namespace glimmora {
 class GuestRecords {
 public:
     // Rebuilds "guest_data.csv" from every complete record. False when the CSV could not be
-    // read or written (for example, locked by a spreadsheet); raises for a missing folder, an
-    // unreadable event or an unknown CSV header.
-    static bool syncGuestDataFromMetadata(const QString& eventFolder);
+    // read or written (for example, locked by a spreadsheet), or when it has no row for one of
+    // the given record files; raises for a missing folder, an unreadable event or an unknown
+    // CSV header.
+    static bool syncGuestDataFromMetadata(const QString& eventFolder,
+                                          const QStringList& recordFiles = {});
     // The same CSV after this process committed the given record files: trusts a listing of the
     // folder made in the last few seconds instead of listing it again, so the cost of an upload
     // does not grow with the photos already in the event.

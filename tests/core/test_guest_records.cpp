@@ -186,7 +186,8 @@ private slots:
                    .uploadedAt = "2026-03-07T12:00:00.000Z",
                    .photoFileName = "photo_a.jpg"});
         addRecord({.id = "e", .withPhoto = false});
-        QVERIFY(GuestRecords::syncGuestDataAfterCommits(
+        // Written, but without a row for e, whose photo is missing: not synced for e.
+        QVERIFY(!GuestRecords::syncGuestDataAfterCommits(
             m_folder, {photos("photo_c.json"), photos("photo_d.json"), photos("photo_e.json")}));
         const QString expected =
             QStringLiteral("S.No,photo,name,message,date,time\n"
@@ -272,20 +273,45 @@ private slots:
                 continue;
             }
             QStringList files;
+            bool photosThere = true;
             for (const QString& id : step.split('+')) {
                 // Batches name each record once; a repeated id takes its next version.
                 const auto record = std::find_if(committed.begin(), committed.end(),
                                                  [&](const Record& r) { return r.id == id; });
                 QVERIFY(record != committed.end());
                 addRecord(*record);
+                photosThere = photosThere && record->withPhoto;
                 committed.erase(record);
                 files.append(photos("photo_" + id + ".json"));
             }
-            QVERIFY(GuestRecords::syncGuestDataAfterCommits(m_folder, files));
+            // True exactly when every committed record has its row.
+            QCOMPARE(GuestRecords::syncGuestDataAfterCommits(m_folder, files), photosThere);
         }
         const QString afterCommits = csv();
         QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
         QCOMPARE(afterCommits, csv());
+    }
+
+    // A rebuild for another upload lists the folder while this upload is between its record's
+    // rename and its photo's: its own sync must still give it a row.
+    void aRecordListedBeforeItsPhotoGetsItsRow_data() {
+        QTest::addColumn<bool>("fullSync");
+        QTest::newRow("after commits") << false;
+        QTest::newRow("full") << true;
+    }
+    void aRecordListedBeforeItsPhotoGetsItsRow() {
+        QFETCH(bool, fullSync);
+        addRecord({.id = "a", .uploadedAt = "2026-03-07T10:00:00.000Z"});
+        addRecord({.id = "b", .uploadedAt = "2026-03-07T10:00:01.000Z", .withPhoto = false});
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        QVERIFY(!csv().contains("photo_b.jpg"));
+        writeFile(photos("photo_b.jpg"), "\xff\xd8 jpeg bytes");
+        const QStringList committed{photos("photo_b.json")};
+        QVERIFY(fullSync ? GuestRecords::syncGuestDataFromMetadata(m_folder, committed)
+                         : GuestRecords::syncGuestDataAfterCommits(m_folder, committed));
+        QCOMPARE(csv(), QStringLiteral("S.No,photo,name,message,date,time\n"
+                                       "1,photo_a.jpg,Ann,Hello,2026-03-07,11:00:00\n"
+                                       "2,photo_b.jpg,Ann,Hello,2026-03-07,11:00:01\n"));
     }
 
     void syncAfterCommitsWithoutAnEarlierListingListsTheFolder() {
