@@ -43,13 +43,16 @@ EventModel saveWithStatus(const EventModel& event, EventStatus status) {
 
 } // namespace
 
-void EventFiles::atomicWriteString(const QString& target, const QByteArray& utf8, bool keepBackup) {
+void EventFiles::atomicWriteString(const QString& target, const QByteArray& utf8, bool keepBackup,
+                                   bool createFolder) {
     const std::lock_guard guard(lockFor(target));
     const QString temporary = target + QStringLiteral(".tmp");
     const QString backup = target + QStringLiteral(".bak");
     const QString folder = parentFolder(target);
 
-    FileSystem::createDirectories(folder);
+    if (createFolder) {
+        FileSystem::createDirectories(folder);
+    }
     if (FileSystem::exists(temporary)) {
         FileSystem::remove(temporary);
     }

@@ -25,9 +25,11 @@ struct NewEvent {
 class EventFiles {
 public:
     // Temporary file, flush to the disk, backup, rename; restores the previous version when a
-    // step fails. Writers of one file wait for each other.
+    // step fails. Writers of one file wait for each other. Without `createFolder` the target's
+    // folder must exist already (files derived from a folder's content must not bring back a
+    // folder that was moved away).
     static void atomicWriteString(const QString& target, const QByteArray& utf8,
-                                  bool keepBackup = true);
+                                  bool keepBackup = true, bool createFolder = true);
 
     static EventModel readEventModelFromFile(const QString& file);
     static EventModel loadEvent(const QString& folder);

@@ -29,6 +29,15 @@ namespace {
     fail(what, path, QString::fromLocal8Bit(error.message().c_str()));
 }
 
+// The system's text for a failed file operation, never Qt's "Unknown error".
+QString systemReason(const QFileDevice& file) {
+    const int code = errno;
+    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error")) {
+        return file.errorString();
+    }
+    return code != 0 ? qt_error_string(code) : QStringLiteral("The system wrote nothing");
+}
+
 bool flushToDisk(int fd) {
 #ifdef Q_OS_WIN
     return _commit(fd) == 0;
@@ -70,14 +79,22 @@ void FileSystem::createDirectories(const QString& path) {
     }
 }
 
+void FileSystem::createDirectory(const QString& path) {
+    std::error_code error;
+    std::filesystem::create_directory(toPath(path), error);
+    if (error) {
+        fail(QStringLiteral("Creation failed"), path, error);
+    }
+}
+
 QByteArray FileSystem::readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Cannot open file"), path, file.errorString());
+        fail(QStringLiteral("Cannot open file"), path, systemReason(file));
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        fail(QStringLiteral("Cannot read file"), path, file.errorString());
+        fail(QStringLiteral("Cannot read file"), path, systemReason(file));
     }
     return bytes;
 }
@@ -91,7 +108,7 @@ void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& f
     for (const auto& [path, bytes] : files) {
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            fail(QStringLiteral("Cannot open file"), path, file->errorString());
+            fail(QStringLiteral("Cannot open file"), path, systemReason(*file));
         }
         // Large buffers go to the system in pieces copied into a small buffer first: the kernel
         // copies out of memory that left the CPU caches long ago several times slower.
@@ -104,8 +121,14 @@ void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& f
                 std::memcpy(bounce.data(), data, size_t(length));
                 data = bounce.constData();
             }
-            if (file->write(data, length) != length) {
-                fail(QStringLiteral("Cannot write file"), path, file->errorString());
+            // A write the system takes only in part (a disk filling up) is continued: the next
+            // one then fails with the system's own reason.
+            for (qsizetype done = 0; done < length;) {
+                const qint64 written = file->write(data + done, length - done);
+                if (written <= 0) {
+                    fail(QStringLiteral("Cannot write file"), path, systemReason(*file));
+                }
+                done += written;
             }
         }
         open.push_back(std::move(file));

@@ -21,6 +21,8 @@ public:
     static bool isFile(const QString& path);
 
     static void createDirectories(const QString& path);
+    // Makes one folder inside a parent that must exist; an existing folder is kept.
+    static void createDirectory(const QString& path);
     static QByteArray readAll(const QString& path);
     // Writes and flushes the bytes to the disk before returning.
     static void writeDurably(const QString& path, QByteArrayView bytes);

@@ -223,8 +223,13 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
     // Written under temporary names and flushed, then renamed record first: a crash at any
     // point leaves either nothing the readers count, or a record without its photo, which they
     // skip and the next attempt rewrites.
-    auto write = [files, photo, record] {
-        FileSystem::createDirectories(files.photos);
+    auto write = [eventFolder, files, photo, record] {
+        // Only "Photos" is made, inside the event folder: a folder moved away or deleted during
+        // the event is never made again here, where its photos would be lost to it.
+        if (!FileSystem::isDirectory(eventFolder)) {
+            throw AppError::plain(QStringLiteral("Event folder does not exist."));
+        }
+        FileSystem::createDirectory(files.photos);
         if (files.complete()) {
             return true;
         }
@@ -232,9 +237,15 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         const QString recordPart = files.record + QStringLiteral(".part");
         FileSystem::removeQuietly(photoPart);
         FileSystem::removeQuietly(recordPart);
-        FileSystem::writeDurably({{photoPart, photo.bytes}, {recordPart, record}});
-        FileSystem::rename(recordPart, files.record);
-        FileSystem::rename(photoPart, files.photo);
+        try {
+            FileSystem::writeDurably({{photoPart, photo.bytes}, {recordPart, record}});
+            FileSystem::rename(recordPart, files.record);
+            FileSystem::rename(photoPart, files.photo);
+        } catch (...) {
+            FileSystem::removeQuietly(photoPart);
+            FileSystem::removeQuietly(recordPart);
+            throw;
+        }
         FileSystem::syncDirectory(files.photos);
         return false;
     };

@@ -10,9 +10,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 using namespace glimmora;
 using test::HttpResult;
@@ -150,6 +156,16 @@ class TestUploadPipeline : public QObject {
     QString photos(const QString& name = {}) const {
         return joinPath(m_event.eventFolderPath(), "Photos", name);
     }
+    QString folder() const { return m_event.eventFolderPath(); }
+
+    // Moves the event folder out of its place (a rename, or a deletion kept aside to restore).
+    void takeFolderAway(const QString& aside) {
+        QVERIFY(QDir().rename(folder(), aside));
+    }
+    void putFolderBack(const QString& aside) {
+        QVERIFY(QDir().rename(aside, folder()));
+    }
+
     QString csv() const {
         return QString::fromUtf8(
             test::readFile(joinPath(m_event.eventFolderPath(), "guest_data.csv")));
@@ -376,6 +392,185 @@ private slots:
         QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
         QVERIFY(answer.mid(answer.indexOf("\r\n\r\n") + 4).startsWith(answerStart));
     }
+
+    void uploadsWhileTheEventFolderIsGone_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("renamed away and back") << false;
+        QTest::newRow("deleted and restored") << true;
+    }
+    void uploadsWhileTheEventFolderIsGone() {
+        QFETCH(bool, deleted);
+        startEvent(false);
+        QCOMPARE(upload({.submissionId = "before"}).status, 200);
+        const QString aside = folder() + " aside";
+        QByteArray backup;
+        if (deleted) {
+            // Deleted for good; what is restored is a copy made earlier.
+            QVERIFY(QDir().mkpath(aside));
+            for (const QString& name : {QStringLiteral("event.json"), QStringLiteral("Photos")}) {
+                QVERIFY(QDir().rename(joinPath(folder(), name), joinPath(aside, name)));
+            }
+            QVERIFY(QDir(folder()).removeRecursively());
+        } else {
+            takeFolderAway(aside);
+        }
+
+        const HttpResult gone = upload({.submissionId = "gone"});
+        QCOMPARE(gone.status, 500);
+        QCOMPARE(gone.body,
+                 QByteArray("Upload failed: Exception: Event folder does not exist."));
+        // Nothing made in its place: the real folder can come back.
+        QVERIFY(!QFileInfo::exists(folder()));
+
+        putFolderBack(aside);
+        const HttpResult back = upload({.submissionId = "back"});
+        QCOMPARE(back.body, storedBody("back", true, false));
+        QCOMPARE(photoEntries(), (QStringList{"photo_back.jpg", "photo_back.json",
+                                              "photo_before.jpg", "photo_before.json"}));
+        QVERIFY(csv().contains(",photo_back.jpg,"));
+    }
+
+    // Devices keep uploading while the folder comes and goes: the server lives on, nothing is
+    // made where the folder was, and every photo answered 200 is in the folder at the end.
+    void uploadsWhileTheEventFolderComesAndGoes() {
+        startEvent(false);
+        const QString aside = folder() + " aside";
+        constexpr int streams = 4;
+        constexpr int perStream = 25;
+        QStringList stored;
+        int answered = 0;
+        int otherAnswers = 0;
+        bool madeAgain = false;
+        std::function<void(int, int)> send = [&](int stream, int index) {
+            const QString id = QStringLiteral("s%1-%2").arg(stream).arg(index);
+            QNetworkReply* reply = post(
+                multipartBody({.eventId = m_event.eventId(), .submissionId = id,
+                               .photo = QByteArray(64 * 1024, char('a' + stream))}),
+                "multipart/form-data; boundary=" + boundary);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
+                const HttpResult result = finish(reply);
+                ++answered;
+                if (result.status == 200) {
+                    stored.append(id);
+                } else if (result.status != 500) {
+                    ++otherAnswers;
+                }
+                if (index + 1 < perStream) {
+                    send(stream, index + 1);
+                }
+            });
+        };
+        for (int stream = 0; stream < streams; ++stream) {
+            send(stream, 0);
+        }
+        bool away = false;
+        QTimer toggle;
+        connect(&toggle, &QTimer::timeout, this, [&] {
+            if (away) {
+                madeAgain = madeAgain || QFileInfo::exists(folder());
+                away = !QDir().rename(aside, folder());
+            } else {
+                away = QDir().rename(folder(), aside);
+            }
+        });
+        toggle.start(40);
+        QVERIFY(QTest::qWaitFor([&] { return answered == streams * perStream; }, 120000));
+        toggle.stop();
+        if (away) {
+            madeAgain = madeAgain || QFileInfo::exists(folder());
+            putFolderBack(aside);
+        }
+        QVERIFY(!madeAgain);
+        QCOMPARE(otherAnswers, 0);
+        QVERIFY(!stored.isEmpty());
+        for (const QString& id : stored) {
+            QVERIFY2(QFile::exists(photos("photo_" + id + ".jpg")), qPrintable(id));
+            QVERIFY2(QFile::exists(photos("photo_" + id + ".json")), qPrintable(id));
+        }
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+        test::ServerTestClient client(m_server->port());
+        QCOMPARE(client.get("/health").status, 200);
+    }
+
+    // In an event that already holds many photos, with devices uploading at once, an answer
+    // that says the CSV is synced finds its row in the CSV at once.
+    void syncedAnswersHaveTheirRow() {
+        startEvent(false);
+        QDir().mkpath(photos());
+        for (int i = 0; i < 3000; ++i) {
+            const QString id = QStringLiteral("old-%1").arg(i);
+            Json record = Json::object();
+            record["eventId"] = jsonString(m_event.eventId());
+            record["submissionId"] = jsonString(id);
+            record["photoFileName"] = jsonString("photo_" + id + ".jpg");
+            record["guestName"] = "Guest";
+            record["guestMessage"] = "Hi";
+            record["deviceId"] = nullptr;
+            record["uploadedAt"] = jsonString(
+                DateTime::fromMicrosecondsSinceEpoch(qint64(i) * 1'000'000 + 1'700'000'000'000'000,
+                                                     true)
+                    .toIsoString());
+            test::writeFile(photos("photo_" + id + ".json"), dumpJson(record));
+            test::writeFile(photos("photo_" + id + ".jpg"), "jpeg");
+        }
+        constexpr int streams = 8;
+        constexpr int perStream = 30;
+        int answered = 0;
+        int synced = 0;
+        QStringList missing;
+        std::function<void(int, int)> send = [&](int stream, int index) {
+            const QString id = QStringLiteral("new%1-%2").arg(stream).arg(index);
+            QNetworkReply* reply =
+                post(multipartBody({.eventId = m_event.eventId(), .submissionId = id}),
+                     "multipart/form-data; boundary=" + boundary);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
+                const HttpResult result = finish(reply);
+                ++answered;
+                if (result.body == storedBody(id, true, false)) {
+                    ++synced;
+                    if (!csv().contains(",photo_" + id + ".jpg,")) {
+                        missing.append(id);
+                    }
+                }
+                if (index + 1 < perStream) {
+                    send(stream, index + 1);
+                }
+            });
+        };
+        for (int stream = 0; stream < streams; ++stream) {
+            send(stream, 0);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return answered == streams * perStream; }, 120000));
+        QCOMPARE(missing, QStringList());
+        QVERIFY(synced > 0);
+        QCOMPARE(csv().count('\n'), 1 + 3000 + streams * perStream);
+    }
+
+#ifdef Q_OS_UNIX
+    // A disk that takes only part of a photo: the answer gives the system's reason, and no
+    // ".part" file is left behind.
+    void aFailedWriteLeavesNoPartFiles() {
+        startEvent(false);
+        QCOMPARE(upload({.submissionId = "small"}).status, 200);
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = 100 * 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const HttpResult result = upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')});
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(result.status, 500);
+        QVERIFY2(result.body.startsWith("Upload failed: "), result.body.constData());
+        QVERIFY2(result.body.contains("File too large"), result.body.constData());
+        QVERIFY2(!result.body.contains("Unknown error"), result.body.constData());
+        QCOMPARE(photoEntries(), (QStringList{"photo_small.jpg", "photo_small.json"}));
+        // Nothing held back: the same submission goes through once the disk has room.
+        QCOMPARE(upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')}).body,
+                 storedBody("big", true, false));
+    }
+#endif
 
     void lockedCsvLeavesTheSyncPending() {
         startEvent(false);
