@@ -17,7 +17,8 @@ void GuardedTcpServer::incomingConnection(qintptr handle) {
         delete socket;
         return;
     }
-    if (openConnectionCount() >= m_limits.maxConnections) {
+    if (openConnectionCount() >= m_limits.maxConnections ||
+        connectionsFrom(socket->peerAddress()) >= m_limits.maxConnectionsPerAddress) {
         // Full: say so and close, so the client can try again later.
         socket->write(HttpResponse::text(503, "Server busy").serialize(true));
         socket->disconnectFromHost();
@@ -35,6 +36,17 @@ int GuardedTcpServer::openConnectionCount() {
         return !socket || socket->state() == QAbstractSocket::UnconnectedState;
     });
     return int(m_sockets.size());
+}
+
+int GuardedTcpServer::connectionsFrom(const QHostAddress& address) {
+    int count = 0;
+    for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets)) {
+        if (socket && socket->state() != QAbstractSocket::UnconnectedState &&
+            socket->peerAddress().isEqual(address, QHostAddress::TolerantConversion)) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 void GuardedTcpServer::forceClose() {

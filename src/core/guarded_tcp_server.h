@@ -10,7 +10,8 @@
 namespace glimmora {
 
 // The listener of the local event server: puts a guard on every connection before the HTTP
-// server sees it, caps simultaneous connections, and can abort every connection at once.
+// server sees it, caps simultaneous connections (in all and from one address), and can abort
+// every connection at once.
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 
@@ -25,6 +26,8 @@ protected:
     void incomingConnection(qintptr handle) override;
 
 private:
+    int connectionsFrom(const QHostAddress& address);
+
     HttpLimits m_limits;
     HttpGuardPolicy m_policy;
     // Guarded pointers: the HTTP server drops every connection of a socket it upgrades,

@@ -20,6 +20,9 @@ struct HttpLimits {
     qint64 minBodyBytesPerSecond = 8 * 1024;
     // Simultaneous connections, device sockets included.
     int maxConnections = 900;
+    // Simultaneous connections from one address: far above what a phone opens, low enough that
+    // one client holding connections open leaves room for every other device.
+    int maxConnectionsPerAddress = 300;
 };
 
 } // namespace glimmora

@@ -1,6 +1,10 @@
+#include "app_paths.h"
+#include "event_files.h"
 #include "local_event_server.h"
 #include "server_test_client.h"
 #include "test_support.h"
+
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -28,6 +32,8 @@ HttpLimits testLimits() {
     limits.minBodyBytesPerSecond = 1000;
     limits.maxUploadBodyBytes = 200 * 1024;
     limits.maxConnections = 1100;
+    // Every test client shares 127.0.0.1; the one test of the per-address cap lowers it.
+    limits.maxConnectionsPerAddress = 1100;
     return limits;
 }
 
@@ -269,6 +275,76 @@ private slots:
         held.clear();
         QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, 10000));
         verifyStillServing();
+    }
+
+    void oneAddressCannotTakeEveryConnection() {
+        cleanup();
+        QTemporaryDir appData;
+        QTemporaryDir events;
+        qputenv("APPDATA", appData.path().toUtf8());
+        const EventModel event = EventFiles::createEvent(
+            {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = events.path()});
+        HttpLimits limits = testLimits();
+        limits.maxConnections = 20;
+        limits.maxConnectionsPerAddress = 8;
+        m_server = std::make_unique<LocalEventServer>(0, limits);
+        m_server->configureEvent({}, "Acme", false, true, event.eventFolderPath(), event.eventId(),
+                                 "Gala");
+        test::wait(m_server->start());
+        m_client = std::make_unique<ServerTestClient>(m_server->port());
+
+        // One client on another address holds more connections than the whole cap, each with
+        // a request head it never finishes.
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 25; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+            socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+            // The server shares this thread: it accepts while the test waits here.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return socket->state() == QAbstractSocket::ConnectedState; }, 5000));
+            socket->write("GET /health HTTP/1.1\r\nHost: ");
+            held.push_back(std::move(socket));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 8; }, 10000));
+        const auto turnedAway = [&] {
+            return std::count_if(held.begin(), held.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::UnconnectedState ||
+                       socket->bytesAvailable() > 0;
+            });
+        };
+        QVERIFY(QTest::qWaitFor([&] { return turnedAway() == 17; }, 10000));
+
+        // A guest's phone joins, opens its device socket and uploads all the same.
+        const QString deviceId = QString::fromStdString(
+            Json::parse(m_client
+                            ->get(QStringLiteral("/join?eventId=%1&generation=%2&token=%3&v=1")
+                                      .arg(event.eventId())
+                                      .arg(m_server->generation())
+                                      .arg(*m_server->token()))
+                            .body.toStdString())["deviceId"]
+                .get<std::string>());
+        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(device.waitConnected());
+        const QByteArray body =
+            "--x\r\nContent-Disposition: form-data; name=\"eventId\"\r\n\r\n" +
+            event.eventId().toUtf8() +
+            "\r\n--x\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nAnn\r\n"
+            "--x\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\nHi\r\n"
+            "--x\r\nContent-Disposition: form-data; name=\"submissionId\"\r\n\r\ns1\r\n"
+            "--x\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\njpeg\r\n--x--\r\n";
+        const QByteArray answer = m_client->raw(
+            uploadHead(QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId),
+                       "Connection: close\r\nContent-Length: " +
+                           QByteArray::number(body.size()) + "\r\n") +
+            body);
+        QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(QFile::exists(joinPath(event.eventFolderPath(), "Photos", "photo_s1.jpg")));
+        QCOMPARE(device.socket.state(), QAbstractSocket::ConnectedState);
+        held.clear();
+        device.socket.close();
+        cleanup();
+        startServer();
     }
 
     void mangledRequestsNeverDisturbOthers() {
