@@ -1,5 +1,7 @@
 #include "http_connection_guard.h"
 
+#include "request_log.h"
+
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
@@ -177,6 +179,12 @@ bool HttpConnectionGuard::parseHead() {
     m_head.clear();
 
     if (upgrade && parts[0] == "GET" && !chunked && contentLength.value_or(0) == 0) {
+        if (m_policy.upgradeRefusal) {
+            if (const std::optional<HttpResponse> refusal = m_policy.upgradeRefusal(target)) {
+                refuse(*refusal);
+                return false;
+            }
+        }
         // From here on the connection speaks WebSocket; the socket has its own frame limits.
         m_deadline.stop();
         m_state = State::Upgraded;
@@ -299,7 +307,8 @@ void HttpConnectionGuard::refuse(const HttpResponse& response) {
     // The server never sees this connection's remaining bytes.
     m_socket->read(m_socket->bytesAvailable());
     m_socket->write(response.serialize(true));
-    qDebug().noquote() << "Refused connection:" << response.status << m_path;
+    qDebug().noquote() << "Refused connection:" << response.status
+                       << RequestLog::printablePath(m_path);
     m_socket->disconnectFromHost();
 }
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include <functional>
@@ -23,6 +24,9 @@ struct HttpGuardPolicy {
     std::function<qint64(const QString& path)> bodyLimit;
     // The answer to a request whose body is larger than its limit.
     std::function<HttpResponse(const QString& path, const QUrlQuery& query)> oversizedAnswer;
+    // The answer to a WebSocket upgrade the server will not take, or nothing to let it through.
+    // Refused here, the request never reaches the HTTP server, which would log a warning for it.
+    std::function<std::optional<HttpResponse>(const QUrl& target)> upgradeRefusal;
 };
 
 // Watches the bytes of one HTTP connection before the HTTP server reads them: refuses heads that

@@ -1,5 +1,7 @@
 #include "http_reply.h"
 
+#include "request_log.h"
+
 #include <QDebug>
 
 namespace glimmora {
@@ -25,7 +27,8 @@ void HttpReply::send(const HttpResponse& response) const {
     m_state->sent = true;
     // One line per request; never the query string, which carries the session token.
     qDebug().noquote() << QStringLiteral("%1 %2 %3 %4ms")
-                              .arg(QString::fromLatin1(m_state->method), m_state->path)
+                              .arg(QString::fromLatin1(m_state->method),
+                                   RequestLog::printablePath(m_state->path))
                               .arg(response.status)
                               .arg(m_state->clock.elapsed());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)

@@ -1,5 +1,7 @@
 #include "http_server_adapter.h"
 
+#include "request_log.h"
+
 #include <QTcpSocket>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -75,7 +77,8 @@ bool HttpServerAdapter::handleRequest(const QHttpServerRequest& request, QTcpSoc
             m_refusals.insert(socket, *refusal);
             return false;
         }
-        qDebug().noquote() << QStringLiteral("GET %1 101").arg(request.url().path());
+        qDebug().noquote()
+            << QStringLiteral("GET %1 101").arg(RequestLog::printablePath(request.url().path()));
         return true;
     }
     m_handler(request, HttpReply(socket, methodName(request), request.url().path()));

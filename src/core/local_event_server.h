@@ -124,7 +124,7 @@ private:
 
     void handleRequest(const QHttpServerRequest& request, const HttpReply& reply);
     void handleJoin(const QUrlQuery& query, const HttpReply& reply);
-    std::optional<HttpResponse> admitDeviceSocket(const QHttpServerRequest& request) const;
+    std::optional<HttpResponse> admitDeviceSocket(const QUrl& target) const;
     void acceptDeviceSockets();
     void removeConnectedDevice(const QString& deviceId, QWebSocket* socket);
     QWebSocket* deviceSocket(const QString& deviceId) const;
