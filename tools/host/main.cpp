@@ -5,6 +5,7 @@
 #include "ai_gateway_attachment.h"
 #include "app_error.h"
 #include "event_files.h"
+#include "event_storage.h"
 #include "keychain_credential_provider.h"
 #include "lan_address.h"
 #include "local_event_server.h"
@@ -12,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +40,14 @@ QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "glimmora-host: %s\n", qPrintable(errorText(e)));
         QCoreApplication::exit(1);
+        co_return;
+    }
+    // As the dashboard does on start: rows a crash left out of the guest CSV come back now,
+    // not at the next upload.
+    try {
+        co_await EventStorage::syncGuestDataFromMetadata(folder);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }
 }
 
