@@ -3,6 +3,8 @@
 // the ceiling of writing and fsync'ing the same bytes directly, and the latency of single
 // uploads is compared between an event with few and one with many photos. All traffic stays on
 // 127.0.0.1. Usage: bench_uploads [--load-only RUNS] (only the many-devices load, RUNS times)
+// or bench_uploads --tail-latency [UPLOADS] (the upload answer's tail at a steady 4 uploads per
+// second into events of 100, 10,000 and 50,000 photos).
 
 #include "app_error.h"
 #include "app_paths.h"
@@ -323,7 +325,7 @@ double latency(const QJsonObject& figures, const char* key) {
 }
 
 SimRun runSim(const QString& program, const QString& link, int devices, int uploads,
-              StallMeter& meter) {
+              StallMeter& meter, qint64 bytes = photoBytes, double rate = 0) {
     QProcess process;
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     QByteArray out;
@@ -342,8 +344,9 @@ SimRun runSim(const QString& program, const QString& link, int devices, int uplo
                   {QStringLiteral("--link"), link, QStringLiteral("--host"), loopback,
                    QStringLiteral("--devices"), QString::number(devices),
                    QStringLiteral("--uploads"), QString::number(uploads), QStringLiteral("--size"),
-                   QString::number(photoBytes), QStringLiteral("--timeout-ms"),
-                   QString::number(limitMs), QStringLiteral("--json")});
+                   QString::number(bytes), QStringLiteral("--rate"), QString::number(rate),
+                   QStringLiteral("--timeout-ms"), QString::number(limitMs),
+                   QStringLiteral("--json")});
     if (!process.waitForStarted(10000)) {
         meter.stop();
         fail(QStringLiteral("cannot start %1: %2").arg(program, process.errorString()));
@@ -823,7 +826,54 @@ int runLoadOnly(const QString& root, const QString& simProgram, int runs) {
     return failedRuns == 0 ? 0 : 1;
 }
 
-int runBench(QString& rootPath, int loadOnlyRuns) {
+// The answer's tail while guests upload at a steady pace, against the photos already there:
+// what the guest CSV costs each upload as the event grows.
+int runTailLatency(const QString& root, const QString& simProgram, int uploads) {
+    constexpr int devices = 4;
+    constexpr double rate = 4;
+    constexpr qint64 bytes = 2'000'000;
+    constexpr double tailRatioTarget = 2.0;
+    std::printf("\nTail latency: %d uploads of %.1f MB from %d devices at %.0f per second, into "
+                "an event that already holds N photos\n",
+                uploads, double(bytes) / 1e6, devices, rate);
+    std::fflush(stdout);
+    StallMeter meter;
+    std::vector<double> p99s;
+    for (const int photosBefore : {100, 10'000, 50'000}) {
+        const EventModel event =
+            makeEvent(joinPath(root, QStringLiteral("tail-%1").arg(photosBefore)),
+                      QStringLiteral("Tail %1").arg(photosBefore));
+        const double prefillMs = prefillPhotos(event, photosBefore);
+        const double coldCsvMs = timeCsvRebuild(event.eventFolderPath());
+        flushFileSystem(event.eventFolderPath());
+        settleMemory();
+        std::unique_ptr<ServerThread> server = startServer(event);
+        const SimRun run =
+            runSim(simProgram, joinUrl(*server), devices, uploads / devices, meter, bytes, rate);
+        stopServer(server);
+        printSimProblems(run);
+        const double p99 = latency(run.figures, "p99");
+        p99s.push_back(p99);
+        std::printf("  N = %5d: pre-fill %.0f ms, first CSV rebuild %.0f ms; upload latency ms "
+                    "p50 %.1f, p95 %.1f, p99 %.1f, max %.1f; %.0f stored, %.0f with the CSV "
+                    "pending; longest stall %.1f ms\n",
+                    photosBefore, prefillMs, coldCsvMs, latency(run.figures, "p50"),
+                    latency(run.figures, "p95"), p99, latency(run.figures, "max"),
+                    number(run.figures, "stored"), number(run.figures, "csvPending"),
+                    meter.longestStallMs());
+        std::fflush(stdout);
+        QDir(event.eventFolderPath()).removeRecursively();
+    }
+    const double ratio = p99s[0] > 0 ? p99s[1] / p99s[0] : 0;
+    std::printf("  p99 with 10,000 photos / p99 with 100: %.2f (target <= %.1f): %s; with 50,000 / "
+                "100: %.2f\n",
+                ratio, tailRatioTarget, verdict(ratio > 0 && ratio <= tailRatioTarget),
+                p99s[0] > 0 ? p99s[2] / p99s[0] : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+int runBench(QString& rootPath, int loadOnlyRuns, int tailUploads) {
     const QString simProgram =
         QCoreApplication::applicationDirPath() + QStringLiteral("/glimmora-device-sim");
     if (!QFile::exists(simProgram)) {
@@ -842,6 +892,9 @@ int runBench(QString& rootPath, int loadOnlyRuns) {
     printMachine(root);
     if (loadOnlyRuns > 0) {
         return runLoadOnly(root, simProgram, loadOnlyRuns);
+    }
+    if (tailUploads > 0) {
+        return runTailLatency(root, simProgram, tailUploads);
     }
     QElapsedTimer wall;
     wall.start();
@@ -975,17 +1028,21 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(quietMessages);
     const QStringList arguments = app.arguments();
     int loadOnlyRuns = 0;
+    int tailUploads = 0;
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--load-only")) {
         loadOnlyRuns = arguments[2].toInt();
     }
-    if (arguments.size() > 1 && loadOnlyRuns <= 0) {
-        std::fprintf(stderr, "usage: bench_uploads [--load-only RUNS]\n");
+    if (arguments.size() >= 2 && arguments[1] == QStringLiteral("--tail-latency")) {
+        tailUploads = arguments.size() == 3 ? arguments[2].toInt() : 400;
+    }
+    if (arguments.size() > 1 && loadOnlyRuns <= 0 && tailUploads <= 0) {
+        std::fprintf(stderr, "usage: bench_uploads [--load-only RUNS | --tail-latency [UPLOADS]]\n");
         return 2;
     }
     QString root;
     int result = 1;
     try {
-        result = runBench(root, loadOnlyRuns);
+        result = runBench(root, loadOnlyRuns, tailUploads);
     } catch (const BenchFailure& failure) {
         std::fflush(stdout);
         std::fprintf(stderr, "bench_uploads: %s\n", qPrintable(failure.message));

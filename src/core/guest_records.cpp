@@ -56,7 +56,7 @@ using RowKey = std::pair<DateTime, QString>;
 struct BuiltRows {
     bool valid = false;
     bool withPhone = false;
-    QByteArray rows; // after the header line
+    QByteArray csv; // the whole file: the header line, then the rows
     int serial = 0;
     std::optional<RowKey> last;  // of the last record listed, written or not
     QSet<QString> photos;        // photos with a row
@@ -81,9 +81,6 @@ QHash<QString, FolderIndex> folderIndexes;
 // Serialises CSV rebuilds, so that two rebuilds never interleave their index updates.
 std::mutex rebuildMutex;
 
-// A listing younger than this is trusted for rebuilds after this process's own commits;
-// older, the folder is listed again, so changes made outside show up within seconds.
-constexpr auto listingLifetime = std::chrono::seconds(5);
 
 const QStringList acceptedHeaders = {
     QStringLiteral("S.No,photo,name,message,phone,date,time"),
@@ -247,9 +244,9 @@ void appendRow(BuiltRows& built, CachedRecord& record, bool phone) {
         record.rowTail += '\n';
         record.rowTailWithPhone = phone;
     }
-    built.rows += QByteArray::number(++built.serial);
-    built.rows += ',';
-    built.rows += record.rowTail;
+    built.csv += QByteArray::number(++built.serial);
+    built.csv += ',';
+    built.csv += record.rowTail;
 }
 
 // The first non-blank line of the existing CSV, or nothing; raises when unreadable.
@@ -373,8 +370,11 @@ bool syncGuestCsv(const QString& eventFolder, const QStringList& committed, bool
     if (header && !acceptedHeaders.contains(*header)) {
         throw AppError::plain(QStringLiteral("Unsupported guest_data.csv header: ") + *header);
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (listAgain || !index->listedAt || now - *index->listedAt > listingLifetime) {
+    // Rebuilds after this process's own commits trust the last listing and add the commits to
+    // it: listing a folder of many photos on every upload would make each answer wait longer
+    // as the event grows. Changes made outside show up at the next full rebuild (server start
+    // and refresh, resume, export).
+    if (listAgain || !index->listedAt) {
         try {
             refreshFromListing(*index, listPhotos(photos));
         } catch (const AppError&) {
@@ -425,7 +425,7 @@ bool syncGuestCsv(const QString& eventFolder, const QStringList& committed, bool
 
     const QString headerLine = EventFiles::guestCsvHeader(phone);
     if (!appended) {
-        BuiltRows built{.valid = true, .withPhone = phone};
+        BuiltRows built{.valid = true, .withPhone = phone, .csv = headerLine.toUtf8() + '\n'};
         for (auto& record : index->records) {
             if (record.entry && !index->fileNames.contains(record.entry->photoFileName)) {
                 built.missingPhotos.insert(record.entry->photoFileName);
@@ -436,11 +436,9 @@ bool syncGuestCsv(const QString& eventFolder, const QStringList& committed, bool
         }
         index->built = std::move(built);
     }
-    QByteArray csv = headerLine.toUtf8();
-    csv += '\n';
-    csv += index->built.rows;
     try {
-        EventFiles::atomicWriteString(csvFile, csv, true, false);
+        // Shared, not copied: the next rows are appended to the same bytes.
+        EventFiles::atomicWriteString(csvFile, index->built.csv, true, false);
     } catch (const AppError&) {
         return false;
     }
