@@ -22,29 +22,32 @@ class TestGuestCsvSynchronizer : public QObject {
 private slots:
     void initTestCase() { qputenv("APPDATA", m_appData.path().toUtf8()); }
 
-    // Many requests overlap the rebuilds they wait for, and rebuilds of a missing folder fail
-    // at once: every request must end exactly once, with the rebuild's answer.
+    // Many requests for two events overlap the rebuilds they wait for, and rebuilds of a
+    // missing folder fail at once: every request must end exactly once, with its answer.
     void overlappingRequestsEachEndOnce_data() {
-        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<bool>("foldersExist");
         QTest::newRow("rebuilds that fail at once") << false;
         QTest::newRow("rebuilds that write") << true;
     }
     void overlappingRequestsEachEndOnce() {
-        QFETCH(bool, folderExists);
-        const QString folder =
-            folderExists ? EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
-                                                    .eventName = "Sync",
-                                                    .saveLocation = m_dir.path()})
-                               .eventFolderPath()
-                         : joinPath(m_dir.path(), "Moved Away");
+        QFETCH(bool, foldersExist);
+        QStringList folders;
+        for (const QString name : {QStringLiteral("First"), QStringLiteral("Second")}) {
+            folders.append(foldersExist
+                               ? EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                                          .eventName = name,
+                                                          .saveLocation = m_dir.path()})
+                                     .eventFolderPath()
+                               : joinPath(m_dir.path(), name + " Moved Away"));
+        }
         GuestCsvSynchronizer synchronizer;
-        constexpr int requests = 400;
+        constexpr int requests = 2000;
         int ended = 0;
         int synced = 0;
         int failed = 0;
         std::vector<QCoro::Task<>> running;
         running.reserve(requests);
-        const auto request = [&]() -> QCoro::Task<> {
+        const auto request = [&](QString folder) -> QCoro::Task<> {
             try {
                 if (co_await synchronizer.sync(folder)) {
                     ++synced;
@@ -59,15 +62,16 @@ private slots:
         // Seeded, so a failure can be replayed; bursts of requests land in one loop turn.
         QRandomGenerator random(20261215);
         for (int i = 0; i < requests; ++i) {
-            QTimer::singleShot(random.bounded(300), this,
-                               [&] { running.push_back(request()); });
+            QTimer::singleShot(random.bounded(300), this, [&, folder = folders[i % 2]] {
+                running.push_back(request(folder));
+            });
         }
         QVERIFY(QTest::qWaitFor([&] { return ended == requests; }, 60000));
         // A request resumed twice would end twice.
         QTest::qWait(300);
         QCOMPARE(ended, requests);
-        QCOMPARE(synced, folderExists ? requests : 0);
-        QCOMPARE(failed, folderExists ? 0 : requests);
+        QCOMPARE(synced, foldersExist ? requests : 0);
+        QCOMPARE(failed, foldersExist ? 0 : requests);
     }
 };
 
