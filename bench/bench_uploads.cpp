@@ -1036,7 +1036,8 @@ int main(int argc, char* argv[]) {
         tailUploads = arguments.size() == 3 ? arguments[2].toInt() : 400;
     }
     if (arguments.size() > 1 && loadOnlyRuns <= 0 && tailUploads <= 0) {
-        std::fprintf(stderr, "usage: bench_uploads [--load-only RUNS | --tail-latency [UPLOADS]]\n");
+        std::fprintf(stderr,
+                     "usage: bench_uploads [--load-only RUNS | --tail-latency [UPLOADS]]\n");
         return 2;
     }
     QString root;

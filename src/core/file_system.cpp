@@ -32,7 +32,8 @@ namespace {
 // The system's text for a failed file operation, never Qt's "Unknown error".
 QString systemReason(const QFileDevice& file) {
     const int code = errno;
-    if (file.error() != QFileDevice::NoError && file.errorString() != QLatin1String("Unknown error")) {
+    if (file.error() != QFileDevice::NoError &&
+        file.errorString() != QLatin1String("Unknown error")) {
         return file.errorString();
     }
     return code != 0 ? qt_error_string(code) : QStringLiteral("The system wrote nothing");

@@ -81,7 +81,6 @@ QHash<QString, FolderIndex> folderIndexes;
 // Serialises CSV rebuilds, so that two rebuilds never interleave their index updates.
 std::mutex rebuildMutex;
 
-
 const QStringList acceptedHeaders = {
     QStringLiteral("S.No,photo,name,message,phone,date,time"),
     QStringLiteral("S.No,photo,name,message,date,time"),

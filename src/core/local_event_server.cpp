@@ -547,8 +547,7 @@ void LocalEventServer::handleJoin(const QUrlQuery& query, const HttpReply& reply
     reply.send(HttpResponse::json(200, body));
 }
 
-std::optional<HttpResponse>
-LocalEventServer::admitDeviceSocket(const QUrl& target) const {
+std::optional<HttpResponse> LocalEventServer::admitDeviceSocket(const QUrl& target) const {
     const QUrlQuery query(target);
     const QString deviceId =
         trimmedQueryValue(query, QStringLiteral("deviceId")).value_or(QString());

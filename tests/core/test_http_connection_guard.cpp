@@ -4,11 +4,10 @@
 #include "server_test_client.h"
 #include "test_support.h"
 
-#include <QTemporaryDir>
-
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -282,8 +281,9 @@ private slots:
         QTemporaryDir appData;
         QTemporaryDir events;
         qputenv("APPDATA", appData.path().toUtf8());
-        const EventModel event = EventFiles::createEvent(
-            {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = events.path()});
+        const EventModel event = EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                                          .eventName = "Gala",
+                                                          .saveLocation = events.path()});
         HttpLimits limits = testLimits();
         limits.maxConnections = 20;
         limits.maxConnectionsPerAddress = 8;
@@ -335,8 +335,8 @@ private slots:
             "--x\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\njpeg\r\n--x--\r\n";
         const QByteArray answer = m_client->raw(
             uploadHead(QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId),
-                       "Connection: close\r\nContent-Length: " +
-                           QByteArray::number(body.size()) + "\r\n") +
+                       "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                           "\r\n") +
             body);
         QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 200 OK"));
         QVERIFY(QFile::exists(joinPath(event.eventFolderPath(), "Photos", "photo_s1.jpg")));

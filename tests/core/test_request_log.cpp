@@ -17,13 +17,11 @@ private slots:
                                                    << "/a b/Zoë";
         QTest::newRow("a forged second line") << "/x\r\nGET /forged"
                                               << "/x\\x0d\\x0aGET /forged";
-        QTest::newRow("terminal escape") << QStringLiteral("/\x1b[31mred")
-                                         << "/\\x1b[31mred";
-        QTest::newRow("delete and C1") << QStringLiteral("/\x7f\u0085")
-                                       << "/\\x7f\\x85";
-        QTest::newRow("line separator") << QStringLiteral("/a\u2028b")
-                                        << "/a\\u2028b";
-        QTest::newRow("at the length limit") << "/" + QString(199, u'a') << "/" + QString(199, u'a');
+        QTest::newRow("terminal escape") << QStringLiteral("/\x1b[31mred") << "/\\x1b[31mred";
+        QTest::newRow("delete and C1") << QStringLiteral("/\x7f\u0085") << "/\\x7f\\x85";
+        QTest::newRow("line separator") << QStringLiteral("/a\u2028b") << "/a\\u2028b";
+        QTest::newRow("at the length limit")
+            << "/" + QString(199, u'a') << "/" + QString(199, u'a');
         QTest::newRow("over the length limit")
             << "/" + QString(5000, u'a') << "/" + QString(199, u'a') + "...";
     }

@@ -10,8 +10,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -159,12 +159,8 @@ class TestUploadPipeline : public QObject {
     QString folder() const { return m_event.eventFolderPath(); }
 
     // Moves the event folder out of its place (a rename, or a deletion kept aside to restore).
-    void takeFolderAway(const QString& aside) {
-        QVERIFY(QDir().rename(folder(), aside));
-    }
-    void putFolderBack(const QString& aside) {
-        QVERIFY(QDir().rename(aside, folder()));
-    }
+    void takeFolderAway(const QString& aside) { QVERIFY(QDir().rename(folder(), aside)); }
+    void putFolderBack(const QString& aside) { QVERIFY(QDir().rename(aside, folder())); }
 
     QString csv() const {
         return QString::fromUtf8(
@@ -417,8 +413,7 @@ private slots:
 
         const HttpResult gone = upload({.submissionId = "gone"});
         QCOMPARE(gone.status, 500);
-        QCOMPARE(gone.body,
-                 QByteArray("Upload failed: Exception: Event folder does not exist."));
+        QCOMPARE(gone.body, QByteArray("Upload failed: Exception: Event folder does not exist."));
         // Nothing made in its place: the real folder can come back.
         QVERIFY(!QFileInfo::exists(folder()));
 
@@ -443,10 +438,11 @@ private slots:
         bool madeAgain = false;
         std::function<void(int, int)> send = [&](int stream, int index) {
             const QString id = QStringLiteral("s%1-%2").arg(stream).arg(index);
-            QNetworkReply* reply = post(
-                multipartBody({.eventId = m_event.eventId(), .submissionId = id,
-                               .photo = QByteArray(64 * 1024, char('a' + stream))}),
-                "multipart/form-data; boundary=" + boundary);
+            QNetworkReply* reply =
+                post(multipartBody({.eventId = m_event.eventId(),
+                                    .submissionId = id,
+                                    .photo = QByteArray(64 * 1024, char('a' + stream))}),
+                     "multipart/form-data; boundary=" + boundary);
             connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
                 const HttpResult result = finish(reply);
                 ++answered;
@@ -506,10 +502,10 @@ private slots:
             record["guestName"] = "Guest";
             record["guestMessage"] = "Hi";
             record["deviceId"] = nullptr;
-            record["uploadedAt"] = jsonString(
-                DateTime::fromMicrosecondsSinceEpoch(qint64(i) * 1'000'000 + 1'700'000'000'000'000,
-                                                     true)
-                    .toIsoString());
+            record["uploadedAt"] =
+                jsonString(DateTime::fromMicrosecondsSinceEpoch(
+                               qint64(i) * 1'000'000 + 1'700'000'000'000'000, true)
+                               .toIsoString());
             test::writeFile(photos("photo_" + id + ".json"), dumpJson(record));
             test::writeFile(photos("photo_" + id + ".jpg"), "jpeg");
         }
@@ -558,7 +554,8 @@ private slots:
         rlimit limit = before;
         limit.rlim_cur = 100 * 1024;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
-        const HttpResult result = upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')});
+        const HttpResult result =
+            upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')});
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(result.status, 500);

@@ -83,12 +83,13 @@ private slots:
         test::writeFile(csv, "S.No,photo,name,message,date,time\n");
 
         QProcess host;
-        host.start(QStringLiteral(GLIMMORA_HOST_PATH),
-                   {event.eventFolderPath(), QStringLiteral("--port"), QString::number(freePort())});
+        host.start(
+            QStringLiteral(GLIMMORA_HOST_PATH),
+            {event.eventFolderPath(), QStringLiteral("--port"), QString::number(freePort())});
         QVERIFY(host.waitForStarted(10000));
         QVERIFY(QTest::qWaitFor([&] { return host.canReadLine(); }, 20000));
-        QVERIFY(QTest::qWaitFor([&] { return test::readFile(csv).contains(",photo_left.jpg,Ann,Hi,"); },
-                                10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return test::readFile(csv).contains(",photo_left.jpg,Ann,Hi,"); }, 10000));
         host.kill();
         host.waitForFinished(10000);
     }
@@ -110,16 +111,17 @@ private slots:
         test::ServerTestClient client(port);
         for (int i = 0; i < 3; ++i) {
             // Refused upgrades: a wrong token.
-            const QByteArray answer = client.raw(
-                "GET /device?token=wrong&deviceId=d HTTP/1.1\r\nHost: a\r\nUpgrade: "
-                "websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
-                "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
-                2000);
+            const QByteArray answer =
+                client.raw("GET /device?token=wrong&deviceId=d HTTP/1.1\r\nHost: a\r\nUpgrade: "
+                           "websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
+                           "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+                           2000);
             QVERIFY2(!answer.startsWith("HTTP/1.1 101"), answer.constData());
         }
         client.raw("GET /x%0d%0aGET%20/forged%1b[31m HTTP/1.1\r\nHost: a\r\nConnection: "
                    "close\r\n\r\n");
-        client.raw("GET /" + QByteArray(5000, 'a') + " HTTP/1.1\r\nHost: a\r\nConnection: "
+        client.raw("GET /" + QByteArray(5000, 'a') +
+                   " HTTP/1.1\r\nHost: a\r\nConnection: "
                    "close\r\n\r\n");
         QCOMPARE(client.get("/health").status, 200);
         host.kill();
