@@ -5,6 +5,7 @@
 #include "guest_records.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -68,7 +70,117 @@ class TestUploadCrash : public QObject {
         return host;
     }
 
+    // Joins every device with the link's query, against loopback, and opens its socket; none
+    // when a join is refused.
+    std::vector<Device> joinDevices(quint16 port, const QUrl& link) {
+        test::ServerTestClient client(port);
+        const QString token = QUrlQuery(link).queryItemValue("token");
+        std::vector<Device> devices(deviceCount);
+        for (int i = 0; i < deviceCount; ++i) {
+            const test::HttpResult join =
+                client.get("/join?" + link.query() + "&clientId=device-" + QString::number(i));
+            if (join.status != 200) {
+                return {};
+            }
+            devices[i].deviceId = QString::fromStdString(
+                Json::parse(join.body.toStdString())["deviceId"].get<std::string>());
+            devices[i].socket =
+                std::make_unique<test::TestDeviceSocket>(port, token, devices[i].deviceId);
+        }
+        return devices;
+    }
+
 private slots:
+    // Devices upload while the event folder is renamed away and back again and again: the host
+    // lives on, never makes a folder where the event was, and keeps every photo it answered.
+    void theHostOutlivesItsFolderComingAndGoing() {
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.filePath("appdata").toUtf8());
+        const EventModel event = EventFiles::createEvent(
+            {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
+        const QString folder = event.eventFolderPath();
+        const QString aside = folder + " aside";
+        const quint16 port = freePort();
+        QUrl link;
+        QProcess* host = startHost(folder, port, &link);
+        QVERIFY(host);
+        const QString token = QUrlQuery(link).queryItemValue("token");
+        std::vector<Device> devices = joinDevices(port, link);
+        QCOMPARE(int(devices.size()), deviceCount);
+        for (Device& device : devices) {
+            QVERIFY(device.socket->waitConnected());
+        }
+
+        QNetworkAccessManager network;
+        QHash<QString, QByteArray> answered;
+        int finished = 0;
+        int unexpected = 0;
+        std::function<void(int)> sendNext = [&](int index) {
+            Device& device = devices[index];
+            if (device.next >= uploadsPerDevice) {
+                return;
+            }
+            const QString submissionId = QStringLiteral("d%1-u%2").arg(index).arg(device.next++);
+            const QByteArray photo = randomPhoto();
+            const QByteArray body = part("eventId", event.eventId().toUtf8()) +
+                                    part("name", "Guest") + part("message", "Hello") +
+                                    part("submissionId", submissionId.toUtf8()) + "--" + boundary +
+                                    "\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\n" +
+                                    photo + "\r\n--" + boundary + "--\r\n";
+            QNetworkRequest request(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
+                         .arg(port)
+                         .arg(token, device.deviceId)));
+            request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+            QNetworkReply* reply = network.post(request, body);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, submissionId, photo, index] {
+                reply->deleteLater();
+                ++finished;
+                const int status =
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (status == 200) {
+                    answered.insert(submissionId, photo);
+                } else if (status != 500) {
+                    ++unexpected;
+                }
+                sendNext(index);
+            });
+        };
+        for (int i = 0; i < deviceCount; ++i) {
+            sendNext(i);
+        }
+        bool away = false;
+        bool madeAgain = false;
+        QTimer toggle;
+        connect(&toggle, &QTimer::timeout, this, [&] {
+            if (away) {
+                madeAgain = madeAgain || QFileInfo::exists(folder);
+                away = !QDir().rename(aside, folder);
+            } else {
+                away = QDir().rename(folder, aside);
+            }
+        });
+        toggle.start(50);
+        QVERIFY(
+            QTest::qWaitFor([&] { return finished == deviceCount * uploadsPerDevice; }, 180000));
+        toggle.stop();
+        if (away) {
+            madeAgain = madeAgain || QFileInfo::exists(folder);
+            QVERIFY(QDir().rename(aside, folder));
+        }
+        QVERIFY(!madeAgain);
+        QCOMPARE(unexpected, 0);
+        QCOMPARE(host->state(), QProcess::Running);
+        QCOMPARE(test::ServerTestClient(port).get("/health").status, 200);
+        host->terminate();
+        QVERIFY(host->waitForFinished(10000));
+        QCOMPARE(host->exitCode(), 0);
+        const QString photos = joinPath(folder, "Photos");
+        for (auto it = answered.constBegin(); it != answered.constEnd(); ++it) {
+            QCOMPARE(test::readFile(joinPath(photos, "photo_" + it.key() + ".jpg")), it.value());
+        }
+    }
+
     void everyAnsweredUploadSurvivesAKill() {
 #ifdef Q_OS_WIN
         QSKIP("Needs SIGKILL.");
@@ -85,17 +197,8 @@ private slots:
         const QString token = linkQuery.queryItemValue("token");
 
         // Only the link's query is used, against loopback.
-        test::ServerTestClient client(port);
-        std::vector<Device> devices(deviceCount);
-        for (int i = 0; i < deviceCount; ++i) {
-            const test::HttpResult join =
-                client.get("/join?" + link.query() + "&clientId=device-" + QString::number(i));
-            QCOMPARE(join.status, 200);
-            devices[i].deviceId = QString::fromStdString(
-                Json::parse(join.body.toStdString())["deviceId"].get<std::string>());
-            devices[i].socket =
-                std::make_unique<test::TestDeviceSocket>(port, token, devices[i].deviceId);
-        }
+        std::vector<Device> devices = joinDevices(port, link);
+        QCOMPARE(int(devices.size()), deviceCount);
         for (Device& device : devices) {
             QVERIFY(device.socket->waitConnected());
         }
