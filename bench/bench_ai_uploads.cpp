@@ -5,14 +5,14 @@
 // TLS, first-touch memory) and is shown apart. All traffic stays on 127.0.0.1.
 // Usage: bench_ai_uploads [rounds] [delay-ms] [photo-width]
 
-#include "ai_gateway_client.h"
-#include "ai_gateway_credential_provider.h"
-#include "ai_template_library.h"
-#include "date_time.h"
-#include "event_files.h"
-#include "json_values.h"
-#include "local_event_server.h"
-#include "server_thread.h"
+#include "ai/ai_gateway_client.h"
+#include "ai/ai_gateway_credential_provider.h"
+#include "ai/ai_template_library.h"
+#include "base/date_time.h"
+#include "base/json_values.h"
+#include "event/event_files.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

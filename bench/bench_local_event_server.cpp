@@ -3,10 +3,10 @@
 // connected devices, measured in this process. All traffic stays on 127.0.0.1.
 // Usage: bench_local_event_server [seconds-per-row]   (default 4)
 
-#include "app_error.h"
-#include "event_ai_settings.h"
-#include "event_files.h"
-#include "local_event_server.h"
+#include "base/app_error.h"
+#include "event/event_ai_settings.h"
+#include "event/event_files.h"
+#include "server/local_event_server.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,17 +4,17 @@
 // uploads is compared between an event with few and one with many photos. All traffic stays on
 // 127.0.0.1. Usage: bench_uploads [--load-only RUNS] (only the many-devices load, RUNS times)
 
-#include "app_error.h"
-#include "app_paths.h"
-#include "date_time.h"
-#include "event_files.h"
-#include "file_system.h"
-#include "guest_export_record.h"
-#include "guest_records.h"
-#include "json_values.h"
-#include "local_event_server.h"
-#include "multipart_reader.h"
-#include "server_thread.h"
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/date_time.h"
+#include "base/file_system.h"
+#include "base/json_values.h"
+#include "event/event_files.h"
+#include "event/guest_export_record.h"
+#include "event/guest_records.h"
+#include "net/multipart_reader.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>

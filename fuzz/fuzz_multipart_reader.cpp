@@ -1,7 +1,7 @@
 // libFuzzer target for MultipartReader. The input is a Content-Type value, a line feed, then the
 // body; a multipart value has its body parsed and every part decoded as UTF-8.
-#include "app_error.h"
-#include "multipart_reader.h"
+#include "base/app_error.h"
+#include "net/multipart_reader.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
-#include "application_start.h"
-#include "design_fonts.h"
-#include "event_server.h"
-#include "theme.h"
-#include "window_argument.h"
+#include "design/design_fonts.h"
+#include "platform/window_argument.h"
+#include "server/event_server.h"
+#include "ui/kit/theme.h"
+#include "ui/shell/application_start.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,5 +1,5 @@
-#include "../core/server_test_client.h"
-#include "event_files.h"
+#include "event/event_files.h"
+#include "support/server_test_client.h"
 
 #include <QProcess>
 #include <QTcpServer>

@@ -1,8 +1,8 @@
-#include "../core/server_test_client.h"
-#include "../core/test_support.h"
-#include "app_paths.h"
-#include "event_files.h"
-#include "guest_records.h"
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "event/guest_records.h"
+#include "support/server_test_client.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "dev_gateway.h"
 
-#include "ai_digests.h"
-#include "ai_template_library.h"
-#include "json_values.h"
-#include "multipart_reader.h"
+#include "ai/ai_digests.h"
+#include "ai/ai_template_library.h"
+#include "base/json_values.h"
+#include "net/multipart_reader.h"
 #include "picture_styler.h"
 
 #include <QCryptographicHash>

@@ -2,12 +2,12 @@
 // first line of its output, logs requests to standard error, and stops the server as the
 // application does on exit when it receives SIGINT or SIGTERM.
 
-#include "ai_gateway_attachment.h"
-#include "app_error.h"
-#include "event_files.h"
-#include "keychain_credential_provider.h"
-#include "lan_address.h"
-#include "local_event_server.h"
+#include "ai/keychain_credential_provider.h"
+#include "base/app_error.h"
+#include "event/event_files.h"
+#include "net/lan_address.h"
+#include "server/ai_gateway_attachment.h"
+#include "server/local_event_server.h"
 #include "shutdown_signal.h"
 
 #include <QCommandLineParser>
