@@ -2,10 +2,10 @@
 
 #include "base/background.h"
 #include "base/json_values.h"
+#include "base/thread_hop.h"
 #include "net/byte_segments_device.h"
 #include "net/multipart_reader.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPromise>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QThread>
@@ -128,10 +127,6 @@ AiGatewayFailure errorAnswer(const Json& answer, int status) {
             .message = message,
             .status = generationStatus};
 }
-
-QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkRequest request,
-                     QList<QByteArray> body, AiGatewayTimeouts timeouts,
-                     QList<QSslCertificate> extraCaCertificates);
 
 // Read once: reading the system's store takes a good part of a second on a slow PC.
 const QList<QSslCertificate>& systemCaCertificates() {
@@ -308,10 +303,10 @@ QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
     co_return exchange;
 }
 
-// Runs `send` on the thread it is started on and hands over its end, however it ends.
-QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkRequest request,
-                     QList<QByteArray> body, AiGatewayTimeouts timeouts,
-                     QList<QSslCertificate> extraCaCertificates) {
+// Runs `send` on the thread it is started on and gives its end, however it ends.
+QCoro::Task<Exchange> exchangeHere(QNetworkRequest request, QList<QByteArray> body,
+                                   AiGatewayTimeouts timeouts,
+                                   QList<QSslCertificate> extraCaCertificates) {
     Exchange exchange;
     try {
         if (!extraCaCertificates.isEmpty()) {
@@ -323,8 +318,7 @@ QCoro::Task<> fulfil(std::shared_ptr<QPromise<Exchange>> promise, QNetworkReques
     } catch (...) {
         exchange = {};
     }
-    promise->addResult(std::move(exchange));
-    promise->finish();
+    co_return exchange;
 }
 
 } // namespace
@@ -334,18 +328,12 @@ QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::perform(QNetworkRequest 
     // The requests' own thread answers the network layer at once: Qt's HTTP thread asks for
     // the upload 16 KiB at a time and waits for the report of the TLS handshake, and a busy
     // server thread answering those stretched both by tens of milliseconds.
-    auto promise = std::make_shared<QPromise<Exchange>>();
-    QFuture<Exchange> future = promise->future();
-    promise->start();
-    QMetaObject::invokeMethod(
-        m_threadContext,
-        [promise, request = std::move(request), body = std::move(body), timeouts = m_timeouts,
-         extra = m_extraCaCertificates]() mutable {
-            fulfil(std::move(promise), std::move(request), std::move(body), timeouts,
-                   std::move(extra));
-        },
-        Qt::QueuedConnection);
-    co_return co_await future;
+    auto exchange = [request = std::move(request), body = std::move(body), timeouts = m_timeouts,
+                     extra = m_extraCaCertificates]() mutable {
+        return exchangeHere(std::move(request), std::move(body), timeouts, std::move(extra));
+    };
+    QCoro::Task<Exchange> onItsThread = runOnThreadOf(m_threadContext, std::move(exchange));
+    co_return co_await std::move(onItsThread);
 }
 
 QSslConfiguration

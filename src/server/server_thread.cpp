@@ -2,8 +2,6 @@
 
 #include "server/local_event_server.h"
 
-#include <QEventLoop>
-
 namespace glimmora {
 
 ServerThread::ServerThread(std::unique_ptr<LocalEventServer> server) : m_server(server.release()) {
@@ -19,8 +17,8 @@ ServerThread::~ServerThread() {
     m_thread.wait();
 }
 
-void ServerThread::post(std::function<void()> job) {
-    QMetaObject::invokeMethod(m_server, std::move(job), Qt::QueuedConnection);
+QObject* ServerThread::home() const {
+    return m_server;
 }
 
 } // namespace glimmora
