@@ -2,7 +2,7 @@
 
 #include "base/background.h"
 #include "base/json_values.h"
-#include "net/multipart_reader.h"
+#include "base/utf8.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,7 +67,7 @@ std::optional<QString> plainSuccessPicture(const QByteArray& body) {
 Json parseAnswer(const QByteArray& body) {
     // Base64 answers are plain ASCII, which is valid UTF-8 as it stands.
     if (!isAscii(body)) {
-        MultipartReader::decodeUtf8(body);
+        Utf8::decode(body);
     }
     return parseJson(body);
 }
