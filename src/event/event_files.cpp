@@ -5,7 +5,6 @@
 #include "base/atomic_file.h"
 #include "base/file_system.h"
 #include "event/event_document.h"
-#include "event/guest_records.h"
 
 #include <QRegularExpression>
 
@@ -98,13 +97,7 @@ EventModel EventFiles::resumeEvent(const EventModel& event) {
     if (event.status() == EventStatus::Closed) {
         throw AppError::state(QStringLiteral("A closed event cannot be resumed."));
     }
-    EventModel resumed = saveWithStatus(event, EventStatus::Running);
-    try {
-        GuestRecords::syncGuestDataFromMetadata(resumed.eventFolderPath());
-    } catch (const std::exception&) {
-        // The next upload or dashboard refresh brings the CSV up to date.
-    }
-    return resumed;
+    return saveWithStatus(event, EventStatus::Running);
 }
 
 EventModel EventFiles::closeEvent(const EventModel& event) {
