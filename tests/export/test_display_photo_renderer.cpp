@@ -4,6 +4,7 @@
 #include "design/display_layout.h"
 #include "export/display_photo_renderer.h"
 #include "support/design_fixtures.h"
+#include "support/picture_comparison.h"
 #include "support/test_support.h"
 
 #include <QFileInfo>
@@ -40,40 +41,6 @@ EventModel eventWith(const EventDesign& design) {
 
 GuestExportRecord guest(const QString& name, const QString& message) {
     return {.photoFileName = "photo_1.jpg", .guestName = name, .guestMessage = message};
-}
-
-bool near(QColor a, QColor b, int tolerance = 12) {
-    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
-           std::abs(a.blue() - b.blue()) < tolerance && std::abs(a.alpha() - b.alpha()) < tolerance;
-}
-
-// How far apart two pictures are: the mean of the per-pixel largest channel difference, and
-// the share of pixels that differ by more than a quarter of the range. Text rendering differs
-// slightly between FreeType versions, so goldens are compared within a tolerance.
-struct Difference {
-    double mean = 0;
-    double strongShare = 0;
-};
-
-Difference difference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    qint64 strong = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const int d = std::max({std::abs(qRed(p[col]) - qRed(q[col])),
-                                    std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                    std::abs(qBlue(p[col]) - qBlue(q[col])),
-                                    std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
-            sum += d;
-            strong += d > 64 ? 1 : 0;
-        }
-    }
-    const double pixels = static_cast<double>(x.width()) * x.height();
-    return {sum / pixels, strong / pixels};
 }
 
 QString goldenFolder() {
@@ -162,18 +129,18 @@ private slots:
             render(designWith("Circle"), bandedPhoto(300, 300, Qt::red, Qt::green, Qt::blue));
         QCOMPARE(image.size(), QSize(1000, 1600));
         QVERIFY(image.hasAlphaChannel());
-        QVERIFY(near(image.pixelColor(500, 800), Qt::green));
+        QVERIFY(test::colorsNear(image.pixelColor(500, 800), Qt::green));
         QCOMPARE(qAlpha(image.pixel(20, 320)), 0);  // outside the circle
         QCOMPARE(qAlpha(image.pixel(500, 150)), 0); // above the photo
-        QVERIFY(near(image.pixelColor(50, 800), Qt::red));
+        QVERIFY(test::colorsNear(image.pixelColor(50, 800), Qt::red));
     }
 
     void coverKeepsTheMiddleOfAWidePhoto() {
         // The middle third of a 3:1 photo is exactly the square that survives.
         const QImage image =
             render(designWith("Square"), bandedPhoto(900, 300, Qt::red, Qt::green, Qt::blue));
-        QVERIFY(near(image.pixelColor(3, 302), Qt::green));
-        QVERIFY(near(image.pixelColor(996, 1297), Qt::green));
+        QVERIFY(test::colorsNear(image.pixelColor(3, 302), Qt::green));
+        QVERIFY(test::colorsNear(image.pixelColor(996, 1297), Qt::green));
     }
 
     void coverKeepsTheMiddleOfATallPhoto() {
@@ -181,8 +148,8 @@ private slots:
         tall.fill(Qt::red);
         QPainter(&tall).fillRect(0, 100, 100, 100, Qt::yellow);
         const QImage image = render(designWith("Rounded Rectangle"), tall);
-        QVERIFY(near(image.pixelColor(500, 310), Qt::yellow));
-        QVERIFY(near(image.pixelColor(500, 1290), Qt::yellow));
+        QVERIFY(test::colorsNear(image.pixelColor(500, 310), Qt::yellow));
+        QVERIFY(test::colorsNear(image.pixelColor(500, 1290), Qt::yellow));
         QCOMPARE(qAlpha(image.pixel(2, 302)), 0); // the rounded corner
     }
 
@@ -204,8 +171,8 @@ private slots:
         }
         const QImage image =
             render(EventDesign(fields), bandedPhoto(90, 90, Qt::red, Qt::red, Qt::red));
-        QVERIFY(near(image.pixelColor(1, 301), Qt::red));
-        QVERIFY(near(image.pixelColor(998, 1298), Qt::red));
+        QVERIFY(test::colorsNear(image.pixelColor(1, 301), Qt::red));
+        QVERIFY(test::colorsNear(image.pixelColor(998, 1298), Qt::red));
     }
 
     void customMaskKeepsWhereItIsOpaque() {
@@ -221,7 +188,8 @@ private slots:
         fields.customShapePath = write("mask.png", encode(mask, "png"));
         const QImage image =
             render(EventDesign(fields), bandedPhoto(90, 90, Qt::red, Qt::red, Qt::red));
-        QVERIFY(near(image.pixelColor(200, 800), Qt::red)); // mask colour does not matter
+        QVERIFY(
+            test::colorsNear(image.pixelColor(200, 800), Qt::red)); // mask colour does not matter
         QCOMPARE(qAlpha(image.pixel(600, 800)), 0);
         QVERIFY(std::abs(qAlpha(image.pixel(900, 800)) - 128) < 8);
     }
@@ -235,9 +203,10 @@ private slots:
         const QImage image =
             render(EventDesign(fields), bandedPhoto(90, 90, Qt::blue, Qt::blue, Qt::blue));
         QCOMPARE(image.size(), QSize(1600, 1560));
-        QVERIFY(near(image.pixelColor(305, 5), QColor(200, 160, 40))); // frame corner over photo
-        QVERIFY(near(image.pixelColor(800, 500), Qt::blue));           // through the hole
-        QCOMPARE(qAlpha(image.pixel(100, 500)), 0);                    // left of the frame
+        QVERIFY(test::colorsNear(image.pixelColor(305, 5),
+                                 QColor(200, 160, 40)));                 // frame corner over photo
+        QVERIFY(test::colorsNear(image.pixelColor(800, 500), Qt::blue)); // through the hole
+        QCOMPARE(qAlpha(image.pixel(100, 500)), 0);                      // left of the frame
     }
 
     void missingFrameFileRendersFrameless() {
@@ -410,7 +379,7 @@ private slots:
         const QImage expected(reference);
         QVERIFY2(!expected.isNull(), qPrintable("missing reference " + reference));
         QCOMPARE(rendered.size(), expected.size());
-        const Difference diff = difference(rendered, expected);
+        const test::PictureDifference diff = test::pictureDifference(rendered, expected);
         QVERIFY2(diff.mean < 2.0 && diff.strongShare < 0.005,
                  qPrintable(QString("mean %1, strong %2").arg(diff.mean).arg(diff.strongShare)));
     }

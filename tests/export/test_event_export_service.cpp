@@ -4,6 +4,7 @@
 #include "event/event_files.h"
 #include "export/event_export_service.h"
 #include "support/design_fixtures.h"
+#include "support/picture_comparison.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -24,11 +25,6 @@ QColor centreOfPhoto(const QImage& display) {
 
 QString reservedCharacters() {
     return QStringLiteral("<>:\"/\\|?*");
-}
-
-bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
-           std::abs(a.blue() - b.blue()) < 12 && std::abs(a.alpha() - b.alpha()) < 12;
 }
 
 } // namespace
@@ -106,9 +102,9 @@ private slots:
             QVERIFY(display.hasAlphaChannel());
             QCOMPARE(qAlpha(display.pixel(500, 100)), 0);
         }
-        QVERIFY(
-            near(centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "photo_c.png"))),
-                 Qt::green));
+        QVERIFY(test::colorsNear(
+            centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "photo_c.png"))),
+            Qt::green));
     }
 
     void manyPhotosKeepTheirRecordsAndOrder() {
@@ -128,7 +124,8 @@ private slots:
         for (int i = 0; i < count; ++i) {
             const QImage display(joinPath(exportFolder(), "Display Photos",
                                           "photo_" + QString::number(100 + i) + ".png"));
-            QVERIFY(near(centreOfPhoto(display), QColor::fromHsv(i * 360 / count, 255, 255)));
+            QVERIFY(test::colorsNear(centreOfPhoto(display),
+                                     QColor::fromHsv(i * 360 / count, 255, 255)));
         }
     }
 
@@ -165,8 +162,9 @@ private slots:
         QCOMPARE(runExport(service).size(), 3);
         QCOMPARE(QDir(joinPath(exportFolder(), "Display Photos")).entryList(QDir::Files),
                  QStringList({"IMG_1.png"}));
-        QVERIFY(near(centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "IMG_1.png"))),
-                     Qt::blue));
+        QVERIFY(test::colorsNear(
+            centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "IMG_1.png"))),
+            Qt::blue));
     }
 
     void runningAgainReplacesAndKeepsOtherFiles() {
@@ -274,8 +272,8 @@ private slots:
         QPainter(&stored).fillRect(0, 0, 2400, 600, Qt::red);
         const QImage upright = PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 500);
         QCOMPARE(upright.size(), QSize(500, 1000));
-        QVERIFY(near(upright.pixelColor(400, 500), Qt::red));
-        QVERIFY(near(upright.pixelColor(100, 500), Qt::blue));
+        QVERIFY(test::colorsNear(upright.pixelColor(400, 500), Qt::red));
+        QVERIFY(test::colorsNear(upright.pixelColor(100, 500), Qt::blue));
         // Not twice the size needed: decoded whole.
         QCOMPARE(PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 700).size(),
                  QSize(1200, 2400));
@@ -289,8 +287,8 @@ private slots:
         const QImage upright = PictureDecoder::decode(jpegWithOrientation(stored, 6));
         QCOMPARE(upright.size(), QSize(40, 80));
         // Turned clockwise, the top half becomes the right half.
-        QVERIFY(near(upright.pixelColor(35, 40), Qt::red));
-        QVERIFY(near(upright.pixelColor(5, 40), Qt::blue));
+        QVERIFY(test::colorsNear(upright.pixelColor(35, 40), Qt::red));
+        QVERIFY(test::colorsNear(upright.pixelColor(5, 40), Qt::blue));
     }
 };
 

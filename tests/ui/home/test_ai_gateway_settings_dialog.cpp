@@ -1,3 +1,4 @@
+#include "support/screenshots.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/theme.h"
@@ -14,18 +15,6 @@
 
 using namespace glimmora;
 using Source = KeychainCredentialProvider::KeySource;
-
-namespace {
-
-QString screenshotDir() {
-    const QString dir = qEnvironmentVariableIsSet("GLIMMORA_SCREENSHOT_DIR")
-                            ? qEnvironmentVariable("GLIMMORA_SCREENSHOT_DIR")
-                            : QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir;
-}
-
-} // namespace
 
 class TestAiGatewaySettingsDialog : public QObject {
     Q_OBJECT
@@ -69,7 +58,7 @@ private slots:
         QVERIFY(m_applied.isEmpty());
         QVERIFY(dialog->isVisible());
         QVERIFY(!m_settings->contains("AiGateway/baseUrl"));
-        dialog->grab().save(screenshotDir() + "/ai_gateway_dialog_http_refused.png");
+        dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_http_refused.png");
     }
 
     void savesTheAddressAndKeepsTheKeyOutOfTheSettings() {
@@ -90,7 +79,7 @@ private slots:
                      AiGatewaySettingsDialog::keyStateText(Source::MemoryOnly));
         QVERIFY(dialog->removeKeyButton()->isEnabled());
         dialog->adjustSize();
-        dialog->grab().save(screenshotDir() + "/ai_gateway_dialog_memory_only.png");
+        dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_memory_only.png");
 
         m_settings->sync();
         QFile file(m_settings->fileName());

@@ -1,3 +1,4 @@
+#include "support/screenshots.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
@@ -17,14 +18,6 @@ namespace {
 
 QRect geometryIn(const QWidget* page, const QWidget* child) {
     return QRect(child->mapTo(page, QPoint(0, 0)), child->size());
-}
-
-QString screenshotDir() {
-    const QString dir = qEnvironmentVariableIsSet("GLIMMORA_SCREENSHOT_DIR")
-                            ? qEnvironmentVariable("GLIMMORA_SCREENSHOT_DIR")
-                            : QDir::tempPath();
-    QDir().mkpath(dir);
-    return dir;
 }
 
 } // namespace
@@ -218,8 +211,8 @@ private slots:
         const QRect create = geometryIn(&page, page.createEventCard());
         QCOMPARE(shot.pixel(create.right() - 40, create.top() + 30), Theme::accent);
 
-        const QString path =
-            QDir(screenshotDir()).filePath(QStringLiteral("operator_home_%1.png").arg(width));
+        const QString path = QDir(test::screenshotFolder())
+                                 .filePath(QStringLiteral("operator_home_%1.png").arg(width));
         QVERIFY2(shot.save(path), qPrintable(path));
         qInfo("screenshot: %s", qPrintable(path));
     }

@@ -1,3 +1,4 @@
+#include "support/screenshots.h"
 #include "ui/kit/back_button.h"
 #include "ui/kit/theme.h"
 #include "ui/placeholder/placeholder_page.h"
@@ -65,11 +66,8 @@ private slots:
         PlaceholderPage page(QStringLiteral("Create Event"),
                              QStringLiteral("Event creation arrives in a coming update."));
         page.resize(1000, 760);
-        const QString dir = qEnvironmentVariableIsSet("GLIMMORA_SCREENSHOT_DIR")
-                                ? qEnvironmentVariable("GLIMMORA_SCREENSHOT_DIR")
-                                : QDir::tempPath();
-        QDir().mkpath(dir);
-        QVERIFY(page.grab().save(QDir(dir).filePath(QStringLiteral("placeholder_page.png"))));
+        QVERIFY(page.grab().save(
+            QDir(test::screenshotFolder()).filePath(QStringLiteral("placeholder_page.png"))));
     }
 };
 
