@@ -10,6 +10,7 @@
 #include "base/date_time.h"
 #include "base/file_system.h"
 #include "base/json_values.h"
+#include "bench_support.h"
 #include "event/event_files.h"
 #include "event/guest_export_record.h"
 #include "event/guest_records.h"
@@ -53,10 +54,10 @@
 #endif
 
 using namespace glimmora;
+using namespace glimmora::bench;
 
 namespace {
 
-const QString loopback = QStringLiteral("127.0.0.1");
 constexpr qint64 photoBytes = 4'000'000;
 constexpr int loadDevices = 20;
 constexpr int uploadsPerDevice = 25;
@@ -69,14 +70,6 @@ constexpr double throughputTarget = 70.0;
 constexpr double stallTargetMs = 50.0;
 constexpr double latencyRatioTarget = 1.5;
 constexpr int pieceRounds = 9;
-
-// Unwinds to main, so that the servers, the simulator and the temporary folders are cleaned up.
-struct BenchFailure {
-    QString message;
-};
-[[noreturn]] void fail(const QString& message) {
-    throw BenchFailure{message};
-}
 
 // The server logs one line per request; those would drown the figures.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -136,21 +129,6 @@ void flushFileSystem(const QString& folder) {
 #else
     Q_UNUSED(folder);
 #endif
-}
-
-// Spins the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // Runs one of the server's tasks to its end; a failure or a hang ends the bench.
@@ -239,14 +217,6 @@ void printStalls(const StallMeter& meter) {
 
 // ---------------------------------------------------------------------------------------------
 // The server in this process, on a free port.
-
-quint16 freeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(loopback), 0)) {
-        fail(QStringLiteral("no free port: %1").arg(probe.errorString()));
-    }
-    return probe.serverPort();
-}
 
 EventModel makeEvent(const QString& saveLocation, const QString& name) {
     QDir().mkpath(saveLocation);
