@@ -147,8 +147,12 @@ int main(int argc, char* argv[]) {
         QSslCertificate::fromPath(QStringLiteral(GLIMMORA_TEST_CERT)));
     const auto start = [client, style, event](LocalEventServer& server) {
         server.configureAiGateway(client, std::make_shared<BenchCredentialProvider>());
-        server.configureEvent(EventAiSettings(true, {style}), "Acme", false, true,
-                              event.eventFolderPath(), event.eventId(), "Bench");
+        server.configureEvent({.eventId = event.eventId(),
+                               .eventName = "Bench",
+                               .clientName = "Acme",
+                               .eventFolderPath = event.eventFolderPath(),
+                               .isActive = true,
+                               .ai = EventAiSettings(true, {style})});
         return server.start();
     };
     bool listening = false;

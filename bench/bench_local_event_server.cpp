@@ -804,8 +804,13 @@ qint64 benchRefresh(const EventModel& event) {
                 "it closes the sockets\n",
                 refreshPauseMs);
     LocalEventServer server(0);
-    server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(), true,
-                          event.eventFolderPath(), event.eventId(), event.eventName());
+    server.configureEvent({.eventId = event.eventId(),
+                           .eventName = event.eventName(),
+                           .clientName = event.clientName(),
+                           .eventFolderPath = event.eventFolderPath(),
+                           .collectPhoneNumber = event.collectPhoneNumber(),
+                           .isActive = true,
+                           .ai = event.ai()});
     QCoro::Task<QString> start = server.start();
     finish(start, "start()");
     QNetworkAccessManager network;

@@ -238,8 +238,13 @@ std::unique_ptr<ServerThread> startServer(const EventModel& event) {
         auto host =
             std::make_unique<ServerThread>(std::make_unique<LocalEventServer>(freeLoopbackPort()));
         const auto start = [event](LocalEventServer& server) {
-            server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(), true,
-                                  event.eventFolderPath(), event.eventId(), event.eventName());
+            server.configureEvent({.eventId = event.eventId(),
+                                   .eventName = event.eventName(),
+                                   .clientName = event.clientName(),
+                                   .eventFolderPath = event.eventFolderPath(),
+                                   .collectPhoneNumber = event.collectPhoneNumber(),
+                                   .isActive = true,
+                                   .ai = event.ai()});
             return server.start();
         };
         try {

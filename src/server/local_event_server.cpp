@@ -45,17 +45,7 @@ QCoro::Task<EventAiSettings> LocalEventServer::synchronizeAiStyles(EventAiSettin
                                             std::move(eventId));
 }
 
-void LocalEventServer::configureEvent(const EventAiSettings& ai, const QString& clientName,
-                                      bool collectPhoneNumber, bool isActive,
-                                      const QString& eventFolderPath, const QString& eventId,
-                                      const QString& eventName) {
-    const EventConfiguration configuration{.eventId = eventId,
-                                           .eventName = eventName,
-                                           .clientName = clientName,
-                                           .eventFolderPath = eventFolderPath,
-                                           .collectPhoneNumber = collectPhoneNumber,
-                                           .isActive = isActive,
-                                           .ai = ai};
+void LocalEventServer::configureEvent(const EventConfiguration& configuration) {
     if (m_session.configure(configuration)) {
         m_session.rememberCurrentSession(m_session.sessionState() == EventSession::closedReason
                                              ? EventSession::closedReason

@@ -41,9 +41,9 @@ public:
 
     void configureAiGateway(std::shared_ptr<AiGatewayClient> client,
                             std::shared_ptr<AiGatewayCredentialProvider> provider);
-    void configureEvent(const EventAiSettings& ai, const QString& clientName,
-                        bool collectPhoneNumber, bool isActive, const QString& eventFolderPath,
-                        const QString& eventId, const QString& eventName);
+    // Serves the event; another event ends the devices' session and starts a new one when it
+    // is active.
+    void configureEvent(const EventConfiguration& configuration);
 
     // Registers every enabled style the gateway does not know yet; fails with a state error
     // meant for the operator. Called when the AI setup is saved.

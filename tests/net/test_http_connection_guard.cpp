@@ -55,7 +55,11 @@ class TestHttpConnectionGuard : public QObject {
 
     void startServer(HttpLimits limits = testLimits()) {
         m_server = std::make_unique<LocalEventServer>(0, limits);
-        m_server->configureEvent({}, "Acme", false, true, "/events/Gala", "E1", "Gala");
+        m_server->configureEvent({.eventId = "E1",
+                                  .eventName = "Gala",
+                                  .clientName = "Acme",
+                                  .eventFolderPath = "/events/Gala",
+                                  .isActive = true});
         test::wait(m_server->start());
         m_client = std::make_unique<ServerTestClient>(m_server->port());
     }

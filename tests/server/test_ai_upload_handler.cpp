@@ -94,8 +94,12 @@ class TestAiUploadHandler : public QObject {
                                                       .templateId = QStringLiteral("astronaut")});
         m_server = std::make_unique<LocalEventServer>(0);
         m_server->configureAiGateway(m_fixture.client(), m_credentials);
-        m_server->configureEvent(EventAiSettings(true, {style}), "Acme", false, true,
-                                 m_event.eventFolderPath(), m_event.eventId(), "Gala");
+        m_server->configureEvent({.eventId = m_event.eventId(),
+                                  .eventName = "Gala",
+                                  .clientName = "Acme",
+                                  .eventFolderPath = m_event.eventFolderPath(),
+                                  .isActive = true,
+                                  .ai = EventAiSettings(true, {style})});
         QCOMPARE(m_server->gatewayStyleIds().value("s1"), QStringLiteral("astronaut"));
         test::wait(m_server->start());
         test::ServerTestClient client(m_server->port());

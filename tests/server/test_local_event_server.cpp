@@ -100,9 +100,13 @@ class TestLocalEventServer : public QObject {
     std::unique_ptr<ServerTestClient> m_client;
 
     void configure(const QString& eventId, bool active, EventAiSettings ai = {}) {
-        m_server->configureEvent(ai, QStringLiteral("Acme"), true, active,
-                                 QStringLiteral("/events/Gala"), eventId,
-                                 QStringLiteral("Spring Gala"));
+        m_server->configureEvent({.eventId = eventId,
+                                  .eventName = QStringLiteral("Spring Gala"),
+                                  .clientName = QStringLiteral("Acme"),
+                                  .eventFolderPath = QStringLiteral("/events/Gala"),
+                                  .collectPhoneNumber = true,
+                                  .isActive = active,
+                                  .ai = ai});
     }
 
     // Configures a running event, starts the listener and joins one device.

@@ -52,9 +52,11 @@ private slots:
     void servesRequestsFromItsThread() {
         ServerThread host(std::make_unique<LocalEventServer>(0));
         const auto start = [](LocalEventServer& server) {
-            server.configureEvent({}, QStringLiteral("Acme"), false, true,
-                                  QStringLiteral("/events/Gala"), QStringLiteral("E1"),
-                                  QStringLiteral("Spring Gala"));
+            server.configureEvent({.eventId = QStringLiteral("E1"),
+                                   .eventName = QStringLiteral("Spring Gala"),
+                                   .clientName = QStringLiteral("Acme"),
+                                   .eventFolderPath = QStringLiteral("/events/Gala"),
+                                   .isActive = true});
             return server.start();
         };
         test::wait(host.call(start));

@@ -101,8 +101,13 @@ class TestUploadPipeline : public QObject {
                                            .eventName = "Gala",
                                            .saveLocation = m_dir->path()});
         m_server = std::make_unique<LocalEventServer>(0);
-        m_server->configureEvent(ai, "Acme", collectPhone, true, m_event.eventFolderPath(),
-                                 m_event.eventId(), "Gala");
+        m_server->configureEvent({.eventId = m_event.eventId(),
+                                  .eventName = "Gala",
+                                  .clientName = "Acme",
+                                  .eventFolderPath = m_event.eventFolderPath(),
+                                  .collectPhoneNumber = collectPhone,
+                                  .isActive = true,
+                                  .ai = ai});
         test::wait(m_server->start());
         test::ServerTestClient client(m_server->port());
         const QByteArray join =

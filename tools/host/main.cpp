@@ -23,9 +23,13 @@ namespace {
 QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
     try {
         const EventModel event = EventFiles::loadEvent(folder);
-        server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(),
-                              event.status() == EventStatus::Running, folder, event.eventId(),
-                              event.eventName());
+        server.configureEvent({.eventId = event.eventId(),
+                               .eventName = event.eventName(),
+                               .clientName = event.clientName(),
+                               .eventFolderPath = folder,
+                               .collectPhoneNumber = event.collectPhoneNumber(),
+                               .isActive = event.status() == EventStatus::Running,
+                               .ai = event.ai()});
         co_await server.start();
         QString host;
         try {

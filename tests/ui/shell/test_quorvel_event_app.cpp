@@ -104,7 +104,11 @@ private slots:
 
     void closingTellsConnectedDevicesFirst() {
         LocalEventServer server(0);
-        server.configureEvent({}, "Acme", false, true, "/events/Gala", "E1", "Gala");
+        server.configureEvent({.eventId = "E1",
+                               .eventName = "Gala",
+                               .clientName = "Acme",
+                               .eventFolderPath = "/events/Gala",
+                               .isActive = true});
         test::wait(server.start());
         test::ServerTestClient client(server.port());
         const QString query =
