@@ -1,6 +1,7 @@
 #include "net/http_connection_guard.h"
 
-#include <QRegularExpression>
+#include "net/http_request_head.h"
+
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -11,11 +12,6 @@ namespace glimmora {
 namespace {
 
 const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
-
-bool isToken(const QByteArray& text) {
-    static const QRegularExpression token(QStringLiteral("^[!#$%&'*+.^_`|~0-9A-Za-z-]+$"));
-    return token.match(QString::fromLatin1(text)).hasMatch();
-}
 
 } // namespace
 
@@ -126,57 +122,23 @@ bool HttpConnectionGuard::consumeHead(const QByteArray& bytes, qsizetype& pos) {
 }
 
 bool HttpConnectionGuard::parseHead() {
-    const QList<QByteArray> lines = m_head.left(m_head.size() - headEnd.size()).split('\n');
-    const QByteArray requestLine = lines.first().trimmed();
-    const QList<QByteArray> parts = requestLine.split(' ');
-    if (parts.size() != 3 || !isToken(parts[0]) || !parts[1].startsWith('/') ||
-        (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0")) {
+    const std::optional<HttpRequestHead> head =
+        HttpRequestHead::parse(m_head.left(m_head.size() - headEnd.size()));
+    if (!head) {
         refuse(HttpResponse::text(400, "Bad request"));
         return false;
     }
-    std::optional<qint64> contentLength;
-    bool chunked = false;
-    bool upgrade = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(line.left(colon))) {
-            refuse(HttpResponse::text(400, "Bad request"));
-            return false;
-        }
-        const QByteArray name = line.left(colon).toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            bool ok = false;
-            const qint64 length = value.toLongLong(&ok);
-            if (!ok || length < 0 || (contentLength && *contentLength != length)) {
-                refuse(HttpResponse::text(400, "Bad request"));
-                return false;
-            }
-            contentLength = length;
-        } else if (name == "transfer-encoding") {
-            if (value.toLower() != "chunked") {
-                refuse(HttpResponse::text(400, "Bad request"));
-                return false;
-            }
-            chunked = true;
-        } else if (name == "upgrade") {
-            upgrade = value.toLower() == "websocket";
-        }
-    }
-    if (chunked && contentLength) {
-        refuse(HttpResponse::text(400, "Bad request"));
-        return false;
-    }
+    const std::optional<qint64> contentLength = head->contentLength;
+    const bool chunked = head->chunked;
 
-    const QUrl target(QString::fromLatin1(parts[1]));
+    const QUrl target(QString::fromLatin1(head->target));
     m_path = target.path();
     m_query = QUrlQuery(target);
     m_bodyLimit = m_policy.bodyLimit ? m_policy.bodyLimit(m_path) : m_limits.maxSmallBodyBytes;
     m_bodyReceived = 0;
     m_head.clear();
 
-    if (upgrade && parts[0] == "GET" && !chunked && contentLength.value_or(0) == 0) {
+    if (head->upgrade && head->method == "GET" && !chunked && contentLength.value_or(0) == 0) {
         // From here on the connection speaks WebSocket; the socket has its own frame limits.
         m_deadline.stop();
         m_state = State::Upgraded;
