@@ -5,14 +5,14 @@
 // TLS, first-touch memory) and is shown apart. All traffic stays on 127.0.0.1.
 // Usage: bench_ai_uploads [rounds] [delay-ms] [photo-width]
 
-#include "ai_gateway_client.h"
-#include "ai_gateway_credential_provider.h"
-#include "ai_template_library.h"
-#include "date_time.h"
-#include "event_files.h"
-#include "json_values.h"
-#include "local_event_server.h"
-#include "server_thread.h"
+#include "ai/ai_gateway_client.h"
+#include "ai/ai_gateway_credential_provider.h"
+#include "ai/ai_template_library.h"
+#include "base/date_time.h"
+#include "base/json_values.h"
+#include "event/event_files.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -147,8 +147,12 @@ int main(int argc, char* argv[]) {
         QSslCertificate::fromPath(QStringLiteral(GLIMMORA_TEST_CERT)));
     const auto start = [client, style, event](LocalEventServer& server) {
         server.configureAiGateway(client, std::make_shared<BenchCredentialProvider>());
-        server.configureEvent(EventAiSettings(true, {style}), "Acme", false, true,
-                              event.eventFolderPath(), event.eventId(), "Bench");
+        server.configureEvent({.eventId = event.eventId(),
+                               .eventName = "Bench",
+                               .clientName = "Acme",
+                               .eventFolderPath = event.eventFolderPath(),
+                               .isActive = true,
+                               .ai = EventAiSettings(true, {style})});
         return server.start();
     };
     bool listening = false;

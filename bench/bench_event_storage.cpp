@@ -1,9 +1,9 @@
 // Cost of rebuilding the guest CSV and of listing events, at growing counts.
 // Usage: bench_event_storage [counts...]   (default: 100 1000 10000)
 
-#include "app_paths.h"
-#include "event_files.h"
-#include "guest_records.h"
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "event/guest_records.h"
 
 #include <QCoreApplication>
 #include <QDir>

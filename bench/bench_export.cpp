@@ -2,13 +2,13 @@
 // texts, then the same composition made by ImageMagick's convert for a few photos.
 // Usage: bench_export [photos] [imagemagick photos]   (default: 100 4)
 
-#include "app_paths.h"
-#include "design_fonts.h"
-#include "design_geometry.h"
-#include "display_layout.h"
-#include "event_export_service.h"
-#include "event_files.h"
-#include "json_values.h"
+#include "base/app_paths.h"
+#include "base/json_values.h"
+#include "design/design_fonts.h"
+#include "design/design_geometry.h"
+#include "design/display_layout.h"
+#include "event/event_files.h"
+#include "export/event_export_service.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroTask>

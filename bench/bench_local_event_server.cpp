@@ -3,10 +3,11 @@
 // connected devices, measured in this process. All traffic stays on 127.0.0.1.
 // Usage: bench_local_event_server [seconds-per-row]   (default 4)
 
-#include "app_error.h"
-#include "event_ai_settings.h"
-#include "event_files.h"
-#include "local_event_server.h"
+#include "base/app_error.h"
+#include "bench_support.h"
+#include "event/event_ai_settings.h"
+#include "event/event_files.h"
+#include "server/local_event_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,10 +47,10 @@
 #endif
 
 using namespace glimmora;
+using namespace glimmora::bench;
 
 namespace {
 
-const QString loopback = QStringLiteral("127.0.0.1");
 constexpr int loadConnections = 64;
 constexpr int warmUpMs = 500;
 constexpr int answerLimitMs = 5000;
@@ -57,14 +58,6 @@ constexpr int deviceCount = 200;
 constexpr int refreshRounds = 3;
 // The pause refresh() takes on purpose before it closes the device sockets.
 constexpr double refreshPauseMs = 150.0;
-
-// Unwinds to main, so that the host process and the temporary folder are cleaned up.
-struct BenchFailure {
-    QString message;
-};
-[[noreturn]] void fail(const QString& message) {
-    throw BenchFailure{message};
-}
 
 // 200 device sockets on both ends plus the load connections need more than some default limits.
 long raiseOpenFileLimit() {
@@ -176,21 +169,6 @@ QString finish(QCoro::Task<QString>& task, const char* what, int limitMs = 20000
         fail(QStringLiteral("%1 failed: %2").arg(what, error));
     }
     return value;
-}
-
-// Spins the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,14 +418,6 @@ void LoadConnection::lost(bool error) {
 
 // ---------------------------------------------------------------------------------------------
 // Part 1: glimmora-host in its own process.
-
-quint16 freeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(loopback), 0)) {
-        fail(QStringLiteral("no free port: %1").arg(probe.errorString()));
-    }
-    return probe.serverPort();
-}
 
 struct RunningHost {
     std::unique_ptr<QProcess> process;
@@ -834,8 +804,13 @@ qint64 benchRefresh(const EventModel& event) {
                 "it closes the sockets\n",
                 refreshPauseMs);
     LocalEventServer server(0);
-    server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(), true,
-                          event.eventFolderPath(), event.eventId(), event.eventName());
+    server.configureEvent({.eventId = event.eventId(),
+                           .eventName = event.eventName(),
+                           .clientName = event.clientName(),
+                           .eventFolderPath = event.eventFolderPath(),
+                           .collectPhoneNumber = event.collectPhoneNumber(),
+                           .isActive = true,
+                           .ai = event.ai()});
     QCoro::Task<QString> start = server.start();
     finish(start, "start()");
     QNetworkAccessManager network;

@@ -6,17 +6,19 @@
 // or bench_uploads --tail-latency [UPLOADS] (the upload answer's tail at a steady 4 uploads per
 // second into events of 100, 10,000 and 50,000 photos).
 
-#include "app_error.h"
-#include "app_paths.h"
-#include "date_time.h"
-#include "event_files.h"
-#include "file_system.h"
-#include "guest_export_record.h"
-#include "guest_records.h"
-#include "json_values.h"
-#include "local_event_server.h"
-#include "multipart_reader.h"
-#include "server_thread.h"
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "base/date_time.h"
+#include "base/file_system.h"
+#include "base/json_values.h"
+#include "bench_support.h"
+#include "event/event_files.h"
+#include "event/guest_export_record.h"
+#include "event/guest_records.h"
+#include "net/multipart_reader.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,10 +56,10 @@
 #endif
 
 using namespace glimmora;
+using namespace glimmora::bench;
 
 namespace {
 
-const QString loopback = QStringLiteral("127.0.0.1");
 constexpr qint64 photoBytes = 4'000'000;
 constexpr int loadDevices = 20;
 constexpr int uploadsPerDevice = 25;
@@ -70,14 +72,6 @@ constexpr double throughputTarget = 70.0;
 constexpr double stallTargetMs = 50.0;
 constexpr double latencyRatioTarget = 1.5;
 constexpr int pieceRounds = 9;
-
-// Unwinds to main, so that the servers, the simulator and the temporary folders are cleaned up.
-struct BenchFailure {
-    QString message;
-};
-[[noreturn]] void fail(const QString& message) {
-    throw BenchFailure{message};
-}
 
 // The server logs one line per request; those would drown the figures.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -137,21 +131,6 @@ void flushFileSystem(const QString& folder) {
 #else
     Q_UNUSED(folder);
 #endif
-}
-
-// Spins the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // Runs one of the server's tasks to its end; a failure or a hang ends the bench.
@@ -241,14 +220,6 @@ void printStalls(const StallMeter& meter) {
 // ---------------------------------------------------------------------------------------------
 // The server in this process, on a free port.
 
-quint16 freeLoopbackPort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(loopback), 0)) {
-        fail(QStringLiteral("no free port: %1").arg(probe.errorString()));
-    }
-    return probe.serverPort();
-}
-
 EventModel makeEvent(const QString& saveLocation, const QString& name) {
     QDir().mkpath(saveLocation);
     try {
@@ -269,8 +240,13 @@ std::unique_ptr<ServerThread> startServer(const EventModel& event) {
         auto host =
             std::make_unique<ServerThread>(std::make_unique<LocalEventServer>(freeLoopbackPort()));
         const auto start = [event](LocalEventServer& server) {
-            server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(), true,
-                                  event.eventFolderPath(), event.eventId(), event.eventName());
+            server.configureEvent({.eventId = event.eventId(),
+                                   .eventName = event.eventName(),
+                                   .clientName = event.clientName(),
+                                   .eventFolderPath = event.eventFolderPath(),
+                                   .collectPhoneNumber = event.collectPhoneNumber(),
+                                   .isActive = true,
+                                   .ai = event.ai()});
             return server.start();
         };
         try {
@@ -724,7 +700,7 @@ void benchCsvPieces(const QString& eventFolder) {
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        EventFiles::atomicWriteString(copy, csv);
+        AtomicFile::writeString(copy, csv);
         write.push_back(msSince(clock));
     }
     std::vector<double> rebuild;

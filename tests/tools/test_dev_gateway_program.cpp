@@ -1,6 +1,6 @@
-#include "../core/test_support.h"
-#include "ai_digests.h"
-#include "ai_gateway_client.h"
+#include "ai/ai_digests.h"
+#include "ai/ai_gateway_client.h"
+#include "support/test_support.h"
 
 #include <QProcess>
 #include <QSslCertificate>

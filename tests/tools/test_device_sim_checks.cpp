@@ -1,4 +1,4 @@
-#include "ai_digests.h"
+#include "ai/ai_digests.h"
 #include "answer_checker.h"
 #include "jpeg_photo_generator.h"
 #include "sim_options.h"

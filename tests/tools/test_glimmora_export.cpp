@@ -1,6 +1,6 @@
-#include "app_paths.h"
-#include "design_fixtures.h"
-#include "event_files.h"
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "support/design_fixtures.h"
 
 #include <QImage>
 #include <QProcess>

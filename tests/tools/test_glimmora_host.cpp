@@ -1,26 +1,16 @@
-#include "../core/server_test_client.h"
-#include "../core/test_support.h"
-#include "app_paths.h"
-#include "event_files.h"
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "support/host_process.h"
+#include "support/server_test_client.h"
+#include "support/test_support.h"
 
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 
 using namespace glimmora;
-
-namespace {
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-} // namespace
 
 class TestGlimmoraHost : public QObject {
     Q_OBJECT
@@ -35,14 +25,12 @@ private slots:
         const EventModel event = EventFiles::createEvent(
             {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
 
-        const quint16 port = freePort();
+        const quint16 port = test::freePort();
         QProcess host;
-        host.start(QStringLiteral(GLIMMORA_HOST_PATH),
-                   {event.eventFolderPath(), QStringLiteral("--port"), QString::number(port)});
-        QVERIFY(host.waitForStarted(10000));
-        QVERIFY(QTest::qWaitFor([&] { return host.canReadLine(); }, 20000));
+        QUrl link;
+        QVERIFY(test::startHost(host, QStringLiteral(GLIMMORA_HOST_PATH), event.eventFolderPath(),
+                                port, &link));
         // The link names the LAN address; only its query is used, against loopback.
-        const QUrl link(QString::fromUtf8(host.readLine()).trimmed());
         QCOMPARE(link.path(), QStringLiteral("/join"));
         QCOMPARE(link.port(), int(port));
         const QUrlQuery query(link);
@@ -85,7 +73,7 @@ private slots:
         QProcess host;
         host.start(
             QStringLiteral(GLIMMORA_HOST_PATH),
-            {event.eventFolderPath(), QStringLiteral("--port"), QString::number(freePort())});
+            {event.eventFolderPath(), QStringLiteral("--port"), QString::number(test::freePort())});
         QVERIFY(host.waitForStarted(10000));
         QVERIFY(QTest::qWaitFor([&] { return host.canReadLine(); }, 20000));
         QVERIFY(QTest::qWaitFor(
@@ -101,7 +89,7 @@ private slots:
         qputenv("APPDATA", dir.filePath("appdata").toUtf8());
         const EventModel event = EventFiles::createEvent(
             {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
-        const quint16 port = freePort();
+        const quint16 port = test::freePort();
         QProcess host;
         host.start(QStringLiteral(GLIMMORA_HOST_PATH),
                    {event.eventFolderPath(), QStringLiteral("--port"), QString::number(port)});
@@ -146,7 +134,7 @@ private slots:
         QTemporaryDir dir;
         QProcess host;
         host.start(QStringLiteral(GLIMMORA_HOST_PATH),
-                   {dir.path(), QStringLiteral("--port"), QString::number(freePort())});
+                   {dir.path(), QStringLiteral("--port"), QString::number(test::freePort())});
         QVERIFY(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 20000));
         QCOMPARE(host.exitCode(), 1);
         QVERIFY(host.readAllStandardError().contains("Unable to load event data."));

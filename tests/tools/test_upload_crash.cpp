@@ -1,8 +1,9 @@
-#include "../core/server_test_client.h"
-#include "../core/test_support.h"
-#include "app_paths.h"
-#include "event_files.h"
-#include "guest_records.h"
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "event/guest_records.h"
+#include "support/host_process.h"
+#include "support/server_test_client.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,12 +28,6 @@ namespace {
 constexpr int deviceCount = 20;
 constexpr int uploadsPerDevice = 10;
 const QByteArray boundary = "----crash-test-boundary";
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray part(const char* name, const QByteArray& value) {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
@@ -61,13 +55,9 @@ class TestUploadCrash : public QObject {
 
     QProcess* startHost(const QString& folder, quint16 port, QUrl* link) {
         auto* host = new QProcess(this);
-        host->start(QStringLiteral(GLIMMORA_HOST_PATH), {folder, "--port", QString::number(port)});
-        if (!host->waitForStarted(10000) ||
-            !QTest::qWaitFor([&] { return host->canReadLine(); }, 20000)) {
-            return nullptr;
-        }
-        *link = QUrl(QString::fromUtf8(host->readLine()).trimmed());
-        return host;
+        return test::startHost(*host, QStringLiteral(GLIMMORA_HOST_PATH), folder, port, link)
+                   ? host
+                   : nullptr;
     }
 
     // Joins every device with the link's query, against loopback, and opens its socket; none
@@ -189,7 +179,7 @@ private slots:
         qputenv("APPDATA", dir.filePath("appdata").toUtf8());
         const EventModel event = EventFiles::createEvent(
             {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
-        const quint16 port = freePort();
+        const quint16 port = test::freePort();
         QUrl link;
         QProcess* host = startHost(event.eventFolderPath(), port, &link);
         QVERIFY(host);
@@ -251,7 +241,7 @@ private slots:
         QVERIFY(answered.size() < deviceCount * uploadsPerDevice);
 
         // Restarted, the event still reads and serves.
-        QProcess* again = startHost(event.eventFolderPath(), freePort(), &link);
+        QProcess* again = startHost(event.eventFolderPath(), test::freePort(), &link);
         QVERIFY(again);
         QCOMPARE(test::ServerTestClient(link.port()).get("/health").status, 200);
         again->terminate();

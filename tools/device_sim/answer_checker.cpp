@@ -1,7 +1,7 @@
 #include "answer_checker.h"
 
-#include "ai_digests.h"
-#include "json_values.h"
+#include "ai/ai_digests.h"
+#include "base/json_values.h"
 
 #include <QRegularExpression>
 

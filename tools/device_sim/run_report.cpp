@@ -1,6 +1,6 @@
 #include "run_report.h"
 
-#include "json_values.h"
+#include "base/json_values.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "app_error.h"
-#include "design_fonts.h"
-#include "event_export_service.h"
-#include "event_storage.h"
+#include "base/app_error.h"
+#include "design/design_fonts.h"
+#include "event/event_storage.h"
+#include "export/event_export_service.h"
 #include "terminal_progress_bar.h"
 
 #include <QCoro/QCoroTask>

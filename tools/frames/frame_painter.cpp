@@ -1,6 +1,6 @@
 #include "frame_painter.h"
 
-#include "design_geometry.h"
+#include "design/design_geometry.h"
 
 #include <QLinearGradient>
 #include <QPainter>

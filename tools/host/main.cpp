@@ -2,13 +2,13 @@
 // first line of its output, logs requests to standard error, and stops the server as the
 // application does on exit when it receives SIGINT or SIGTERM.
 
-#include "ai_gateway_attachment.h"
-#include "app_error.h"
-#include "event_files.h"
-#include "event_storage.h"
-#include "keychain_credential_provider.h"
-#include "lan_address.h"
-#include "local_event_server.h"
+#include "ai/keychain_credential_provider.h"
+#include "base/app_error.h"
+#include "event/event_files.h"
+#include "event/event_storage.h"
+#include "net/lan_address.h"
+#include "server/ai_gateway_attachment.h"
+#include "server/local_event_server.h"
 #include "shutdown_signal.h"
 
 #include <QCommandLineParser>
@@ -25,9 +25,13 @@ namespace {
 QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
     try {
         const EventModel event = EventFiles::loadEvent(folder);
-        server.configureEvent(event.ai(), event.clientName(), event.collectPhoneNumber(),
-                              event.status() == EventStatus::Running, folder, event.eventId(),
-                              event.eventName());
+        server.configureEvent({.eventId = event.eventId(),
+                               .eventName = event.eventName(),
+                               .clientName = event.clientName(),
+                               .eventFolderPath = folder,
+                               .collectPhoneNumber = event.collectPhoneNumber(),
+                               .isActive = event.status() == EventStatus::Running,
+                               .ai = event.ai()});
         co_await server.start();
         QString host;
         try {

@@ -1,0 +1,199 @@
+#include "base/file_system.h"
+
+#include "base/app_error.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace glimmora {
+
+namespace {
+
+[[noreturn]] void fail(const QString& what, const QString& path, const QString& reason) {
+    throw AppError::fileSystem(
+        QStringLiteral("%1, path = '%2' (OS Error: %3)").arg(what, path, reason));
+}
+
+[[noreturn]] void fail(const QString& what, const QString& path, const std::error_code& error) {
+    fail(what, path, QString::fromLocal8Bit(error.message().c_str()));
+}
+
+// The system's text for a failed file operation, never Qt's "Unknown error".
+QString systemReason(const QFileDevice& file) {
+    const int code = errno;
+    if (file.error() != QFileDevice::NoError &&
+        file.errorString() != QLatin1String("Unknown error")) {
+        return file.errorString();
+    }
+    return code != 0 ? qt_error_string(code) : QStringLiteral("The system wrote nothing");
+}
+
+bool flushToDisk(int fd) {
+#ifdef Q_OS_WIN
+    return _commit(fd) == 0;
+#else
+    return ::fsync(fd) == 0;
+#endif
+}
+
+} // namespace
+
+std::filesystem::path FileSystem::toPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString FileSystem::fromPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+bool FileSystem::exists(const QString& path) {
+    std::error_code error;
+    return std::filesystem::exists(toPath(path), error);
+}
+
+bool FileSystem::isDirectory(const QString& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(toPath(path), error);
+}
+
+bool FileSystem::isFile(const QString& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(toPath(path), error);
+}
+
+void FileSystem::createDirectories(const QString& path) {
+    std::error_code error;
+    std::filesystem::create_directories(toPath(path), error);
+    if (error) {
+        fail(QStringLiteral("Creation failed"), path, error);
+    }
+}
+
+void FileSystem::createDirectory(const QString& path) {
+    std::error_code error;
+    std::filesystem::create_directory(toPath(path), error);
+    if (error) {
+        fail(QStringLiteral("Creation failed"), path, error);
+    }
+}
+
+QByteArray FileSystem::readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("Cannot open file"), path, systemReason(file));
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        fail(QStringLiteral("Cannot read file"), path, systemReason(file));
+    }
+    return bytes;
+}
+
+void FileSystem::writeDurably(const QString& path, QByteArrayView bytes) {
+    writeDurably({{path, bytes}});
+}
+
+void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& files) {
+    std::vector<std::unique_ptr<QFile>> open;
+    for (const auto& [path, bytes] : files) {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            fail(QStringLiteral("Cannot open file"), path, systemReason(*file));
+        }
+        // Large buffers go to the system in pieces copied into a small buffer first: the kernel
+        // copies out of memory that left the CPU caches long ago several times slower.
+        constexpr qsizetype piece = 256 * 1024;
+        thread_local QByteArray bounce(piece, Qt::Uninitialized);
+        for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
+            const qsizetype length = std::min(piece, bytes.size() - offset);
+            const char* data = bytes.data() + offset;
+            if (bytes.size() > piece) {
+                std::memcpy(bounce.data(), data, size_t(length));
+                data = bounce.constData();
+            }
+            // A write the system takes only in part (a disk filling up) is continued: the next
+            // one then fails with the system's own reason.
+            for (qsizetype done = 0; done < length;) {
+                const qint64 written = file->write(data + done, length - done);
+                if (written <= 0) {
+                    fail(QStringLiteral("Cannot write file"), path, systemReason(*file));
+                }
+                done += written;
+            }
+        }
+        open.push_back(std::move(file));
+    }
+    for (const std::unique_ptr<QFile>& file : open) {
+        if (!flushToDisk(file->handle())) {
+            fail(QStringLiteral("Cannot flush file"), file->fileName(),
+                 QString::fromLocal8Bit(strerror(errno)));
+        }
+        file->close();
+    }
+}
+
+void FileSystem::rename(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(toPath(from), toPath(to), error);
+    if (error) {
+        fail(QStringLiteral("Cannot rename file to '%1'").arg(to), from, error);
+    }
+}
+
+void FileSystem::copyFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::copy_file(toPath(from), toPath(to),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        fail(QStringLiteral("Cannot copy file to '%1'").arg(to), from, error);
+    }
+}
+
+void FileSystem::remove(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove(toPath(path), error);
+    if (error) {
+        fail(QStringLiteral("Deletion failed"), path, error);
+    }
+}
+
+bool FileSystem::removeQuietly(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove(toPath(path), error);
+    return !exists(path);
+}
+
+void FileSystem::removeRecursively(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove_all(toPath(path), error);
+    if (error) {
+        fail(QStringLiteral("Deletion failed"), path, error);
+    }
+}
+
+void FileSystem::syncDirectory(const QString& path) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(path);
+#else
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return;
+    }
+    ::fsync(fd);
+    ::close(fd);
+#endif
+}
+
+} // namespace glimmora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/coroutine_wait_list.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+
+namespace glimmora {
+
+// Brings an event's guest CSV up to date for many uploads at once: one rebuild serves every
+// request made before it started, and at most one rebuild per folder runs at a time. Lives on
+// the server's thread; the rebuild itself runs on the thread pool.
+class GuestCsvSynchronizer : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // True when a CSV that includes every record present when this call was made has been
+    // written; false when the CSV could not be written. Raises what the rebuild raised.
+    // `committedRecord` names a record file this process has just written: rebuilds serving
+    // only such calls skip listing the folder again (see GuestRecords).
+    QCoro::Task<bool> sync(QString eventFolder, QString committedRecord = QString());
+
+private:
+    struct FolderState {
+        explicit FolderState(QObject* context) : waiters(context) {}
+        // Requests waiting for the running rebuild to end; each is resumed once, by it.
+        CoroutineWaitList waiters;
+        qint64 requested = 0;
+        qint64 completed = 0;
+        bool running = false;
+        QStringList committedRecords;
+        bool fullRebuildWanted = false;
+        bool lastResult = false;
+        std::exception_ptr lastError;
+    };
+    std::shared_ptr<FolderState> folder(const QString& eventFolder);
+
+    QHash<QString, std::shared_ptr<FolderState>> m_folders;
+};
+
+} // namespace glimmora

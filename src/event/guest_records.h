@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/date_time.h"
+#include "event/guest_export_record.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace glimmora {
+
+// Guest photo records in an event's "Photos" folder and the guest CSV built from them.
+// Every operation blocks and is safe on any thread; EventStorage runs them off the UI thread.
+class GuestRecords {
+public:
+    // Rebuilds "guest_data.csv" from every complete record. False when the CSV could not be
+    // read or written (for example, locked by a spreadsheet), or when it has no row for one of
+    // the given record files; raises for a missing folder, an unreadable event or an unknown
+    // CSV header.
+    static bool syncGuestDataFromMetadata(const QString& eventFolder,
+                                          const QStringList& recordFiles = {});
+    // The same CSV after this process committed the given record files: trusts a listing of the
+    // folder made in the last few seconds instead of listing it again, so the cost of an upload
+    // does not grow with the photos already in the event.
+    static bool syncGuestDataAfterCommits(const QString& eventFolder,
+                                          const QStringList& recordFiles);
+    static QList<GuestExportRecord> loadGuestExportRecords(const QString& eventFolder);
+    // Photos (".jpg", ".jpeg", ".png", ".webp") directly inside "Photos"; 0 when unreadable.
+    static int countEventPhotos(const QString& eventFolder);
+
+    static QString escapeCsv(const QString& field);
+    static QString buildGuestCsvRow(bool collectPhoneNumber, int serial,
+                                    const QString& photoFileName, const QString& guestName,
+                                    const QString& guestMessage, const QString& phoneNumber,
+                                    const DateTime& localTime);
+    // The row after its serial number and comma, without the line break.
+    static QString buildGuestCsvRowTail(bool collectPhoneNumber, const QString& photoFileName,
+                                        const QString& guestName, const QString& guestMessage,
+                                        const QString& phoneNumber, const DateTime& localTime);
+};
+
+} // namespace glimmora

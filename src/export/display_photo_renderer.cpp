@@ -1,0 +1,207 @@
+#include "export/display_photo_renderer.h"
+
+#include "base/app_error.h"
+#include "base/background.h"
+#include "base/file_system.h"
+#include "design/design_geometry.h"
+#include "design/design_text_painter.h"
+#include "design/picture_decoder.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cmath>
+
+namespace glimmora {
+
+namespace {
+
+// zlib level 1: the display pictures are mostly photo, where stronger levels save little space
+// (a few per cent) for several times the encoding time.
+constexpr int pngQuality = 80;
+
+bool isFile(const std::optional<QString>& path) {
+    return path && !path->isEmpty() && FileSystem::isFile(*path);
+}
+
+// The photo covering a square layer of the photo rectangle's size, ready to be cut.
+QImage photoLayer(const QImage& photo, const QSize& size) {
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    QPainter painter(&layer);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    DisplayPhotoRenderer::drawCoverImage(painter, photo, QRectF(QPointF(0, 0), QSizeF(size)));
+    return layer;
+}
+
+void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage& photo,
+                     const QRectF& photoRect) {
+    const QString& shape = design.selectedShape();
+    const bool customMask = shape == u"Custom Shape" && isFile(design.customShapePath());
+    if (!customMask && !designShapeHasOutline(shape)) {
+        DisplayPhotoRenderer::drawCoverImage(painter, photo, photoRect);
+        return;
+    }
+    // A layer bounded by the photo rectangle, so the cut is anti-aliased (a clip would not be).
+    const QRectF deviceRect = painter.worldTransform().mapRect(photoRect);
+    const QSize size(std::max(1, static_cast<int>(std::round(deviceRect.width()))),
+                     std::max(1, static_cast<int>(std::round(deviceRect.height()))));
+    QImage layer = photoLayer(photo, size);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        const QRectF whole(QPointF(0, 0), QSizeF(size));
+        if (customMask) {
+            // Only the mask's alpha counts; it is stretched to the square in both directions.
+            const QImage mask = PictureDecoder::decodeFile(*design.customShapePath());
+            layerPainter.drawImage(
+                whole, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        } else {
+            // Destination-in only touches what is drawn, so the outline is drawn as a whole
+            // layer: opaque inside, transparent outside.
+            QImage outline(size, QImage::Format_ARGB32_Premultiplied);
+            outline.fill(Qt::transparent);
+            QPainter outlinePainter(&outline);
+            outlinePainter.setRenderHint(QPainter::Antialiasing);
+            outlinePainter.fillPath(DisplayPhotoRenderer::exportShapePath(shape, whole), Qt::black);
+            outlinePainter.end();
+            layerPainter.drawImage(QPointF(0, 0), outline);
+        }
+    }
+    painter.drawImage(photoRect, layer);
+}
+
+void drawGuestText(QPainter& painter, const EventDesign& design, const DisplayLayout& layout,
+                   const QString& text, bool isName) {
+    const QString& fontValue = isName ? design.nameFontFamily() : design.messageFontFamily();
+    DesignTextPainter::Style style;
+    style.family = designFontFamily(fontValue);
+    style.weight = designFontWeight(fontValue, isName);
+    style.color = designTextColor(isName ? design.nameTextColor() : design.messageTextColor());
+    style.pixelSize = isName ? layout.nameFontSize : layout.messageFontSize;
+    style.maxLines = isName ? design::nameMaxLines : design::messageMaxLines;
+    const double boxWidth = layout.text.boxWidth;
+    if (isName) {
+        // A long name shrinks to fit its one line.
+        const double natural = DesignTextPainter::naturalWidth(text, style);
+        if (natural > boxWidth) {
+            style.pixelSize *= boxWidth / natural;
+        }
+    }
+    const double top = isName ? layout.text.nameTop : layout.text.messageTop;
+    DesignTextPainter::paint(painter, text, style, QPointF(layout.text.boxLeft, top), boxWidth);
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> DisplayPhotoRenderer::renderDisplayPhoto(EventModel event,
+                                                                 QString photoFile,
+                                                                 GuestExportRecord record) {
+    return runInBackground([event, photoFile, record] { return render(event, photoFile, record); });
+}
+
+QByteArray DisplayPhotoRenderer::render(const EventModel& event, const QString& photoFile,
+                                        const GuestExportRecord& record) {
+    return encodePng(renderImage(event, photoFile, record));
+}
+
+QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
+                                         const GuestExportRecord& record) {
+    const EventDesign& design = event.design();
+    QImage photo =
+        PictureDecoder::decodeFileToCover(photoFile, static_cast<int>(design::referenceShapeSize));
+    QImage frame;
+    if (isFile(design.framePath())) {
+        frame = PictureDecoder::decodeFile(*design.framePath());
+    }
+    const DisplayLayout layout = DisplayLayout::compute(
+        design, frame.isNull() ? std::nullopt : std::optional<QSize>(frame.size()));
+
+    QImage output(layout.outputPixels, QImage::Format_ARGB32_Premultiplied);
+    if (output.isNull()) {
+        throw AppError::plain(QStringLiteral("Could not allocate display photo."));
+    }
+    output.fill(Qt::transparent);
+    QPainter painter(&output);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                           QPainter::TextAntialiasing);
+    painter.translate(layout.shift);
+
+    drawShapedPhoto(painter, design, photo, layout.photoRect);
+    photo = QImage();
+    if (!frame.isNull()) {
+        painter.drawImage(QPointF(0, 0), frame);
+        frame = QImage();
+    }
+    drawGuestText(painter, design, layout, record.guestName, true);
+    drawGuestText(painter, design, layout, record.guestMessage, false);
+    painter.end();
+    return output;
+}
+
+QCoro::Task<QImage> DisplayPhotoRenderer::decodeExportImage(QString file) {
+    return runInBackground([file] { return PictureDecoder::decodeFile(file); });
+}
+
+void DisplayPhotoRenderer::drawCoverImage(QPainter& painter, const QImage& picture,
+                                          const QRectF& rect) {
+    if (picture.isNull() || rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    const double iw = picture.width();
+    const double ih = picture.height();
+    const double ratio = rect.width() / rect.height();
+    QRectF source;
+    if (iw / ih > ratio) {
+        const double width = ih * ratio;
+        source = QRectF((iw - width) / 2, 0, width, ih);
+    } else {
+        const double height = iw / ratio;
+        source = QRectF(0, (ih - height) / 2, iw, height);
+    }
+
+    const QRectF deviceRect = painter.worldTransform().mapRect(rect);
+    const QSize target(std::max(1, static_cast<int>(std::round(deviceRect.width()))),
+                       std::max(1, static_cast<int>(std::round(deviceRect.height()))));
+    const QRect strip = source.toAlignedRect() & picture.rect();
+    const bool shrinks =
+        strip.width() > target.width() * 1.25 || strip.height() > target.height() * 1.25;
+    if (!shrinks) {
+        painter.drawImage(rect, picture, source);
+        return;
+    }
+    // Large reductions average whole source areas; sampling a few pixels per target pixel
+    // would alias. The strip is a view into the picture where its pixels allow, not a copy.
+    const bool viewable = picture.depth() >= 8 && picture.colorCount() == 0;
+    const QImage view =
+        viewable ? QImage(picture.constScanLine(strip.top()) + strip.left() * (picture.depth() / 8),
+                          strip.width(), strip.height(), picture.bytesPerLine(), picture.format())
+                 : picture.copy(strip);
+    const QImage reduced = view.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage(rect, reduced);
+}
+
+QPainterPath DisplayPhotoRenderer::exportShapePath(const QString& shape, const QRectF& rect) {
+    return designShapePath(shape, rect);
+}
+
+QByteArray DisplayPhotoRenderer::encodePng(const QImage& image) {
+    QByteArray bytes;
+    if (!image.isNull()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(pngQuality);
+        if (!writer.write(image)) {
+            bytes.clear();
+        }
+    }
+    if (bytes.isEmpty()) {
+        throw AppError::plain(QStringLiteral("Could not encode display photo."));
+    }
+    return bytes;
+}
+
+} // namespace glimmora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "design/display_layout.h"
+#include "event/event_model.h"
+#include "event/guest_export_record.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QPainterPath>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace glimmora {
+
+// Renders one guest photo into the event's design as the export writes it: the photo cut to
+// the shape, the frame over it, and the guest's name and message below.
+class DisplayPhotoRenderer {
+public:
+    // PNG bytes (with alpha) of the rendered picture; runs on the thread pool.
+    static QCoro::Task<QByteArray> renderDisplayPhoto(EventModel event, QString photoFile,
+                                                      GuestExportRecord record);
+    // The same, blocking; safe on any thread.
+    static QByteArray render(const EventModel& event, const QString& photoFile,
+                             const GuestExportRecord& record);
+    // The picture itself, before encoding.
+    static QImage renderImage(const EventModel& event, const QString& photoFile,
+                              const GuestExportRecord& record);
+
+    static QCoro::Task<QImage> decodeExportImage(QString file);
+    // Draws the picture centre-cropped so that it covers the rectangle.
+    static void drawCoverImage(QPainter& painter, const QImage& picture, const QRectF& rect);
+    static QPainterPath exportShapePath(const QString& shape, const QRectF& rect);
+    static QByteArray encodePng(const QImage& image);
+};
+
+} // namespace glimmora

@@ -1,0 +1,190 @@
+#include "export/event_export_service.h"
+
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/background.h"
+#include "base/file_system.h"
+#include "event/event_storage.h"
+#include "export/display_photo_renderer.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <exception>
+
+namespace glimmora {
+
+namespace {
+
+const QString originalPhotosFolder = QStringLiteral("Original Photos");
+const QString displayPhotosFolder = QStringLiteral("Display Photos");
+const QString guestCsvName = QStringLiteral("guest_data.csv");
+const QString photosFolder = QStringLiteral("Photos");
+
+struct RenderOutcome {
+    QByteArray png;
+    std::exception_ptr error;
+};
+
+// Clears the exporting flag however the export ends.
+class ExportingFlag {
+public:
+    explicit ExportingFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~ExportingFlag() { m_flag = false; }
+    ExportingFlag(const ExportingFlag&) = delete;
+    ExportingFlag& operator=(const ExportingFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+void prepareExportFolder(const QString& eventFolder, const QString& exportFolder) {
+    FileSystem::createDirectories(joinPath(exportFolder, originalPhotosFolder));
+    FileSystem::createDirectories(joinPath(exportFolder, displayPhotosFolder));
+    FileSystem::copyFile(joinPath(eventFolder, guestCsvName), joinPath(exportFolder, guestCsvName));
+}
+
+// Renders still running when an export fails are waited for, so nothing outlives it.
+QCoro::Task<> drain(std::deque<QFuture<RenderOutcome>>& inFlight) {
+    while (!inFlight.empty()) {
+        QFuture<RenderOutcome> future = inFlight.front();
+        inFlight.pop_front();
+        co_await future;
+    }
+}
+
+} // namespace
+
+const QString EventExportService::lockedCsvMessage = QStringLiteral(
+    "guest_data.csv is locked. Close it in Excel or another program, then retry Export Event.");
+
+EventExportService::EventExportService(QObject* parent) : QObject(parent) {
+    m_renderPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+EventExportService::~EventExportService() {
+    m_renderPool.waitForDone();
+}
+
+QCoro::Task<EventExportResult>
+EventExportService::exportEvent(QString destination, EventModel event, Progress progress) {
+    if (m_exporting) {
+        throw AppError::state(QStringLiteral("An export is already running."));
+    }
+    const ExportingFlag exporting(m_exporting);
+    const auto report = [&progress](int done, int total) {
+        if (progress) {
+            progress(done, total);
+        }
+    };
+    const QString eventFolder = event.eventFolderPath();
+
+    const bool synced = co_await EventStorage::syncGuestDataFromMetadata(eventFolder);
+    if (!synced) {
+        throw AppError::fileSystem(lockedCsvMessage);
+    }
+    const QList<GuestExportRecord> records =
+        co_await EventStorage::loadGuestExportRecords(eventFolder);
+    const int total = static_cast<int>(records.size());
+    report(0, total);
+
+    const QString exportFolder = exportFolderPath(destination, event.eventName());
+    // Lambdas are named before they are awaited (GCC 12 destroys such temporaries twice).
+    const auto prepare = [eventFolder, exportFolder] {
+        prepareExportFolder(eventFolder, exportFolder);
+    };
+    co_await runInBackground(prepare);
+
+    // Renders run ahead of the writing so that a slow disk does not idle the pool. Only the
+    // pool's threads hold decoded pictures; a finished render holds just its PNG bytes, so
+    // memory stays bounded.
+    const int window = 2 * m_renderPool.maxThreadCount() + 2;
+    std::deque<QFuture<RenderOutcome>> inFlight;
+    int started = 0;
+    const auto photoPath = [&](int index) {
+        return joinPath(eventFolder, photosFolder, records.at(index).photoFileName);
+    };
+    for (int index = 0; index < total; ++index) {
+        while (started < total && started < index + window) {
+            inFlight.push_back(QtConcurrent::run(
+                &m_renderPool, [event, file = photoPath(started), record = records.at(started)] {
+                    RenderOutcome outcome;
+                    try {
+                        outcome.png = DisplayPhotoRenderer::render(event, file, record);
+                    } catch (...) {
+                        outcome.error = std::current_exception();
+                    }
+                    return outcome;
+                }));
+            ++started;
+        }
+        const GuestExportRecord& record = records.at(index);
+        std::exception_ptr failure;
+        try {
+            const QString original =
+                joinPath(exportFolder, originalPhotosFolder, record.photoFileName);
+            const auto copyOriginal = [from = photoPath(index), original] {
+                FileSystem::copyFile(from, original);
+            };
+            co_await runInBackground(copyOriginal);
+
+            QFuture<RenderOutcome> rendering = inFlight.front();
+            inFlight.pop_front();
+            RenderOutcome outcome = co_await rendering;
+            if (outcome.error) {
+                std::rethrow_exception(outcome.error);
+            }
+            const QString display =
+                joinPath(exportFolder, displayPhotosFolder,
+                         displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png"));
+            const auto write = [display, png = std::move(outcome.png)] {
+                FileSystem::writeDurably(display, png);
+            };
+            co_await runInBackground(write);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            co_await drain(inFlight);
+            std::rethrow_exception(failure);
+        }
+        report(index + 1, total);
+        // Lets the screen redraw between photos.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+    co_return EventExportResult{};
+}
+
+QString EventExportService::exportFolderName(const QString& eventName) {
+    QString name = eventName.trimmed();
+    for (QChar& c : name) {
+        if (QStringView(u"<>:\"/\\|?*").contains(c)) {
+            c = u'_';
+        }
+    }
+    qsizetype end = name.size();
+    while (end > 0 && (name.at(end - 1) == u'.' || name.at(end - 1) == u' ')) {
+        --end;
+    }
+    name.truncate(end);
+    return name.isEmpty() ? QStringLiteral("Event") : name;
+}
+
+QString EventExportService::exportFolderPath(const QString& destination, const QString& eventName) {
+    return joinPath(destination, exportFolderName(eventName) + QStringLiteral(" - Export"));
+}
+
+QString EventExportService::displayPhotoBaseName(const QString& photoFileName) {
+    const qsizetype dot = photoFileName.lastIndexOf(u'.');
+    // A name that is all extension (".jpg") is kept whole rather than becoming a hidden ".png".
+    if (dot <= 0 || dot == photoFileName.size() - 1) {
+        return photoFileName;
+    }
+    return photoFileName.left(dot);
+}
+
+} // namespace glimmora

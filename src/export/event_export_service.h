@@ -1,0 +1,51 @@
+#pragma once
+
+#include "event/event_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace glimmora {
+
+// What an export completes with; callers rely only on completion or failure.
+struct EventExportResult {};
+
+// Exports an event into a folder of the operator's choosing: the guest CSV brought up to date,
+// every guest photo byte for byte, and every photo rendered into the event's design as a PNG.
+// Photos render a few at a time on a pool of their own, while files are written and progress
+// is reported strictly in record order on the calling thread. Keep the service alive until its
+// export completes.
+class EventExportService : public QObject {
+    Q_OBJECT
+
+public:
+    // Photos done so far and in total: once with 0 before any copying, then after each photo.
+    using Progress = std::function<void(int done, int total)>;
+
+    explicit EventExportService(QObject* parent = nullptr);
+    ~EventExportService() override;
+
+    // ("export" is a C++ keyword.) Raises a state error while another export of this service
+    // runs; stops at the first failure, leaving what was written.
+    QCoro::Task<EventExportResult> exportEvent(QString destination, EventModel event,
+                                               Progress progress);
+    bool isExporting() const { return m_exporting; }
+
+    // The event name made safe as a folder name; "Event" when nothing is left.
+    static QString exportFolderName(const QString& eventName);
+    static QString exportFolderPath(const QString& destination, const QString& eventName);
+    // The photo file name without its last extension.
+    static QString displayPhotoBaseName(const QString& photoFileName);
+
+    static const QString lockedCsvMessage;
+
+private:
+    QThreadPool m_renderPool;
+    bool m_exporting = false;
+};
+
+} // namespace glimmora

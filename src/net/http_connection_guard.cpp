@@ -1,0 +1,283 @@
+#include "net/http_connection_guard.h"
+
+#include "net/http_request_head.h"
+#include "net/request_log.h"
+
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace glimmora {
+
+namespace {
+
+const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
+
+} // namespace
+
+HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits,
+                                         HttpGuardPolicy policy)
+    : QObject(socket), m_socket(socket), m_limits(limits), m_policy(std::move(policy)) {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_state == State::Head && m_head.isEmpty()) {
+            closeQuietly();
+        } else {
+            refuse(HttpResponse::text(408, "Request timed out"));
+        }
+    });
+    // Connected before the HTTP server connects its own reader, so this runs first.
+    connect(socket, &QTcpSocket::readyRead, this, &HttpConnectionGuard::inspect);
+    // An answer going out ends the wait for it; the idle time starts.
+    connect(socket, &QTcpSocket::bytesWritten, this, &HttpConnectionGuard::requestAnswered);
+    startDeadline(m_limits.idleTimeoutMs);
+}
+
+void HttpConnectionGuard::requestAnswered() {
+    if (m_state == State::Head && m_head.isEmpty() && !m_deadline.isActive()) {
+        startDeadline(m_limits.idleTimeoutMs);
+    }
+}
+
+void HttpConnectionGuard::startDeadline(int ms) {
+    m_deadline.start(std::max(ms, 1));
+}
+
+void HttpConnectionGuard::inspect() {
+    if (m_state == State::Upgraded) {
+        return;
+    }
+    if (m_state == State::Refused) {
+        // Nothing more of this connection reaches the server.
+        m_socket->read(m_socket->bytesAvailable());
+        return;
+    }
+    const qint64 available = m_socket->bytesAvailable();
+    if (m_state == State::Body && available <= m_bodyRemaining) {
+        // All of it is body: only its length matters, so the bytes are not copied.
+        m_bodyRemaining -= available;
+        bodyBytes(available);
+        if (m_bodyRemaining == 0 && m_state == State::Body) {
+            requestComplete();
+        }
+        return;
+    }
+    const QByteArray bytes = m_socket->peek(available);
+    qsizetype pos = 0;
+    while (pos < bytes.size() && m_state != State::Refused && m_state != State::Upgraded) {
+        switch (m_state) {
+        case State::Head:
+            if (!consumeHead(bytes, pos)) {
+                return;
+            }
+            break;
+        case State::Body:
+            consumeBody(bytes, pos);
+            break;
+        case State::ChunkSize:
+        case State::ChunkData:
+        case State::ChunkDataEnd:
+        case State::Trailers:
+            if (!consumeChunked(bytes, pos)) {
+                return;
+            }
+            break;
+        case State::Upgraded:
+        case State::Refused:
+            return;
+        }
+    }
+}
+
+bool HttpConnectionGuard::consumeHead(const QByteArray& bytes, qsizetype& pos) {
+    if (m_head.isEmpty()) {
+        // A new request begins: its head must arrive in time.
+        startDeadline(m_limits.headTimeoutMs);
+        // Blank lines between requests are tolerated.
+        while (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
+            ++pos;
+        }
+        if (pos == bytes.size()) {
+            return true;
+        }
+    }
+    const qsizetype searchFrom = std::max<qsizetype>(0, m_head.size() - 3);
+    const qsizetype take =
+        std::min<qsizetype>(bytes.size() - pos, m_limits.maxHeadBytes + 1 - m_head.size());
+    m_head.append(bytes.constData() + pos, take);
+    const qsizetype end = m_head.indexOf(headEnd, searchFrom);
+    if (end < 0) {
+        pos += take;
+        if (m_head.size() > m_limits.maxHeadBytes) {
+            refuse(HttpResponse::text(431, "Request header fields too large"));
+            return false;
+        }
+        return true;
+    }
+    // Only the bytes up to the end of the head belong to it.
+    const qsizetype headBytes = end + headEnd.size();
+    pos += take - (m_head.size() - headBytes);
+    m_head.truncate(headBytes);
+    return parseHead();
+}
+
+bool HttpConnectionGuard::parseHead() {
+    const std::optional<HttpRequestHead> head =
+        HttpRequestHead::parse(m_head.left(m_head.size() - headEnd.size()));
+    if (!head) {
+        refuse(HttpResponse::text(400, "Bad request"));
+        return false;
+    }
+    const std::optional<qint64> contentLength = head->contentLength;
+    const bool chunked = head->chunked;
+
+    const QUrl target(QString::fromLatin1(head->target));
+    m_path = target.path();
+    m_query = QUrlQuery(target);
+    m_bodyLimit = m_policy.bodyLimit ? m_policy.bodyLimit(m_path) : m_limits.maxSmallBodyBytes;
+    m_bodyReceived = 0;
+    m_head.clear();
+
+    if (head->upgrade && head->method == "GET" && !chunked && contentLength.value_or(0) == 0) {
+        if (m_policy.upgradeRefusal) {
+            if (const std::optional<HttpResponse> refusal = m_policy.upgradeRefusal(target)) {
+                refuse(*refusal);
+                return false;
+            }
+        }
+        // From here on the connection speaks WebSocket; the socket has its own frame limits.
+        m_deadline.stop();
+        m_state = State::Upgraded;
+        return false;
+    }
+    if (contentLength.value_or(0) > m_bodyLimit) {
+        refuse(m_policy.oversizedAnswer(m_path, m_query));
+        return false;
+    }
+    m_bodyClock.start();
+    if (chunked) {
+        m_state = State::ChunkSize;
+        m_line.clear();
+        startDeadline(m_limits.headTimeoutMs);
+    } else if (contentLength.value_or(0) > 0) {
+        m_state = State::Body;
+        m_bodyRemaining = *contentLength;
+        startDeadline(m_limits.headTimeoutMs +
+                      int(std::min<qint64>(*contentLength * 1000 / m_limits.minBodyBytesPerSecond,
+                                           24 * 3600 * 1000)));
+    } else {
+        requestComplete();
+    }
+    return true;
+}
+
+void HttpConnectionGuard::consumeBody(const QByteArray& bytes, qsizetype& pos) {
+    const qint64 take = std::min<qint64>(bytes.size() - pos, m_bodyRemaining);
+    pos += take;
+    m_bodyRemaining -= take;
+    bodyBytes(take);
+    if (m_bodyRemaining == 0 && m_state == State::Body) {
+        requestComplete();
+    }
+}
+
+bool HttpConnectionGuard::consumeChunked(const QByteArray& bytes, qsizetype& pos) {
+    while (pos < bytes.size()) {
+        if (m_state == State::ChunkData) {
+            const qint64 take = std::min<qint64>(bytes.size() - pos, m_chunkRemaining);
+            pos += take;
+            m_chunkRemaining -= take;
+            bodyBytes(take);
+            if (m_state == State::Refused) {
+                return false;
+            }
+            if (m_chunkRemaining == 0) {
+                m_state = State::ChunkDataEnd;
+                m_line.clear();
+            }
+            continue;
+        }
+        // Size lines, the line end after a chunk, and trailers are read line by line.
+        const char c = bytes[pos++];
+        if (c != '\n') {
+            m_line.append(c);
+            if (m_line.size() > 1024) {
+                refuse(HttpResponse::text(400, "Bad request"));
+                return false;
+            }
+            continue;
+        }
+        const QByteArray line = m_line.endsWith('\r') ? m_line.chopped(1) : m_line;
+        m_line.clear();
+        if (m_state == State::ChunkDataEnd) {
+            if (!line.isEmpty()) {
+                refuse(HttpResponse::text(400, "Bad request"));
+                return false;
+            }
+            m_state = State::ChunkSize;
+        } else if (m_state == State::ChunkSize) {
+            bool ok = false;
+            const QByteArray sizeText = line.split(';').first().trimmed();
+            const qint64 size = sizeText.toLongLong(&ok, 16);
+            if (!ok || size < 0 || sizeText.size() > 15) {
+                refuse(HttpResponse::text(400, "Bad request"));
+                return false;
+            }
+            if (size == 0) {
+                m_state = State::Trailers;
+            } else {
+                m_chunkRemaining = size;
+                m_state = State::ChunkData;
+            }
+        } else if (m_state == State::Trailers && line.isEmpty()) {
+            requestComplete();
+            return true;
+        }
+    }
+    return true;
+}
+
+void HttpConnectionGuard::bodyBytes(qint64 count) {
+    m_bodyReceived += count;
+    if (m_bodyReceived > m_bodyLimit) {
+        refuse(m_policy.oversizedAnswer(m_path, m_query));
+        return;
+    }
+    const qint64 elapsedMs = m_bodyClock.elapsed();
+    if (elapsedMs > m_limits.headTimeoutMs &&
+        m_bodyReceived * 1000 / elapsedMs < m_limits.minBodyBytesPerSecond) {
+        refuse(HttpResponse::text(408, "Request timed out"));
+        return;
+    }
+    if (m_state != State::Body) {
+        // A chunked body has no known end: each piece must follow the last in time.
+        startDeadline(m_limits.headTimeoutMs);
+    }
+}
+
+void HttpConnectionGuard::requestComplete() {
+    // The server is working on it; the idle time starts when it has answered.
+    m_deadline.stop();
+    m_state = State::Head;
+}
+
+void HttpConnectionGuard::refuse(const HttpResponse& response) {
+    m_state = State::Refused;
+    m_deadline.stop();
+    // The server never sees this connection's remaining bytes.
+    m_socket->read(m_socket->bytesAvailable());
+    m_socket->write(response.serialize(true));
+    qDebug().noquote() << "Refused connection:" << response.status
+                       << RequestLog::printablePath(m_path);
+    m_socket->disconnectFromHost();
+}
+
+void HttpConnectionGuard::closeQuietly() {
+    m_state = State::Refused;
+    m_deadline.stop();
+    m_socket->read(m_socket->bytesAvailable());
+    m_socket->disconnectFromHost();
+}
+
+} // namespace glimmora

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "net/http_limits.h"
+#include "net/http_response.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+namespace glimmora {
+
+// What the guard needs to know of the server behind it.
+struct HttpGuardPolicy {
+    // The largest body accepted for a request to this path.
+    std::function<qint64(const QString& path)> bodyLimit;
+    // The answer to a request whose body is larger than its limit.
+    std::function<HttpResponse(const QString& path, const QUrlQuery& query)> oversizedAnswer;
+    // The answer to a WebSocket upgrade the server will not take, or nothing to let it through.
+    // Refused here, the request never reaches the HTTP server, which would log a warning for it.
+    std::function<std::optional<HttpResponse>(const QUrl& target)> upgradeRefusal;
+};
+
+// Watches the bytes of one HTTP connection before the HTTP server reads them: refuses heads that
+// are too large or malformed, bodies over their limit (before they are buffered), and closes
+// connections that idle or trickle. Lives as a child of its socket.
+class HttpConnectionGuard : public QObject {
+    Q_OBJECT
+
+public:
+    HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits, HttpGuardPolicy policy);
+
+private:
+    // The server has answered the request in flight; the idle time starts.
+    void requestAnswered();
+    enum class State {
+        Head,
+        Body,
+        ChunkSize,
+        ChunkData,
+        ChunkDataEnd,
+        Trailers,
+        Upgraded,
+        Refused
+    };
+
+    void inspect();
+    bool consumeHead(const QByteArray& bytes, qsizetype& pos);
+    bool parseHead();
+    void consumeBody(const QByteArray& bytes, qsizetype& pos);
+    bool consumeChunked(const QByteArray& bytes, qsizetype& pos);
+    void bodyBytes(qint64 count);
+    void requestComplete();
+    void refuse(const HttpResponse& response);
+    void closeQuietly();
+    void startDeadline(int ms);
+
+    QTcpSocket* m_socket;
+    HttpLimits m_limits;
+    HttpGuardPolicy m_policy;
+    State m_state = State::Head;
+    QByteArray m_head;
+    QByteArray m_line;
+    QString m_path;
+    QUrlQuery m_query;
+    qint64 m_bodyLimit = 0;
+    qint64 m_bodyRemaining = 0;
+    qint64 m_bodyReceived = 0;
+    qint64 m_chunkRemaining = 0;
+    QElapsedTimer m_bodyClock;
+    QTimer m_deadline;
+};
+
+} // namespace glimmora

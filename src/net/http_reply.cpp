@@ -1,0 +1,48 @@
+#include "net/http_reply.h"
+
+#include "net/request_log.h"
+
+#include <QDebug>
+
+namespace glimmora {
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+HttpReply::HttpReply(QHttpServerResponder&& responder, QByteArray method, QString path)
+    : m_state(std::make_shared<State>()) {
+    m_state->responder = std::make_unique<QHttpServerResponder>(std::move(responder));
+#else
+HttpReply::HttpReply(QTcpSocket* socket, QByteArray method, QString path)
+    : m_state(std::make_shared<State>()) {
+    m_state->socket = socket;
+#endif
+    m_state->method = std::move(method);
+    m_state->path = std::move(path);
+    m_state->clock.start();
+}
+
+void HttpReply::send(const HttpResponse& response) const {
+    if (m_state->sent) {
+        return;
+    }
+    m_state->sent = true;
+    // One line per request; never the query string, which carries the session token.
+    qDebug().noquote() << QStringLiteral("%1 %2 %3 %4ms")
+                              .arg(QString::fromLatin1(m_state->method),
+                                   RequestLog::printablePath(m_state->path))
+                              .arg(response.status)
+                              .arg(m_state->clock.elapsed());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QHttpHeaders headers;
+    for (const auto& [name, value] : response.headers) {
+        headers.append(name, value);
+    }
+    m_state->responder->write(response.body, headers,
+                              QHttpServerResponder::StatusCode(response.status));
+#else
+    if (m_state->socket && m_state->socket->state() == QAbstractSocket::ConnectedState) {
+        m_state->socket->write(response.serialize());
+    }
+#endif
+}
+
+} // namespace glimmora

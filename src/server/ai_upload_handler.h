@@ -1,0 +1,27 @@
+#pragma once
+
+#include "net/http_response.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+namespace glimmora {
+
+class LocalEventServer;
+
+// The answer to an upload that names an AI style: the photo goes to the AI gateway and the
+// generated picture back to the device. Nothing is written to the event folder. The server is
+// read only before the gateway call, so the device may wait as long as the gateway takes while
+// the server keeps answering everyone else.
+class AiUploadHandler {
+public:
+    static QCoro::Task<HttpResponse> answer(LocalEventServer& server, QString eventId,
+                                            QString submissionId, QString styleId,
+                                            QByteArray photo);
+
+    // Sent to devices when this PC holds no gateway credential.
+    static const QString credentialUnavailableMessage;
+};
+
+} // namespace glimmora

@@ -1,0 +1,132 @@
+#include "server/event_endpoints.h"
+
+#include "base/json_values.h"
+#include "server/device_registry.h"
+#include "server/event_session.h"
+#include "server/request_query.h"
+#include "server/upload_pipeline.h"
+
+namespace glimmora {
+
+namespace {
+
+HttpResponse methodNotAllowed() {
+    Json body = Json::object();
+    body["status"] = "error";
+    body["message"] = "Method not allowed";
+    return HttpResponse::json(405, body);
+}
+
+HttpResponse deniedResponse(const char* message) {
+    Json body = Json::object();
+    body["status"] = "denied";
+    body["message"] = message;
+    return HttpResponse::json(403, body);
+}
+
+} // namespace
+
+EventEndpoints::EventEndpoints(const EventSession& session, DeviceRegistry& devices,
+                               UploadPipeline& uploads)
+    : m_session(session), m_devices(devices), m_uploads(uploads) {}
+
+void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& reply) {
+    const QString path = request.url().path(QUrl::FullyEncoded);
+    const bool isGet = request.method() == QHttpServerRequest::Method::Get;
+    if (path == u"/health") {
+        reply.send(HttpResponse::text(200, "QUORVEL_EVENT_SERVER_OK"));
+    } else if (path == u"/join") {
+        if (isGet) {
+            handleJoin(request.query(), reply);
+        } else {
+            reply.send(methodNotAllowed());
+        }
+    } else if (path == u"/device") {
+        if (!isGet) {
+            reply.send(methodNotAllowed());
+        } else if (auto refusal = admitDeviceSocket(request.url())) {
+            reply.send(*refusal);
+        } else {
+            // Admitted, but not a WebSocket handshake.
+            reply.send(HttpResponse::text(426, "WebSocket upgrade required"));
+        }
+    } else if (path == u"/upload") {
+        if (request.method() != QHttpServerRequest::Method::Post) {
+            reply.send(methodNotAllowed());
+        } else {
+            UploadRequest upload{request.query(), std::nullopt, request.body()};
+            for (const auto& [header, value] : request.headers()) {
+                if (header.compare("content-type", Qt::CaseInsensitive) == 0) {
+                    upload.contentType = value;
+                }
+            }
+            m_uploads.handle(std::move(upload), reply);
+        }
+    } else {
+        reply.send(HttpResponse::text(404, "Endpoint not found"));
+    }
+}
+
+void EventEndpoints::handleJoin(const QUrlQuery& query, const HttpReply& reply) {
+    const QString reason = m_session.joinReason(query);
+    if (reason != EventSession::activeReason) {
+        const bool invalid = reason == EventSession::invalidTokenReason;
+        Json body = Json::object();
+        body["status"] = invalid ? "denied" : "inactive";
+        body["reason"] = reason.toStdString();
+        body["message"] =
+            invalid ? "Invalid or expired event QR code" : "The event session is not active.";
+        reply.send(HttpResponse::json(403, body));
+        return;
+    }
+    const QString clientId = DeviceRegistry::sanitizeClientId(
+        RequestQuery::value(query, QStringLiteral("clientId")).value_or(QString()));
+    const QString deviceId = m_devices.admit(clientId);
+
+    Json styles = Json::array();
+    if (m_session.aiEnabled()) {
+        for (const PublishedStyle& style : m_session.publishedStyles()) {
+            Json entry = Json::object();
+            entry["id"] = jsonString(style.id);
+            entry["name"] = jsonString(style.name);
+            styles.push_back(std::move(entry));
+        }
+    }
+    Json ai = Json::object();
+    ai["enabled"] = m_session.aiEnabled() && !styles.empty();
+    ai["styles"] = std::move(styles);
+    Json body = Json::object();
+    body["status"] = "active";
+    body["reason"] = "ACTIVE";
+    body["eventId"] = jsonOptionalString(m_session.eventId());
+    body["eventName"] = jsonOptionalString(m_session.eventName());
+    body["clientName"] = jsonOptionalString(m_session.clientName());
+    body["collectPhoneNumber"] = m_session.collectPhoneNumber();
+    body["ai"] = std::move(ai);
+    body["deviceId"] = jsonString(deviceId);
+    body["message"] = "Event validated. Opening device connection.";
+    reply.send(HttpResponse::json(200, body));
+}
+
+std::optional<HttpResponse> EventEndpoints::admitDeviceSocket(const QUrl& target) const {
+    const QUrlQuery query(target);
+    const QString deviceId =
+        RequestQuery::trimmedValue(query, QStringLiteral("deviceId")).value_or(QString());
+    if (target.path(QUrl::FullyEncoded) == u"/device" && m_session.hasValidToken(query) &&
+        !deviceId.isEmpty() && m_devices.isAdmitted(deviceId)) {
+        return std::nullopt;
+    }
+    return deniedResponse("Invalid device session");
+}
+
+HttpResponse EventEndpoints::oversizedAnswer(const QString& path, const QUrlQuery& query) const {
+    if (path == u"/upload") {
+        if (!m_session.hasValidToken(query) || !m_devices.isConnectedDevice(query)) {
+            return deniedResponse("Device connection is not active");
+        }
+        return HttpResponse::text(413, "Photo is too large");
+    }
+    return HttpResponse::text(413, "Request body too large");
+}
+
+} // namespace glimmora

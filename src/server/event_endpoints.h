@@ -1,0 +1,38 @@
+#pragma once
+
+#include "net/http_reply.h"
+#include "net/http_response.h"
+
+#include <QHttpServerRequest>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <optional>
+
+namespace glimmora {
+
+class DeviceRegistry;
+class EventSession;
+class UploadPipeline;
+
+// The server's HTTP endpoints: /health, /join (which admits devices), /device (the socket's
+// admission) and /upload (handed to the upload pipeline), and the answer to an oversized body.
+class EventEndpoints {
+public:
+    EventEndpoints(const EventSession& session, DeviceRegistry& devices, UploadPipeline& uploads);
+
+    void handle(const QHttpServerRequest& request, const HttpReply& reply);
+    // Nothing when a device socket may open; the refusal otherwise.
+    std::optional<HttpResponse> admitDeviceSocket(const QUrl& target) const;
+    HttpResponse oversizedAnswer(const QString& path, const QUrlQuery& query) const;
+
+private:
+    void handleJoin(const QUrlQuery& query, const HttpReply& reply);
+
+    const EventSession& m_session;
+    DeviceRegistry& m_devices;
+    UploadPipeline& m_uploads;
+};
+
+} // namespace glimmora

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "event/event_ai_settings.h"
+#include "net/http_limits.h"
+#include "server/event_endpoints.h"
+#include "server/event_session.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace glimmora {
+
+class AiGatewayClient;
+class AiGatewayCredentialProvider;
+class DeviceRegistry;
+class GuardedTcpServer;
+class HttpServerAdapter;
+class UploadPipeline;
+
+// The LAN server that guests' devices join, hold a socket to and upload to. One per process;
+// runs on one thread's event loop. A façade over the event session (EventSession), the devices
+// (DeviceRegistry), the endpoints (EventEndpoints) and the upload pipeline; it owns the listener
+// and drives the session through start, stop, refresh, hold, end and resume.
+class LocalEventServer : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr quint16 defaultPort = 8080;
+
+    // The port is fixed for the product; tests pass their own.
+    explicit LocalEventServer(quint16 listenPort = defaultPort, HttpLimits limits = {},
+                              QObject* parent = nullptr);
+    ~LocalEventServer() override;
+
+    void configureAiGateway(std::shared_ptr<AiGatewayClient> client,
+                            std::shared_ptr<AiGatewayCredentialProvider> provider);
+    // Serves the event; another event ends the devices' session and starts a new one when it
+    // is active.
+    void configureEvent(const EventConfiguration& configuration);
+
+    // Registers every enabled style the gateway does not know yet; fails with a state error
+    // meant for the operator. Called when the AI setup is saved.
+    QCoro::Task<EventAiSettings> synchronizeAiStyles(EventAiSettings settings, QString eventId);
+
+    // Refusals arrive as AppError of kind State; a port that cannot be bound as the system says.
+    QCoro::Task<QString> start();
+    QCoro::Task<> stop();
+    void stopEventSession();
+    QCoro::Task<QString> refresh();
+    void holdEvent();
+    void endEvent();
+    void resumeEventSession();
+
+    int port() const;
+    int connectedDeviceCount() const;
+    bool isListening() const { return m_httpServer != nullptr; }
+    // Open connections of the listener, device sockets included.
+    int openConnectionCount() const;
+    QString joinUrlFor(const QString& host) const;
+
+    // Session state, read by the dashboard.
+    const EventSession& session() const { return m_session; }
+    const std::optional<QString>& eventId() const { return m_session.eventId(); }
+    const std::optional<QString>& eventFolderPath() const { return m_session.eventFolderPath(); }
+    bool sessionActive() const { return m_session.sessionActive(); }
+    const QString& sessionState() const { return m_session.sessionState(); }
+    qint64 generation() const { return m_session.generation(); }
+    const std::optional<QString>& token() const { return m_session.token(); }
+    const QString& pairingCode() const { return m_session.pairingCode(); }
+    bool aiEnabled() const { return m_session.aiEnabled(); }
+    bool collectPhoneNumber() const { return m_session.collectPhoneNumber(); }
+    // Keys "{eventId}:{submissionId}" of uploads being written.
+    const QSet<QString>& uploadsInFlight() const;
+    UploadPipeline& uploads() { return *m_uploads; }
+    const QList<PublishedStyle>& publishedStyles() const { return m_session.publishedStyles(); }
+    const QHash<QString, QString>& gatewayStyleIds() const { return m_session.gatewayStyleIds(); }
+    const std::shared_ptr<AiGatewayClient>& aiGatewayClient() const {
+        return m_session.aiGatewayClient();
+    }
+    const std::shared_ptr<AiGatewayCredentialProvider>& credentialProvider() const {
+        return m_session.credentialProvider();
+    }
+
+    // The reason a join link is refused or accepted ("ACTIVE").
+    QString joinReason(const QUrlQuery& query) const { return m_session.joinReason(query); }
+    bool hasValidToken(const QUrlQuery& query) const { return m_session.hasValidToken(query); }
+    bool isConnectedDevice(const QUrlQuery& query) const;
+
+    // Trimmed; characters other than ASCII letters, digits, "_" and "-" become "_"; at most 120.
+    static QString sanitizeClientId(const QString& value);
+    static std::optional<QString> sessionKey(const std::optional<QString>& eventId,
+                                             const QString& generation,
+                                             const std::optional<QString>& token) {
+        return EventSession::sessionKey(eventId, generation, token);
+    }
+
+signals:
+    // The number of connected devices may have changed.
+    void connectedDevicesChanged();
+
+private:
+    void broadcastEventState(const QString& status);
+    void bindListener();
+    QCoro::Task<> forceCloseListener();
+    void acceptDeviceSockets();
+
+    quint16 m_listenPort;
+    HttpLimits m_limits;
+    EventSession m_session;
+    DeviceRegistry* m_devices;
+    UploadPipeline* m_uploads;
+    EventEndpoints m_endpoints;
+    HttpServerAdapter* m_httpServer = nullptr;
+    GuardedTcpServer* m_tcpServer = nullptr;
+};
+
+} // namespace glimmora

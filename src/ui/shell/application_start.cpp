@@ -1,0 +1,26 @@
+#include "ui/shell/application_start.h"
+
+#include "event/event_files.h"
+#include "platform/window_argument.h"
+#include "ui/placeholder/placeholder_page.h"
+#include "ui/shell/quorvel_event_app.h"
+
+namespace glimmora {
+
+std::unique_ptr<QWidget> ApplicationStart::createWindow(const QString& argumentText,
+                                                        ShellServices services) {
+    if (isLiveWallWindowArgument(argumentText)) {
+        // Nothing of the operator application runs in the live wall window.
+        auto liveWall = std::make_unique<PlaceholderPage>(
+            QStringLiteral("Live Wall"),
+            QStringLiteral("The live wall arrives in a coming update."), false);
+        liveWall->setObjectName(QStringLiteral("liveWallWindow"));
+        liveWall->resize(1280, 720);
+        return liveWall;
+    }
+    // Never fails: a pointer that leads to no running event is forgotten.
+    std::optional<EventModel> initialEvent = EventFiles::loadCurrentEvent();
+    return std::make_unique<QuorvelEventApp>(std::move(initialEvent), std::move(services));
+}
+
+} // namespace glimmora

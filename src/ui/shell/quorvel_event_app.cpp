@@ -1,0 +1,133 @@
+#include "ui/shell/quorvel_event_app.h"
+
+#include "base/app_error.h"
+#include "ui/home/ai_gateway_settings_dialog.h"
+#include "ui/home/operator_home_page.h"
+#include "ui/kit/theme.h"
+#include "ui/placeholder/placeholder_page.h"
+#include "ui/shell/screen_stack.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QSettings>
+
+namespace glimmora {
+
+namespace {
+
+NativeMethodChannel& lifecycleChannel() {
+    return NativeMethodChannel::named(AppServerLifecycleController::channelName);
+}
+
+} // namespace
+
+QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellServices services,
+                                 QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services)), m_lifecycle(m_services.stopServer) {
+    setWindowTitle(QStringLiteral("GLIMMORA"));
+    setMinimumSize(640, 560);
+    resize(1180, 800);
+
+    m_screens = new ScreenStack(this);
+    setCentralWidget(m_screens);
+    m_screens->push(initialEvent ? makeDashboard(*initialEvent) : makeHomePage());
+
+    lifecycleChannel().setMethodCallHandler(
+        [this](MethodCall call) { return m_lifecycle.handleNativeMethodCall(std::move(call)); });
+    qApp->installEventFilter(this);
+}
+
+QuorvelEventApp::~QuorvelEventApp() {
+    lifecycleChannel().setMethodCallHandler({});
+    qApp->removeEventFilter(this);
+}
+
+QWidget* QuorvelEventApp::makeHomePage() {
+    auto* home = new OperatorHomePage();
+    connect(home, &OperatorHomePage::createEventRequested, this, [this] {
+        pushPlaceholder(QStringLiteral("Create Event"),
+                        QStringLiteral("Event creation arrives in a coming update."));
+    });
+    connect(home, &OperatorHomePage::loadEventRequested, this, [this] {
+        pushPlaceholder(QStringLiteral("Load Event"),
+                        QStringLiteral("The event list arrives in a coming update."));
+    });
+    connect(home, &OperatorHomePage::aiGatewaySettingsRequested, this,
+            &QuorvelEventApp::openAiGatewaySettings);
+    return home;
+}
+
+void QuorvelEventApp::openAiGatewaySettings() {
+    auto* settings = new QSettings();
+    auto* dialog = new AiGatewaySettingsDialog(m_services.credentialProvider, *settings,
+                                               m_services.applyAiGateway, this);
+    settings->setParent(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
+    return new PlaceholderPage(
+        event.eventName(),
+        QStringLiteral("%1 · %2\nThe event dashboard arrives in a coming update.")
+            .arg(eventStatusLabel(event.status()), event.eventFolderPath()),
+        false);
+}
+
+void QuorvelEventApp::pushPlaceholder(const QString& title, const QString& message) {
+    auto* page = new PlaceholderPage(title, message);
+    connect(page, &PlaceholderPage::backRequested, m_screens, &ScreenStack::pop);
+    m_screens->push(page);
+}
+
+void QuorvelEventApp::closeEvent(QCloseEvent* event) {
+    if (m_closeAllowed) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    QCoro::connect(requestPrimaryWindowClose(), this, [this] {
+        m_closeAllowed = true;
+        // Queued: a stop that finished at once would otherwise close from inside this close.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}
+
+QCoro::Task<> QuorvelEventApp::requestPrimaryWindowClose() {
+    const MethodCall call{QStringLiteral("primaryWindowCloseRequested"), {}};
+    const MethodReply reply = co_await lifecycleChannel().invoke(call);
+    if (reply.kind == MethodReply::Kind::Error) {
+        qDebug().noquote() << "Server stop before closing failed:" << reply.errorMessage;
+    }
+}
+
+QCoro::Task<> QuorvelEventApp::stopBeforeExit() {
+    try {
+        co_await m_lifecycle.handleExitRequested();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Server stop before exit failed:" << errorText(e);
+    }
+}
+
+bool QuorvelEventApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != qApp || event->type() != QEvent::Quit || m_exitAllowed) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    // An exit request of the system: stop the server first, then exit.
+    if (!m_exiting) {
+        m_exiting = true;
+        QCoro::connect(stopBeforeExit(), this, [this] {
+            m_exitAllowed = true;
+            m_closeAllowed = true;
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+    }
+    return true;
+}
+
+} // namespace glimmora

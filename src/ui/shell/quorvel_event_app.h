@@ -1,0 +1,52 @@
+#pragma once
+
+#include "event/event_model.h"
+#include "server/app_server_lifecycle_controller.h"
+#include "ui/shell/shell_services.h"
+
+#include <QCoro/QCoroTask>
+#include <QMainWindow>
+
+#include <optional>
+
+namespace glimmora {
+
+class ScreenStack;
+
+// The operator application's window: the screen stack, its first screen, and the answer to
+// closing and exit requests, which stop the local event server before anything closes.
+class QuorvelEventApp : public QMainWindow {
+    Q_OBJECT
+
+public:
+    QuorvelEventApp(std::optional<EventModel> initialEvent, ShellServices services,
+                    QWidget* parent = nullptr);
+    ~QuorvelEventApp() override;
+
+    ScreenStack* screens() const { return m_screens; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeHomePage();
+    QWidget* makeDashboard(const EventModel& event);
+    void pushPlaceholder(const QString& title, const QString& message);
+    void openAiGatewaySettings();
+    // The desktop host's side of closing: ask the application over the lifecycle channel, wait
+    // for the reply, then close.
+    QCoro::Task<> requestPrimaryWindowClose();
+    // The answer to an exit request of the system; the exit goes ahead even if the stop fails.
+    QCoro::Task<> stopBeforeExit();
+
+    ShellServices m_services;
+    AppServerLifecycleController m_lifecycle;
+    ScreenStack* m_screens = nullptr;
+    bool m_closeAllowed = false;
+    bool m_closing = false;
+    bool m_exitAllowed = false;
+    bool m_exiting = false;
+};
+
+} // namespace glimmora

@@ -1,0 +1,82 @@
+#include "ai/ai_gateway_client.h"
+#include "ai/ai_gateway_settings.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+
+class TestAiGatewaySettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void init() {
+        qunsetenv(AiGatewaySettings::baseUrlVariable);
+        qunsetenv(AiGatewaySettings::caFileVariable);
+    }
+
+    void baseUrls_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("problemStart"); // empty: usable
+        QTest::newRow("none") << ""
+                              << "";
+        QTest::newRow("https") << "https://gateway.example.com"
+                               << "";
+        QTest::newRow("https with port and path") << " https://127.0.0.1:8443/v1 "
+                                                  << "";
+        QTest::newRow("http") << "http://gateway.example.com"
+                              << "The AI Gateway address must use https://";
+        QTest::newRow("HTTP upper case") << "HTTP://gateway.example.com"
+                                         << "The AI Gateway address must use https://";
+        QTest::newRow("no scheme") << "gateway.example.com"
+                                   << "The AI Gateway address must be a full https:// address";
+        QTest::newRow("no host") << "https://"
+                                 << "The AI Gateway address must be a full https:// address";
+        QTest::newRow("other scheme") << "ftp://gateway.example.com"
+                                      << "The AI Gateway address must be a full https:// address";
+        QTest::newRow("user info") << "https://user:secret@gateway.example.com"
+                                   << "The AI Gateway address must not contain";
+    }
+    void baseUrls() {
+        QFETCH(QString, url);
+        QFETCH(QString, problemStart);
+        const auto problem = AiGatewaySettings::baseUrlProblem(url);
+        QCOMPARE(problem.has_value(), !problemStart.isEmpty());
+        if (problem) {
+            QVERIFY2(problem->startsWith(problemStart), qPrintable(*problem));
+        }
+        QString why;
+        const auto client = AiGatewaySettings{url, {}}.makeClient(&why);
+        QCOMPARE(bool(client), !url.trimmed().isEmpty() && problemStart.isEmpty());
+        QCOMPARE(why, problem.value_or(QString()));
+    }
+
+    void anUnreadableCertificateFileIsRefused() {
+        QString why;
+        const auto client =
+            AiGatewaySettings{"https://127.0.0.1:8443", m_dir.filePath("missing.crt")}.makeClient(
+                &why);
+        QVERIFY(!client);
+        QVERIFY(why.contains(u"missing.crt"));
+    }
+
+    void savedAndLoadedWithEnvironmentOverrides() {
+        QSettings settings(m_dir.filePath("settings.ini"), QSettings::IniFormat);
+        AiGatewaySettings{"https://gateway.example.com", "/etc/gateway-ca.pem"}.save(settings);
+        AiGatewaySettings loaded = AiGatewaySettings::load(settings);
+        QCOMPARE(loaded.baseUrl, QStringLiteral("https://gateway.example.com"));
+        QCOMPARE(loaded.extraCaCertificateFile, QStringLiteral("/etc/gateway-ca.pem"));
+
+        qputenv(AiGatewaySettings::baseUrlVariable, "https://127.0.0.1:9443");
+        qputenv(AiGatewaySettings::caFileVariable, "");
+        loaded = AiGatewaySettings::load(settings);
+        QCOMPARE(loaded.baseUrl, QStringLiteral("https://127.0.0.1:9443"));
+        QCOMPARE(loaded.extraCaCertificateFile, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAiGatewaySettings)
+#include "test_ai_gateway_settings.moc"

@@ -1,0 +1,296 @@
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "design/picture_decoder.h"
+#include "event/event_files.h"
+#include "export/event_export_service.h"
+#include "support/design_fixtures.h"
+#include "support/picture_comparison.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+namespace {
+
+using Progress = QList<QPair<int, int>>;
+
+QColor centreOfPhoto(const QImage& display) {
+    // The frameless photo square spans (0, 300)–(1000, 1300).
+    return display.pixelColor(500, 800);
+}
+
+QString reservedCharacters() {
+    return QStringLiteral("<>:\"/\\|?*");
+}
+
+} // namespace
+
+class TestEventExportService : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_appData;
+    QTemporaryDir m_dir;
+    QString m_destination;
+    EventModel m_event;
+
+    QString eventFolder() const { return m_event.eventFolderPath(); }
+    QString exportFolder() const {
+        return EventExportService::exportFolderPath(m_destination, m_event.eventName());
+    }
+
+    void makeEvent(const QString& name, const EventDesign& design = EventDesign()) {
+        m_event = EventFiles::createEvent({.design = design,
+                                           .eventDate = DateTime::nowLocal(),
+                                           .eventName = name,
+                                           .saveLocation = joinPath(m_dir.path(), "events")});
+    }
+
+    void addPhoto(const QString& id, const QString& uploadedAt, QColor colour,
+                  const QString& fileName = {}) {
+        addGuest(eventFolder(),
+                 {.id = id,
+                  .name = "Guest " + id,
+                  .message = "Message " + id,
+                  .uploadedAt = uploadedAt,
+                  .photoFileName = fileName,
+                  .photo = encode(bandedPhoto(90, 60, colour, colour, colour), "png")});
+    }
+
+    Progress runExport(EventExportService& service) {
+        Progress progress;
+        wait(service.exportEvent(m_destination, m_event, [&](int done, int total) {
+            progress.append({done, total});
+        }));
+        return progress;
+    }
+
+private slots:
+    void initTestCase() { test::setLocalTimeZone("GLM-1"); }
+
+    void init() {
+        m_dir = QTemporaryDir();
+        qputenv("APPDATA", m_appData.path().toUtf8());
+        m_destination = joinPath(m_dir.path(), "usb");
+        QDir().mkpath(m_destination);
+        makeEvent("Spring Gala");
+    }
+
+    void exportsCsvOriginalsAndDisplayPhotos() {
+        addPhoto("b", "2026-03-07T10:00:02.000Z", Qt::red);
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::blue);
+        addPhoto("c", "2026-03-07T10:00:03.000Z", Qt::green);
+        EventExportService service;
+        const Progress progress = runExport(service);
+
+        QCOMPARE(progress, Progress({{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+        QVERIFY(!service.isExporting());
+        QCOMPARE(QFileInfo(exportFolder()).fileName(), "Spring Gala - Export");
+        const QString csv = QString::fromUtf8(readFile(joinPath(exportFolder(), "guest_data.csv")));
+        QCOMPARE(csv, QString::fromUtf8(readFile(joinPath(eventFolder(), "guest_data.csv"))));
+        QVERIFY(csv.contains("1,photo_a.jpg,Guest a,Message a"));
+        for (const QString id : {"a", "b", "c"}) {
+            const QString name = "photo_" + id + ".jpg";
+            QCOMPARE(readFile(joinPath(exportFolder(), "Original Photos", name)),
+                     readFile(joinPath(photosFolder(eventFolder()), name)));
+            const QImage display(
+                joinPath(exportFolder(), "Display Photos", "photo_" + id + ".png"));
+            QCOMPARE(display.size(), QSize(1000, 1600));
+            QVERIFY(display.hasAlphaChannel());
+            QCOMPARE(qAlpha(display.pixel(500, 100)), 0);
+        }
+        QVERIFY(test::colorsNear(
+            centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "photo_c.png"))),
+            Qt::green));
+    }
+
+    void manyPhotosKeepTheirRecordsAndOrder() {
+        // More photos than renders run ahead, each in its own colour.
+        const int count = 14;
+        for (int i = 0; i < count; ++i) {
+            addPhoto(QString::number(100 + i),
+                     QString("2026-03-07T10:00:%1.000Z").arg(i, 2, 10, QChar('0')),
+                     QColor::fromHsv(i * 360 / count, 255, 255));
+        }
+        EventExportService service;
+        const Progress progress = runExport(service);
+        QCOMPARE(progress.size(), count + 1);
+        for (int i = 0; i <= count; ++i) {
+            QCOMPARE(progress.at(i), qMakePair(i, count));
+        }
+        for (int i = 0; i < count; ++i) {
+            const QImage display(joinPath(exportFolder(), "Display Photos",
+                                          "photo_" + QString::number(100 + i) + ".png"));
+            QVERIFY(test::colorsNear(centreOfPhoto(display),
+                                     QColor::fromHsv(i * 360 / count, 255, 255)));
+        }
+    }
+
+    void refusesWhileTheCsvCannotBeWritten() {
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        // Text that is not UTF-8 cannot be read back, as when a spreadsheet holds the file.
+        writeFile(joinPath(eventFolder(), "guest_data.csv"), "S.No,photo\n\xff\xfe\xfd\n");
+        EventExportService service;
+        try {
+            runExport(service);
+            QFAIL("the export went ahead");
+        } catch (const AppError& error) {
+            QCOMPARE(error.kind(), ErrorKind::FileSystem);
+            QCOMPARE(error.text(), "guest_data.csv is locked. Close it in Excel or another "
+                                   "program, then retry Export Event.");
+        }
+        QVERIFY(QDir(m_destination).isEmpty());
+        QVERIFY(!service.isExporting());
+    }
+
+    void zeroRecordsStillMakeTheFolders() {
+        EventExportService service;
+        QCOMPARE(runExport(service), Progress({{0, 0}}));
+        QVERIFY(QFileInfo(joinPath(exportFolder(), "Original Photos")).isDir());
+        QVERIFY(QFileInfo(joinPath(exportFolder(), "Display Photos")).isDir());
+        QCOMPARE(readFile(joinPath(exportFolder(), "guest_data.csv")),
+                 QByteArray("S.No,photo,name,message,date,time\n"));
+    }
+
+    void laterRecordWinsASharedDisplayName() {
+        addPhoto("1", "2026-03-07T10:00:01.000Z", Qt::red, "IMG_1.jpg");
+        addPhoto("2", "2026-03-07T10:00:02.000Z", Qt::blue, "IMG_1.png");
+        EventExportService service;
+        QCOMPARE(runExport(service).size(), 3);
+        QCOMPARE(QDir(joinPath(exportFolder(), "Display Photos")).entryList(QDir::Files),
+                 QStringList({"IMG_1.png"}));
+        QVERIFY(test::colorsNear(
+            centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "IMG_1.png"))),
+            Qt::blue));
+    }
+
+    void runningAgainReplacesAndKeepsOtherFiles() {
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        EventExportService service;
+        runExport(service);
+        const QString stray = joinPath(exportFolder(), "Display Photos", "notes.txt");
+        writeFile(stray, "keep me");
+        writeFile(joinPath(exportFolder(), "Original Photos", "photo_a.jpg"), "stale");
+        runExport(service);
+        QCOMPARE(readFile(stray), QByteArray("keep me"));
+        QCOMPARE(readFile(joinPath(exportFolder(), "Original Photos", "photo_a.jpg")),
+                 readFile(joinPath(photosFolder(eventFolder()), "photo_a.jpg")));
+    }
+
+    void stopsAtAnUndecodablePhoto() {
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        addGuest(eventFolder(),
+                 {.id = "b", .uploadedAt = "2026-03-07T10:00:02.000Z", .photo = "not a picture"});
+        addPhoto("c", "2026-03-07T10:00:03.000Z", Qt::green);
+        EventExportService service;
+        Progress progress;
+        try {
+            wait(service.exportEvent(m_destination, m_event, [&](int done, int total) {
+                progress.append({done, total});
+            }));
+            QFAIL("the export went ahead");
+        } catch (const AppError& error) {
+            QVERIFY2(error.text().startsWith("Exception: Invalid image data"), error.what());
+        }
+        QCOMPARE(progress, Progress({{0, 3}, {1, 3}}));
+        QVERIFY(QFileInfo::exists(joinPath(exportFolder(), "Display Photos", "photo_a.png")));
+        QVERIFY(!QFileInfo::exists(joinPath(exportFolder(), "Display Photos", "photo_c.png")));
+        QVERIFY(!service.isExporting());
+    }
+
+    void oneExportAtATime() {
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        EventExportService service;
+        auto first = service.exportEvent(m_destination, m_event, {});
+        QVERIFY(service.isExporting());
+        try {
+            wait(service.exportEvent(m_destination, m_event, {}));
+            QFAIL("a second export started");
+        } catch (const AppError& error) {
+            QCOMPARE(error.kind(), ErrorKind::State);
+        }
+        wait(std::move(first));
+        QVERIFY(!service.isExporting());
+        QVERIFY(QFileInfo::exists(joinPath(exportFolder(), "Display Photos", "photo_a.png")));
+    }
+
+    void missingCsvDestinationFails() {
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        // A file where the export folder should go.
+        writeFile(exportFolder(), "in the way");
+        EventExportService service;
+        QVERIFY_THROWS_EXCEPTION(AppError, runExport(service));
+    }
+
+    void folderNames_data() {
+        QTest::addColumn<QString>("eventName");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "Spring Gala"
+                               << "Spring Gala";
+        QTest::newRow("reserved characters") << "A/B: Party."
+                                             << "A_B_ Party";
+        QTest::newRow("all reserved") << reservedCharacters() << "_________";
+        QTest::newRow("trailing dots and spaces") << " Gala . . "
+                                                  << "Gala";
+        QTest::newRow("dots and spaces only") << ". . ."
+                                              << "Event";
+        QTest::newRow("empty") << ""
+                               << "Event";
+    }
+    void folderNames() {
+        QFETCH(QString, eventName);
+        QTEST(EventExportService::exportFolderName(eventName), "folder");
+    }
+
+    void displayNames_data() {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("jpg") << "photo_abc.jpg"
+                             << "photo_abc";
+        QTest::newRow("last extension only") << "a.b.jpeg"
+                                             << "a.b";
+        QTest::newRow("no extension") << "IMG"
+                                      << "IMG";
+        QTest::newRow("ends with a dot") << "IMG."
+                                         << "IMG.";
+        QTest::newRow("all extension") << ".jpg"
+                                       << ".jpg";
+    }
+    void displayNames() {
+        QFETCH(QString, photo);
+        QTEST(EventExportService::displayPhotoBaseName(photo), "base");
+    }
+
+    void largePhotosDecodeJustBigEnoughAndUpright() {
+        // 2400 × 1200 stored, turned by the camera: upright it is 1200 × 2400, and covering a
+        // 500 square needs 500 × 1000 of it.
+        QImage stored(2400, 1200, QImage::Format_RGB32);
+        stored.fill(Qt::blue);
+        QPainter(&stored).fillRect(0, 0, 2400, 600, Qt::red);
+        const QImage upright = PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 500);
+        QCOMPARE(upright.size(), QSize(500, 1000));
+        QVERIFY(test::colorsNear(upright.pixelColor(400, 500), Qt::red));
+        QVERIFY(test::colorsNear(upright.pixelColor(100, 500), Qt::blue));
+        // Not twice the size needed: decoded whole.
+        QCOMPARE(PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 700).size(),
+                 QSize(1200, 2400));
+    }
+
+    void photosComeOutUpright() {
+        // Stored 80 × 40 with its top half red; the camera was turned, so it shows 40 × 80.
+        QImage stored(80, 40, QImage::Format_RGB32);
+        stored.fill(Qt::blue);
+        QPainter(&stored).fillRect(0, 0, 80, 20, Qt::red);
+        const QImage upright = PictureDecoder::decode(jpegWithOrientation(stored, 6));
+        QCOMPARE(upright.size(), QSize(40, 80));
+        // Turned clockwise, the top half becomes the right half.
+        QVERIFY(test::colorsNear(upright.pixelColor(35, 40), Qt::red));
+        QVERIFY(test::colorsNear(upright.pixelColor(5, 40), Qt::blue));
+    }
+};
+
+QTEST_MAIN(TestEventExportService)
+#include "test_event_export_service.moc"

@@ -1,0 +1,484 @@
+#include "ai/ai_digests.h"
+#include "base/app_error.h"
+#include "server/local_event_server.h"
+#include "support/server_test_client.h"
+#include "support/test_support.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace glimmora;
+using test::HttpResult;
+using test::ServerTestClient;
+using test::TestDeviceSocket;
+
+namespace {
+
+// A style the gateway knows by registration, so it is published.
+EventAiStyle registeredStyle(const QString& id, const QString& name, bool enabled = true) {
+    const QString prompt = QStringLiteral("Paint it gold");
+    return EventAiStyle(EventAiStyle::Fields{.id = id,
+                                             .name = name,
+                                             .prompt = prompt,
+                                             .enabled = enabled,
+                                             .gatewayStyleRef = "ref-" + id,
+                                             .gatewayPromptHash = aiPromptHash(prompt),
+                                             .gatewayRevision = 1});
+}
+
+QString joinQuery(const LocalEventServer& server) {
+    return QStringLiteral("/join?eventId=%1&generation=%2&token=%3&v=1")
+        .arg(*server.eventId())
+        .arg(server.generation())
+        .arg(*server.token());
+}
+
+QByteArray joinBody(const HttpResult& result) {
+    return result.body;
+}
+
+QString deviceIdOf(const HttpResult& join) {
+    return QString::fromStdString(
+        Json::parse(join.body.toStdString())["deviceId"].get<std::string>());
+}
+
+QString errorOf(QCoro::Task<QString> task) {
+    try {
+        test::wait(std::move(task));
+    } catch (const AppError& e) {
+        return e.text();
+    }
+    return QString();
+}
+
+// Answers and messages as the companion app receives them, byte for byte.
+QByteArray notAllowedBody() {
+    return R"({"status":"error","message":"Method not allowed"})";
+}
+QByteArray uploadDeniedBody() {
+    return R"({"status":"denied","message":"Device connection is not active"})";
+}
+QByteArray deviceDeniedBody() {
+    return R"({"status":"denied","message":"Invalid device session"})";
+}
+QByteArray noStylesFragment() {
+    return R"("ai":{"enabled":false,"styles":[]})";
+}
+QByteArray activeJoinBody(const QString& deviceId) {
+    return QByteArray(R"({"status":"active","reason":"ACTIVE","eventId":"E1","eventName":)"
+                      R"("Spring Gala","clientName":"Acme","collectPhoneNumber":true,"ai":)"
+                      R"({"enabled":true,"styles":[{"id":"s1","name":"Golden"}]},)"
+                      R"("deviceId":")") +
+           deviceId.toUtf8() + R"(","message":"Event validated. Opening device connection."})";
+}
+QString invalidJoinAnswer() {
+    return QString::fromLatin1(
+        R"(403 {"status":"denied","reason":"INVALID_TOKEN","message":"Invalid or expired event QR code"})");
+}
+QString inactiveJoinAnswer(const char* reason) {
+    return QString::fromLatin1(
+               R"(403 {"status":"inactive","reason":"%1","message":"The event session is not active."})")
+        .arg(QLatin1String(reason));
+}
+QString connectedMessage(const QString& deviceId) {
+    return QString::fromLatin1(R"({"type":"connected","deviceId":"%1","eventId":"E1"})")
+        .arg(deviceId);
+}
+QString eventStateMessage(const QString& status) {
+    return QString::fromLatin1(R"({"type":"event_state","status":"%1","eventId":"E1"})")
+        .arg(status);
+}
+
+} // namespace
+
+class TestLocalEventServer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LocalEventServer> m_server;
+    std::unique_ptr<ServerTestClient> m_client;
+
+    void configure(const QString& eventId, bool active, EventAiSettings ai = {}) {
+        m_server->configureEvent({.eventId = eventId,
+                                  .eventName = QStringLiteral("Spring Gala"),
+                                  .clientName = QStringLiteral("Acme"),
+                                  .eventFolderPath = QStringLiteral("/events/Gala"),
+                                  .collectPhoneNumber = true,
+                                  .isActive = active,
+                                  .ai = ai});
+    }
+
+    // Configures a running event, starts the listener and joins one device.
+    QString startAndJoin(const QString& clientId = {}) {
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        m_client = std::make_unique<ServerTestClient>(m_server->port());
+        QString query = joinQuery(*m_server);
+        if (!clientId.isEmpty()) {
+            query += QStringLiteral("&clientId=") + clientId;
+        }
+        return deviceIdOf(m_client->get(query));
+    }
+
+private slots:
+    void init() { m_server = std::make_unique<LocalEventServer>(0); }
+    void cleanup() {
+        if (m_server) {
+            test::wait(m_server->stop());
+        }
+        m_server.reset();
+        m_client.reset();
+    }
+
+    void startRefusesWithoutAnEvent() {
+        LocalEventServer fresh;
+        QCOMPARE(fresh.port(), 8080);
+        QCOMPARE(
+            errorOf(fresh.start()),
+            QStringLiteral("Bad state: Cannot start the server for a closed or inactive event."));
+        QVERIFY(!fresh.isListening());
+    }
+
+    void sessionsCountAcrossEvents() {
+        configure(QStringLiteral("E1"), true);
+        QCOMPARE(m_server->generation(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{32}$"))
+                    .match(*m_server->token())
+                    .hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$"))
+                    .match(m_server->pairingCode())
+                    .hasMatch());
+        const QString firstToken = *m_server->token();
+        configure(QStringLiteral("E1"), true);
+        QCOMPARE(*m_server->token(), firstToken);
+        configure(QStringLiteral("E2"), true);
+        QCOMPARE(m_server->generation(), 2);
+        configure(QStringLiteral("E3"), false);
+        QVERIFY(!m_server->token());
+        QCOMPARE(m_server->pairingCode(), QStringLiteral("------"));
+        QCOMPARE(m_server->sessionState(), QStringLiteral("EVENT_PAUSED"));
+    }
+
+    void startTwiceKeepsTheSession() {
+        configure(QStringLiteral("E1"), true);
+        const QString started = test::wait(m_server->start());
+        QCOMPARE(started, QStringLiteral("Server running on port %1").arg(m_server->port()));
+        const QString token = *m_server->token();
+        QCOMPARE(test::wait(m_server->start()), QStringLiteral("Server already running"));
+        QCOMPARE(*m_server->token(), token);
+    }
+
+    void routes_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        const QByteArray notAllowed = notAllowedBody();
+        QTest::newRow("health") << QByteArray("GET") << "/health" << 200
+                                << QByteArray("QUORVEL_EVENT_SERVER_OK")
+                                << QByteArray("text/plain");
+        QTest::newRow("health post")
+            << QByteArray("POST") << "/health" << 200 << QByteArray("QUORVEL_EVENT_SERVER_OK")
+            << QByteArray("text/plain");
+        QTest::newRow("health slash")
+            << QByteArray("GET") << "/health/" << 404 << QByteArray("Endpoint not found")
+            << QByteArray("text/plain");
+        QTest::newRow("case") << QByteArray("GET") << "/Health" << 404
+                              << QByteArray("Endpoint not found") << QByteArray("text/plain");
+        QTest::newRow("join post")
+            << QByteArray("POST") << "/join" << 405 << notAllowed << QByteArray("application/json");
+        QTest::newRow("device put") << QByteArray("PUT") << "/device" << 405 << notAllowed
+                                    << QByteArray("application/json");
+        QTest::newRow("upload get") << QByteArray("GET") << "/upload" << 405 << notAllowed
+                                    << QByteArray("application/json");
+        QTest::newRow("unknown") << QByteArray("GET") << "/admin" << 404
+                                 << QByteArray("Endpoint not found") << QByteArray("text/plain");
+        QTest::newRow("upload without device")
+            << QByteArray("POST") << "/upload?token=x&deviceId=y" << 403 << uploadDeniedBody()
+            << QByteArray("application/json");
+    }
+    void routes() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const HttpResult result = client.request(method, path);
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.body, body);
+        QCOMPARE(result.contentType, contentType);
+        QCOMPARE(result.cacheControl, QByteArray("no-store"));
+    }
+
+    void joinAnswersTheEvent() {
+        EventAiSettings ai(true, {registeredStyle("s1", "Golden"), registeredStyle("s2", " "),
+                                  registeredStyle("s3", "Off", false)});
+        configure(QStringLiteral("E1"), true, ai);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const HttpResult join = client.get(joinQuery(*m_server) + "&clientId=pixel%208/abc");
+        QCOMPARE(join.status, 200);
+        const QString deviceId = deviceIdOf(join);
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{16}$")).match(deviceId).hasMatch());
+        QCOMPARE(joinBody(join), activeJoinBody(deviceId));
+        // The style with a blank name has a gateway id but is not offered.
+        QCOMPARE(m_server->gatewayStyleIds().size(), 2);
+        QCOMPARE(deviceIdOf(client.get(joinQuery(*m_server) + "&clientId=pixel_8_abc")), deviceId);
+        QVERIFY(deviceIdOf(client.get(joinQuery(*m_server))) != deviceId);
+    }
+
+    void joinWithAiOnButNothingPublished() {
+        configure(
+            QStringLiteral("E1"), true,
+            EventAiSettings(true, {EventAiStyle(EventAiStyle::Fields{.id = "x", .name = "X"})}));
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        QVERIFY(client.get(joinQuery(*m_server)).body.contains(noStylesFragment()));
+    }
+
+    void joinReasons() {
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const QString token = *m_server->token();
+        const auto reasonOf = [&](const QString& query) {
+            const HttpResult result = client.get(QStringLiteral("/join?") + query);
+            return QStringLiteral("%1 %2").arg(result.status).arg(QString::fromUtf8(result.body));
+        };
+        const QString invalid = invalidJoinAnswer();
+        const auto inactive = inactiveJoinAnswer;
+        QCOMPARE(reasonOf("eventId=E1&generation=1&token=" + token + "&v=2"), invalid);
+        QCOMPARE(reasonOf("eventId=E1&generation=1&v=1"), invalid);
+        QCOMPARE(reasonOf("eventId=E1&generation=1&token=nope&v=1"), invalid);
+        QCOMPARE(reasonOf("eventId=E1&token=" + token + "&v=1"), invalid);
+        QVERIFY(reasonOf("token=" + token).startsWith("200 "));
+        QCOMPARE(reasonOf("eventId=E1&generation=0&token=" + token + "&v=1"),
+                 inactive("SESSION_SUPERSEDED"));
+        QCOMPARE(reasonOf("eventId=E9&generation=1&token=" + token + "&v=1"),
+                 inactive("SESSION_SUPERSEDED"));
+
+        const QString pausedLink = "eventId=E1&generation=1&token=" + token + "&v=1";
+        m_server->holdEvent();
+        QCOMPARE(reasonOf(pausedLink), inactive("EVENT_PAUSED"));
+        QCOMPARE(reasonOf("token=" + token), inactive("EVENT_PAUSED"));
+        QCOMPARE(
+            errorOf(m_server->start()),
+            QStringLiteral("Bad state: Cannot start the server for a closed or inactive event."));
+        configure(QStringLiteral("E1"), true);
+        m_server->resumeEventSession();
+        QCOMPARE(m_server->generation(), 2);
+        QCOMPARE(reasonOf(pausedLink), inactive("SESSION_SUPERSEDED"));
+        QVERIFY(reasonOf(joinQuery(*m_server).mid(6)).startsWith("200 "));
+        m_server->endEvent();
+        QCOMPARE(reasonOf(joinQuery(*m_server).mid(6)), inactive("EVENT_CLOSED"));
+    }
+
+    void stopThenStartMakesANewSession() {
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const QString stoppedLink = joinQuery(*m_server);
+        m_server->stopEventSession();
+        QCOMPARE(m_server->connectedDeviceCount(), 0);
+        QVERIFY(client.get(stoppedLink).body.contains("SERVER_SESSION_STOPPED"));
+        QCOMPARE(client.get("/health").status, 200);
+        QCOMPARE(test::wait(m_server->start()), QStringLiteral("Server already running"));
+        QCOMPARE(m_server->generation(), 2);
+        QVERIFY(client.get(stoppedLink).body.contains("SESSION_SUPERSEDED"));
+        QCOMPARE(client.get(joinQuery(*m_server)).status, 200);
+    }
+
+    void configureAfterStopReactivatesWithoutANewSession() {
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const QString stoppedLink = joinQuery(*m_server);
+        m_server->stopEventSession();
+        configure(QStringLiteral("E1"), true);
+        QVERIFY(m_server->sessionActive());
+        QCOMPARE(m_server->generation(), 1);
+        QVERIFY(client.get(stoppedLink).body.contains("SERVER_SESSION_STOPPED"));
+        QCOMPARE(test::wait(m_server->refresh()),
+                 QStringLiteral("Server refreshed with a new connection QR"));
+        ServerTestClient rebound(m_server->port());
+        QCOMPARE(rebound.get(joinQuery(*m_server)).status, 200);
+    }
+
+    void refreshNeedsAnActiveSession() {
+        configure(QStringLiteral("E1"), true);
+        m_server->holdEvent();
+        const qint64 generation = m_server->generation();
+        QCOMPARE(errorOf(m_server->refresh()),
+                 QStringLiteral("Bad state: Cannot refresh the server for an inactive event."));
+        QCOMPARE(m_server->generation(), generation);
+    }
+
+    void rememberedSessionsAreBounded() {
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const QString firstToken = *m_server->token();
+        const QString firstLink = joinQuery(*m_server);
+        // The seventeenth remembered session pushes the first one out: its link is then judged
+        // against the current session alone.
+        for (int i = 0; i < 17; ++i) {
+            m_server->resumeEventSession();
+        }
+        QVERIFY(client.get(firstLink).body.contains("SESSION_SUPERSEDED"));
+        QVERIFY(client.get("/join?token=" + firstToken).body.contains("INVALID_TOKEN"));
+    }
+
+    void deviceSocketsFollowTheSession_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("hold") << "hold"
+                              << "paused"
+                              << "EVENT_PAUSED";
+        QTest::newRow("end") << "end"
+                             << "closed"
+                             << "EVENT_CLOSED";
+        QTest::newRow("stop session") << "stopSession"
+                                      << "server_stopped"
+                                      << "SERVER_STOPPED";
+        QTest::newRow("refresh") << "refresh"
+                                 << "session_refreshed"
+                                 << "SESSION_REFRESHED";
+        QTest::newRow("stop") << "stop"
+                              << "server_stopped"
+                              << "SERVER_STOPPED";
+        QTest::newRow("new event") << "newEvent" << QString() << "SESSION_SUPERSEDED";
+    }
+    void deviceSocketsFollowTheSession() {
+        QFETCH(QString, change);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        const QString deviceId = startAndJoin();
+        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(device.waitConnected());
+        QCOMPARE(device.messages.first(), connectedMessage(deviceId));
+        QCOMPARE(m_server->connectedDeviceCount(), 1);
+
+        if (change == "hold") {
+            m_server->holdEvent();
+        } else if (change == "end") {
+            m_server->endEvent();
+        } else if (change == "stopSession") {
+            m_server->stopEventSession();
+        } else if (change == "refresh") {
+            test::wait(m_server->refresh());
+        } else if (change == "stop") {
+            test::wait(m_server->stop());
+        } else {
+            configure(QStringLiteral("E2"), true);
+        }
+        QVERIFY(device.waitClosed());
+        QCOMPARE(int(device.socket.closeCode()), 1000);
+        QCOMPARE(device.socket.closeReason(), reason);
+        if (!status.isEmpty()) {
+            QCOMPARE(device.messages.size(), 2);
+            QCOMPARE(device.messages.last(), eventStateMessage(status));
+        } else {
+            QCOMPARE(device.messages.size(), 1);
+        }
+        QCOMPARE(m_server->connectedDeviceCount(), 0);
+    }
+
+    void aSecondSocketReplacesTheFirst() {
+        const QString deviceId = startAndJoin(QStringLiteral("phone-1"));
+        TestDeviceSocket first(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(first.waitConnected());
+        TestDeviceSocket second(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(second.waitConnected());
+        QVERIFY(first.waitClosed());
+        QCOMPARE(first.socket.closeReason(), QStringLiteral("Replaced by a new connection"));
+        QTest::qWait(100);
+        QCOMPARE(m_server->connectedDeviceCount(), 1);
+        QCOMPARE(second.socket.state(), QAbstractSocket::ConnectedState);
+        m_server->resumeEventSession();
+        QVERIFY(QTest::qWaitFor([&] { return second.messages.size() == 2; }, 10000));
+        QCOMPARE(second.messages.last(), eventStateMessage("active"));
+        QCOMPARE(second.socket.state(), QAbstractSocket::ConnectedState);
+    }
+
+    void refusedSocketsGet403BeforeAnyUpgrade_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("unknown device") << "token=TOKEN&deviceId=stranger";
+        QTest::newRow("no device") << "token=TOKEN";
+        QTest::newRow("wrong token") << "token=wrong&deviceId=DEVICE";
+    }
+    void refusedSocketsGet403BeforeAnyUpgrade() {
+        QFETCH(QString, query);
+        const QString deviceId = startAndJoin();
+        const QString target =
+            "/device?" +
+            QString(query).replace("TOKEN", *m_server->token()).replace("DEVICE", deviceId);
+        const QByteArray answer = m_client->raw(
+            "GET " + target.toUtf8() +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QVERIFY2(answer.startsWith("HTTP/1.1 403"), answer.constData());
+        QVERIFY(answer.contains(deviceDeniedBody()));
+        QVERIFY(!answer.contains("101"));
+    }
+
+    void aDeviceFromThePreviousSessionIsRefused() {
+        const QString deviceId = startAndJoin();
+        test::wait(m_server->refresh());
+        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(device.waitClosed());
+        QVERIFY(device.messages.isEmpty());
+        QCOMPARE(m_server->connectedDeviceCount(), 0);
+    }
+
+    void stopReleasesTheListener() {
+        const QString deviceId = startAndJoin();
+        const int port = m_server->port();
+        test::wait(m_server->stop());
+        QVERIFY(!m_server->isListening());
+        QVERIFY(m_server->sessionActive());
+        QCOMPARE(ServerTestClient(port).get("/health").status, 0);
+        QCOMPARE(test::wait(m_server->start()).left(22), QStringLiteral("Server running on port"));
+        QCOMPARE(m_server->generation(), 1);
+    }
+
+    void joinLinkNeedsAnActiveSession() {
+        configure(QStringLiteral("E1"), true);
+        QCOMPARE(m_server->joinUrlFor("192.168.1.20"),
+                 QStringLiteral("http://192.168.1.20:0/join?eventId=E1&generation=1&token=%1&v=1")
+                     .arg(*m_server->token()));
+        m_server->holdEvent();
+        try {
+            m_server->joinUrlFor("192.168.1.20");
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QCOMPARE(e.text(), QStringLiteral("Bad state: No active event session is available."));
+        }
+    }
+
+    void sanitizesClientIds_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("slash and blank") << " pixel 8/abc "
+                                         << "pixel_8_abc";
+        QTest::newRow("unicode") << "télé"
+                                 << "t_l_";
+        QTest::newRow("long") << QString(200, u'a') << QString(120, u'a');
+        QTest::newRow("empty") << "   "
+                               << "";
+    }
+    void sanitizesClientIds() {
+        QFETCH(QString, raw);
+        QFETCH(QString, clean);
+        QCOMPARE(LocalEventServer::sanitizeClientId(raw), clean);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalEventServer)
+#include "test_local_event_server.moc"

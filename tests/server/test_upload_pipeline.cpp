@@ -1,0 +1,621 @@
+#include "ai/ai_digests.h"
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "server/local_event_server.h"
+#include "server/upload_pipeline.h"
+#include "support/server_test_client.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+using namespace glimmora;
+using test::HttpResult;
+
+namespace {
+
+const QByteArray boundary = "----glimmora-test-boundary";
+
+struct Upload {
+    QString eventId;
+    QString name = "Ann";
+    QString message = "Congratulations!";
+    QString submissionId = "sub-1";
+    QString phoneNumber;
+    QString styleId;
+    QByteArray photo = QByteArray("\xff\xd8\xff\xe0 jpeg bytes \r\n--not-a-boundary", 32);
+    bool withEventId = true;
+};
+
+QByteArray textPart(const char* name, const QByteArray& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
+           value + "\r\n";
+}
+
+QByteArray multipartBody(const Upload& upload) {
+    QByteArray body;
+    if (upload.withEventId) {
+        body += textPart("eventId", upload.eventId.toUtf8());
+    }
+    body += textPart("name", upload.name.toUtf8());
+    body += textPart("message", upload.message.toUtf8());
+    body += textPart("submissionId", upload.submissionId.toUtf8());
+    if (!upload.phoneNumber.isNull()) {
+        body += textPart("phoneNumber", upload.phoneNumber.toUtf8());
+    }
+    if (!upload.styleId.isEmpty()) {
+        body += textPart("styleId", upload.styleId.toUtf8());
+    }
+    body += "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"p.jpg\"\r\n"
+            "Content-Type: image/jpeg\r\n\r\n" +
+            upload.photo + "\r\n--" + boundary + "--\r\n";
+    return body;
+}
+
+QByteArray storedBody(const QString& submissionId, bool csvSynced, bool replayed) {
+    const char* message = replayed    ? "Photo already uploaded successfully"
+                          : csvSynced ? "Photo uploaded successfully"
+                                      : "Photo uploaded successfully. Guest data sync is pending.";
+    return QStringLiteral(
+               "{\"status\":\"success\",\"message\":\"%1\",\"fileName\":\"photo_%2.jpg\","
+               "\"csvSynced\":%3,\"replayed\":%4}")
+        .arg(QLatin1String(message), submissionId, csvSynced ? "true" : "false",
+             replayed ? "true" : "false")
+        .toUtf8();
+}
+
+QByteArray unknownStyleBody() {
+    return "{\"status\":\"error\",\"code\":\"UNKNOWN_AI_STYLE\",\"message\":\"The selected AI "
+           "style "
+           "is not available.\"}";
+}
+
+QByteArray gatewayUnavailableBody() {
+    return "{\"status\":\"error\",\"code\":\"AI_GATEWAY_UNAVAILABLE\",\"message\":\"AI generation "
+           "is not configured on this PC.\"}";
+}
+
+} // namespace
+
+class TestUploadPipeline : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_appData;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalEventServer> m_server;
+    std::unique_ptr<test::TestDeviceSocket> m_device;
+    QNetworkAccessManager m_network;
+    EventModel m_event;
+    QString m_deviceId;
+
+    void startEvent(bool collectPhone, EventAiSettings ai = {}) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_event = EventFiles::createEvent({.collectPhoneNumber = collectPhone,
+                                           .eventDate = DateTime::nowLocal(),
+                                           .eventName = "Gala",
+                                           .saveLocation = m_dir->path()});
+        m_server = std::make_unique<LocalEventServer>(0);
+        m_server->configureEvent({.eventId = m_event.eventId(),
+                                  .eventName = "Gala",
+                                  .clientName = "Acme",
+                                  .eventFolderPath = m_event.eventFolderPath(),
+                                  .collectPhoneNumber = collectPhone,
+                                  .isActive = true,
+                                  .ai = ai});
+        test::wait(m_server->start());
+        test::ServerTestClient client(m_server->port());
+        const QByteArray join =
+            client
+                .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
+                         .arg(m_event.eventId(), *m_server->token()))
+                .body;
+        m_deviceId =
+            QString::fromStdString(Json::parse(join.toStdString())["deviceId"].get<std::string>());
+        m_device = std::make_unique<test::TestDeviceSocket>(m_server->port(), *m_server->token(),
+                                                            m_deviceId);
+        QVERIFY(m_device->waitConnected());
+    }
+
+    QNetworkReply* post(const QByteArray& body, const QByteArray& contentType = {}) {
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
+                     .arg(m_server->port())
+                     .arg(*m_server->token(), m_deviceId)));
+        if (!contentType.isEmpty()) {
+            request.setRawHeader("Content-Type", contentType);
+        }
+        return m_network.post(request, body);
+    }
+
+    static HttpResult finish(QNetworkReply* reply) {
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        HttpResult result{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                          reply->readAll(),
+                          reply->rawHeader("Content-Type"),
+                          {}};
+        reply->deleteLater();
+        return result;
+    }
+
+    HttpResult upload(Upload upload) {
+        upload.eventId = upload.eventId.isEmpty() ? m_event.eventId() : upload.eventId;
+        return finish(post(multipartBody(upload), "multipart/form-data; boundary=" + boundary));
+    }
+
+    QString photos(const QString& name = {}) const {
+        return joinPath(m_event.eventFolderPath(), "Photos", name);
+    }
+    QString folder() const { return m_event.eventFolderPath(); }
+
+    // Moves the event folder out of its place (a rename, or a deletion kept aside to restore).
+    void takeFolderAway(const QString& aside) { QVERIFY(QDir().rename(folder(), aside)); }
+    void putFolderBack(const QString& aside) { QVERIFY(QDir().rename(aside, folder())); }
+
+    QString csv() const {
+        return QString::fromUtf8(
+            test::readFile(joinPath(m_event.eventFolderPath(), "guest_data.csv")));
+    }
+    QStringList photoEntries() const {
+        return QDir(photos()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private slots:
+    void initTestCase() { qputenv("APPDATA", m_appData.path().toUtf8()); }
+    void cleanup() {
+        m_device.reset();
+        if (m_server) {
+            test::wait(m_server->stop());
+        }
+        m_server.reset();
+    }
+
+    void storesAPhotoDurably() {
+        startEvent(true);
+        const Upload sent{.phoneNumber = "0123456789"};
+        const HttpResult result = upload(sent);
+        QCOMPARE(result.status, 200);
+        QCOMPARE(result.body, storedBody("sub-1", true, false));
+        QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
+        QCOMPARE(test::readFile(photos("photo_sub-1.jpg")), sent.photo);
+        const Json record = Json::parse(test::readFile(photos("photo_sub-1.json")).toStdString());
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : record.items()) {
+            keys.push_back(key);
+        }
+        QCOMPARE(keys, (std::vector<std::string>{"eventId", "submissionId", "photoFileName",
+                                                 "guestName", "guestMessage", "phoneNumber",
+                                                 "deviceId", "uploadedAt"}));
+        QCOMPARE(QString::fromStdString(record["deviceId"].get<std::string>()), m_deviceId);
+        QVERIFY(QString::fromStdString(record["uploadedAt"].get<std::string>()).endsWith(u'Z'));
+        QVERIFY(csv().contains(",photo_sub-1.jpg,Ann,Congratulations!,0123456789,"));
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+    }
+
+    void repeatedSubmissionsAreReplayed() {
+        startEvent(false);
+        QCOMPARE(upload({}).body, storedBody("sub-1", true, false));
+        const QDateTime written = QFileInfo(photos("photo_sub-1.jpg")).lastModified();
+        // The stored photo is kept; the repeat's photo is not looked at.
+        QCOMPARE(upload({.submissionId = "sub-1", .photo = "other"}).body,
+                 storedBody("sub-1", true, true));
+        // "sub 1" and "sub_1" are the same submission once sanitised.
+        QCOMPARE(upload({.submissionId = "sub 1"}).body, storedBody("sub_1", true, false));
+        QCOMPARE(upload({.submissionId = "sub_1"}).body, storedBody("sub_1", true, true));
+        QCOMPARE(QFileInfo(photos("photo_sub-1.jpg")).lastModified(), written);
+        QCOMPARE(csv().count('\n'), 3);
+    }
+
+    void concurrentDuplicatesWaitAndReplay() {
+        startEvent(false);
+        m_server->uploads().setWriteDelayForTesting(300);
+        const QByteArray body = multipartBody({.eventId = m_event.eventId()});
+        QNetworkReply* first = post(body, "multipart/form-data; boundary=" + boundary);
+        QNetworkReply* second = post(body, "multipart/form-data; boundary=" + boundary);
+        const QList<QByteArray> answers{finish(first).body, finish(second).body};
+        QVERIFY(answers.contains(storedBody("sub-1", true, false)));
+        QVERIFY(answers.contains(storedBody("sub-1", true, true)));
+        QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
+    }
+
+    void aSlowFirstCopyMakesTheDuplicateGiveUp() {
+        startEvent(false);
+        m_server->uploads().setWriteDelayForTesting(6500);
+        const QByteArray body = multipartBody({.eventId = m_event.eventId()});
+        QNetworkReply* first = post(body, "multipart/form-data; boundary=" + boundary);
+        QTest::qWait(200);
+        const HttpResult duplicate =
+            finish(post(body, "multipart/form-data; boundary=" + boundary));
+        QCOMPARE(duplicate.status, 409);
+        QCOMPARE(duplicate.body, QByteArray("This photo submission is still processing"));
+        QCOMPARE(finish(first).body, storedBody("sub-1", true, false));
+    }
+
+    void checksInOrder_data() {
+        QTest::addColumn<bool>("collectPhone");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray invalidPhone = "Invalid phone number";
+        const QByteArray required = "Photo, name, message, and submissionId are required";
+        const QByteArray inactive = "This event is not active";
+        QTest::newRow("ten digits") << true << "phoneNumber"
+                                    << "0123456789" << 200 << QByteArray();
+        QTest::newRow("space in phone") << true << "phoneNumber"
+                                        << "01234 56789" << 400 << invalidPhone;
+        QTest::newRow("country code") << true << "phoneNumber"
+                                      << "+441234567890" << 400 << invalidPhone;
+        QTest::newRow("nine digits") << true << "phoneNumber"
+                                     << "012345678" << 400 << invalidPhone;
+        QTest::newRow("empty phone") << true << "phoneNumber"
+                                     << "" << 200 << QByteArray();
+        QTest::newRow("phone ignored") << false << "phoneNumber"
+                                       << "call me" << 200 << QByteArray();
+        QTest::newRow("bad phone before event") << true << "phoneNumberAndEvent"
+                                                << "12" << 400 << invalidPhone;
+        QTest::newRow("no event id") << false << "noEventId"
+                                     << "" << 403 << inactive;
+        QTest::newRow("no event id, no name") << false << "noEventIdNoName"
+                                              << "" << 403 << inactive;
+        QTest::newRow("other event") << false << "eventId"
+                                     << "999" << 403 << inactive;
+        QTest::newRow("blank name") << false << "name"
+                                    << "   " << 400 << required;
+        QTest::newRow("blank message") << false << "message"
+                                       << "" << 400 << required;
+        QTest::newRow("blank submission") << false << "submissionId"
+                                          << " " << 400 << required;
+        QTest::newRow("empty photo") << false << "photo"
+                                     << "" << 400 << required;
+    }
+    void checksInOrder() {
+        QFETCH(bool, collectPhone);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        startEvent(collectPhone);
+        Upload sent;
+        if (field == "phoneNumber") {
+            sent.phoneNumber = value;
+        } else if (field == "phoneNumberAndEvent") {
+            sent.phoneNumber = value;
+            sent.eventId = "999";
+        } else if (field == "noEventId") {
+            sent.withEventId = false;
+        } else if (field == "noEventIdNoName") {
+            sent.withEventId = false;
+            sent.name.clear();
+        } else if (field == "eventId") {
+            sent.eventId = value;
+        } else if (field == "name") {
+            sent.name = value;
+        } else if (field == "message") {
+            sent.message = value;
+        } else if (field == "submissionId") {
+            sent.submissionId = value;
+        } else if (field == "photo") {
+            sent.photo = value.toUtf8();
+        }
+        const HttpResult result = upload(sent);
+        QCOMPARE(result.status, status);
+        if (status == 200) {
+            const Json record =
+                Json::parse(test::readFile(photos("photo_sub-1.json")).toStdString());
+            QCOMPARE(record.contains("phoneNumber"), collectPhone && !value.isEmpty());
+        } else {
+            QCOMPARE(result.body, body);
+            QCOMPARE(photoEntries(), QStringList());
+        }
+    }
+
+    void photoSizeLimit_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<int>("status");
+        QTest::newRow("at the limit") << qsizetype(15'728'640) << 200;
+        QTest::newRow("one byte over") << qsizetype(15'728'641) << 413;
+    }
+    void photoSizeLimit() {
+        QFETCH(qsizetype, size);
+        QFETCH(int, status);
+        startEvent(false);
+        const HttpResult result = upload({.photo = QByteArray(size, 'p')});
+        QCOMPARE(result.status, status);
+        if (status == 413) {
+            QCOMPARE(result.body, QByteArray("Photo is too large"));
+        } else {
+            QCOMPARE(QFileInfo(photos("photo_sub-1.jpg")).size(), size);
+        }
+    }
+
+    void bodyProblems_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answerStart");
+        QTest::newRow("no content type")
+            << QByteArray() << QByteArray("x") << 400 << QByteArray("Missing Content-Type");
+        QTest::newRow("plain text") << QByteArray("text/plain") << QByteArray("x") << 400
+                                    << QByteArray("Expected multipart/form-data");
+        QTest::newRow("empty boundary")
+            << QByteArray("multipart/form-data; boundary=\"\"") << QByteArray("x") << 400
+            << QByteArray("Expected multipart/form-data");
+        QTest::newRow("malformed content type")
+            << QByteArray("multipart/form-data; boundary") << QByteArray("x") << 500
+            << QByteArray("Upload failed: ");
+        QTest::newRow("truncated body") << QByteArray("multipart/form-data; boundary=" + boundary)
+                                        << QByteArray("--" + boundary + "\r\nContent-Dis") << 500
+                                        << QByteArray("Upload failed: ");
+        QTest::newRow("invalid utf-8 name")
+            << QByteArray("multipart/form-data; boundary=" + boundary)
+            << QByteArray(textPart("name", "\xc3\x28") + "--" + boundary + "--\r\n") << 500
+            << QByteArray("Upload failed: ");
+    }
+    void bodyProblems() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answerStart);
+        startEvent(false);
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
+                     .arg(m_server->port())
+                     .arg(*m_server->token(), m_deviceId)));
+        if (!contentType.isEmpty()) {
+            request.setRawHeader("Content-Type", contentType);
+        }
+        // Sent raw: the network client would add a Content-Type of its own.
+        test::ServerTestClient client(m_server->port());
+        QByteArray raw = "POST " +
+                         request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        if (!contentType.isEmpty()) {
+            raw += "Content-Type: " + contentType + "\r\n";
+        }
+        raw += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        const QByteArray answer = client.raw(raw);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
+        QVERIFY(answer.mid(answer.indexOf("\r\n\r\n") + 4).startsWith(answerStart));
+    }
+
+    void uploadsWhileTheEventFolderIsGone_data() {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("renamed away and back") << false;
+        QTest::newRow("deleted and restored") << true;
+    }
+    void uploadsWhileTheEventFolderIsGone() {
+        QFETCH(bool, deleted);
+        startEvent(false);
+        QCOMPARE(upload({.submissionId = "before"}).status, 200);
+        const QString aside = folder() + " aside";
+        QByteArray backup;
+        if (deleted) {
+            // Deleted for good; what is restored is a copy made earlier.
+            QVERIFY(QDir().mkpath(aside));
+            for (const QString& name : {QStringLiteral("event.json"), QStringLiteral("Photos")}) {
+                QVERIFY(QDir().rename(joinPath(folder(), name), joinPath(aside, name)));
+            }
+            QVERIFY(QDir(folder()).removeRecursively());
+        } else {
+            takeFolderAway(aside);
+        }
+
+        const HttpResult gone = upload({.submissionId = "gone"});
+        QCOMPARE(gone.status, 500);
+        QCOMPARE(gone.body, QByteArray("Upload failed: Exception: Event folder does not exist."));
+        // Nothing made in its place: the real folder can come back.
+        QVERIFY(!QFileInfo::exists(folder()));
+
+        putFolderBack(aside);
+        const HttpResult back = upload({.submissionId = "back"});
+        QCOMPARE(back.body, storedBody("back", true, false));
+        QCOMPARE(photoEntries(), (QStringList{"photo_back.jpg", "photo_back.json",
+                                              "photo_before.jpg", "photo_before.json"}));
+        QVERIFY(csv().contains(",photo_back.jpg,"));
+    }
+
+    // Devices keep uploading while the folder comes and goes: the server lives on, nothing is
+    // made where the folder was, and every photo answered 200 is in the folder at the end.
+    void uploadsWhileTheEventFolderComesAndGoes() {
+        startEvent(false);
+        const QString aside = folder() + " aside";
+        constexpr int streams = 4;
+        constexpr int perStream = 25;
+        QStringList stored;
+        int answered = 0;
+        int otherAnswers = 0;
+        bool madeAgain = false;
+        std::function<void(int, int)> send = [&](int stream, int index) {
+            const QString id = QStringLiteral("s%1-%2").arg(stream).arg(index);
+            QNetworkReply* reply =
+                post(multipartBody({.eventId = m_event.eventId(),
+                                    .submissionId = id,
+                                    .photo = QByteArray(64 * 1024, char('a' + stream))}),
+                     "multipart/form-data; boundary=" + boundary);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
+                const HttpResult result = finish(reply);
+                ++answered;
+                if (result.status == 200) {
+                    stored.append(id);
+                } else if (result.status != 500) {
+                    ++otherAnswers;
+                }
+                if (index + 1 < perStream) {
+                    send(stream, index + 1);
+                }
+            });
+        };
+        for (int stream = 0; stream < streams; ++stream) {
+            send(stream, 0);
+        }
+        bool away = false;
+        QTimer toggle;
+        connect(&toggle, &QTimer::timeout, this, [&] {
+            if (away) {
+                madeAgain = madeAgain || QFileInfo::exists(folder());
+                away = !QDir().rename(aside, folder());
+            } else {
+                away = QDir().rename(folder(), aside);
+            }
+        });
+        toggle.start(40);
+        QVERIFY(QTest::qWaitFor([&] { return answered == streams * perStream; }, 120000));
+        toggle.stop();
+        if (away) {
+            madeAgain = madeAgain || QFileInfo::exists(folder());
+            putFolderBack(aside);
+        }
+        QVERIFY(!madeAgain);
+        QCOMPARE(otherAnswers, 0);
+        QVERIFY(!stored.isEmpty());
+        for (const QString& id : stored) {
+            QVERIFY2(QFile::exists(photos("photo_" + id + ".jpg")), qPrintable(id));
+            QVERIFY2(QFile::exists(photos("photo_" + id + ".json")), qPrintable(id));
+        }
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+        test::ServerTestClient client(m_server->port());
+        QCOMPARE(client.get("/health").status, 200);
+    }
+
+    // In an event that already holds many photos, with devices uploading at once, an answer
+    // that says the CSV is synced finds its row in the CSV at once.
+    void syncedAnswersHaveTheirRow() {
+        startEvent(false);
+        QDir().mkpath(photos());
+        for (int i = 0; i < 3000; ++i) {
+            const QString id = QStringLiteral("old-%1").arg(i);
+            Json record = Json::object();
+            record["eventId"] = jsonString(m_event.eventId());
+            record["submissionId"] = jsonString(id);
+            record["photoFileName"] = jsonString("photo_" + id + ".jpg");
+            record["guestName"] = "Guest";
+            record["guestMessage"] = "Hi";
+            record["deviceId"] = nullptr;
+            record["uploadedAt"] =
+                jsonString(DateTime::fromMicrosecondsSinceEpoch(
+                               qint64(i) * 1'000'000 + 1'700'000'000'000'000, true)
+                               .toIsoString());
+            test::writeFile(photos("photo_" + id + ".json"), dumpJson(record));
+            test::writeFile(photos("photo_" + id + ".jpg"), "jpeg");
+        }
+        constexpr int streams = 8;
+        constexpr int perStream = 30;
+        int answered = 0;
+        int synced = 0;
+        QStringList missing;
+        std::function<void(int, int)> send = [&](int stream, int index) {
+            const QString id = QStringLiteral("new%1-%2").arg(stream).arg(index);
+            QNetworkReply* reply =
+                post(multipartBody({.eventId = m_event.eventId(), .submissionId = id}),
+                     "multipart/form-data; boundary=" + boundary);
+            connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
+                const HttpResult result = finish(reply);
+                ++answered;
+                if (result.body == storedBody(id, true, false)) {
+                    ++synced;
+                    if (!csv().contains(",photo_" + id + ".jpg,")) {
+                        missing.append(id);
+                    }
+                }
+                if (index + 1 < perStream) {
+                    send(stream, index + 1);
+                }
+            });
+        };
+        for (int stream = 0; stream < streams; ++stream) {
+            send(stream, 0);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return answered == streams * perStream; }, 120000));
+        QCOMPARE(missing, QStringList());
+        QVERIFY(synced > 0);
+        QCOMPARE(csv().count('\n'), 1 + 3000 + streams * perStream);
+    }
+
+#ifdef Q_OS_UNIX
+    // A disk that takes only part of a photo: the answer gives the system's reason, and no
+    // ".part" file is left behind.
+    void aFailedWriteLeavesNoPartFiles() {
+        startEvent(false);
+        QCOMPARE(upload({.submissionId = "small"}).status, 200);
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = 100 * 1024;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const HttpResult result =
+            upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')});
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(result.status, 500);
+        QVERIFY2(result.body.startsWith("Upload failed: "), result.body.constData());
+        QVERIFY2(result.body.contains("File too large"), result.body.constData());
+        QVERIFY2(!result.body.contains("Unknown error"), result.body.constData());
+        QCOMPARE(photoEntries(), (QStringList{"photo_small.jpg", "photo_small.json"}));
+        // Nothing held back: the same submission goes through once the disk has room.
+        QCOMPARE(upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')}).body,
+                 storedBody("big", true, false));
+    }
+#endif
+
+    void lockedCsvLeavesTheSyncPending() {
+        startEvent(false);
+        const QString csvPath = joinPath(m_event.eventFolderPath(), "guest_data.csv");
+        QFile::remove(csvPath);
+        // A folder where the CSV should be cannot be read or replaced, like a locked file.
+        QDir().mkpath(joinPath(csvPath, "locked"));
+        const HttpResult result = upload({});
+        QCOMPARE(result.status, 200);
+        QCOMPARE(result.body, storedBody("sub-1", false, false));
+        QVERIFY(QFile::exists(photos("photo_sub-1.jpg")));
+    }
+
+    void aiUploadsAreNeverStored_data() {
+        QTest::addColumn<QString>("styleId");
+        QTest::addColumn<bool>("aiEnabled");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("unknown style") << "nope" << true << 400 << unknownStyleBody();
+        QTest::newRow("gateway id, not a published style")
+            << "event:ref-s1" << true << 400 << unknownStyleBody();
+        QTest::newRow("switch off") << "s1" << false << 400 << unknownStyleBody();
+        QTest::newRow("no gateway") << "s1" << true << 503 << gatewayUnavailableBody();
+    }
+    void aiUploadsAreNeverStored() {
+        QFETCH(QString, styleId);
+        QFETCH(bool, aiEnabled);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const QString prompt = QStringLiteral("Gold");
+        const EventAiStyle style(EventAiStyle::Fields{.id = "s1",
+                                                      .name = "Golden",
+                                                      .prompt = prompt,
+                                                      .gatewayStyleRef = "ref-s1",
+                                                      .gatewayPromptHash = aiPromptHash(prompt),
+                                                      .gatewayRevision = 1});
+        startEvent(false, EventAiSettings(aiEnabled, {style}));
+        const HttpResult result = upload({.styleId = styleId});
+        QCOMPARE(result.status, status);
+        QCOMPARE(result.body, body);
+        QCOMPARE(photoEntries(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadPipeline)
+#include "test_upload_pipeline.moc"

@@ -1,0 +1,121 @@
+#include "support/screenshots.h"
+#include "ui/home/ai_gateway_settings_dialog.h"
+#include "ui/home/operator_home_page.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+using Source = KeychainCredentialProvider::KeySource;
+
+class TestAiGatewaySettingsDialog : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<KeychainCredentialProvider> m_provider;
+    QList<AiGatewaySettings> m_applied;
+
+    std::unique_ptr<AiGatewaySettingsDialog> makeDialog() {
+        auto dialog = std::make_unique<AiGatewaySettingsDialog>(
+            m_provider, *m_settings,
+            [this](const AiGatewaySettings& settings) { m_applied.append(settings); });
+        dialog->show();
+        dialog->adjustSize();
+        return dialog;
+    }
+
+private slots:
+    void initTestCase() {
+        Theme::apply(*qApp);
+        qunsetenv(KeychainCredentialProvider::accountKeyVariable);
+        qunsetenv(AiGatewaySettings::baseUrlVariable);
+        qunsetenv(AiGatewaySettings::caFileVariable);
+    }
+    void init() {
+        m_settings =
+            std::make_unique<QSettings>(m_dir.filePath("settings.ini"), QSettings::IniFormat);
+        m_settings->clear();
+        // No credential store in tests: the key stays in memory.
+        m_provider = std::make_shared<KeychainCredentialProvider>(false);
+        m_applied.clear();
+    }
+
+    void anHttpAddressIsRefused() {
+        const auto dialog = makeDialog();
+        dialog->baseUrlField()->setText(QStringLiteral("http://gateway.example.com"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QVERIFY(dialog->errorLabel()->isVisible());
+        QVERIFY(dialog->errorLabel()->text().contains(u"https://"));
+        QVERIFY(m_applied.isEmpty());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!m_settings->contains("AiGateway/baseUrl"));
+        dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_http_refused.png");
+    }
+
+    void savesTheAddressAndKeepsTheKeyOutOfTheSettings() {
+        const auto dialog = makeDialog();
+        QCOMPARE(dialog->accountKeyField()->echoMode(), QLineEdit::Password);
+        QTRY_COMPARE(dialog->keyStateLabel()->text(),
+                     AiGatewaySettingsDialog::keyStateText(Source::None));
+        QVERIFY(!dialog->removeKeyButton()->isEnabled());
+
+        dialog->baseUrlField()->setText(QStringLiteral("https://127.0.0.1:8443"));
+        dialog->accountKeyField()->setText(QStringLiteral("secret-account-key"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_applied.size(), 1);
+        QCOMPARE(m_applied[0].baseUrl, QStringLiteral("https://127.0.0.1:8443"));
+        QCOMPARE(dialog->accountKeyField()->text(), QString());
+        // Without a credential store the dialog stays open and says so.
+        QTRY_COMPARE(dialog->keyStateLabel()->text(),
+                     AiGatewaySettingsDialog::keyStateText(Source::MemoryOnly));
+        QVERIFY(dialog->removeKeyButton()->isEnabled());
+        dialog->adjustSize();
+        dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_memory_only.png");
+
+        m_settings->sync();
+        QFile file(m_settings->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("https://127.0.0.1:8443"));
+        QVERIFY(!stored.contains("secret-account-key"));
+
+        QTest::mouseClick(dialog->removeKeyButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog->keyStateLabel()->text(),
+                     AiGatewaySettingsDialog::keyStateText(Source::None));
+        QVERIFY(!QCoro::waitFor(m_provider->readAiGatewayCredential()));
+    }
+
+    void anEmptyAddressSwitchesTheGatewayOff() {
+        m_settings->setValue("AiGateway/baseUrl", "https://old.example.com");
+        const auto dialog = makeDialog();
+        QCOMPARE(dialog->baseUrlField()->text(), QStringLiteral("https://old.example.com"));
+        dialog->baseUrlField()->clear();
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_applied.size(), 1);
+        QVERIFY(m_applied[0].baseUrl.isEmpty());
+        QVERIFY(!m_applied[0].makeClient());
+        QTRY_VERIFY(!dialog->isVisible());
+    }
+
+    void theHomeScreenLeadsHere() {
+        OperatorHomePage home;
+        home.resize(1000, 700);
+        home.show();
+        QSignalSpy requested(&home, &OperatorHomePage::aiGatewaySettingsRequested);
+        QVERIFY(home.aiGatewayButton()->isVisible());
+        QTest::mouseClick(home.aiGatewayButton(), Qt::LeftButton);
+        QCOMPARE(requested.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAiGatewaySettingsDialog)
+#include "test_ai_gateway_settings_dialog.moc"

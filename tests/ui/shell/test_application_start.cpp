@@ -1,0 +1,93 @@
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "ui/home/operator_home_page.h"
+#include "ui/placeholder/placeholder_page.h"
+#include "ui/shell/application_start.h"
+#include "ui/shell/quorvel_event_app.h"
+#include "ui/shell/screen_stack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+
+namespace {
+
+QCoro::Task<> noServer() {
+    co_return;
+}
+
+} // namespace
+
+class TestApplicationStart : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_appData;
+    QTemporaryDir m_events;
+
+    EventModel createEvent(const QString& name) {
+        return EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                        .eventName = name,
+                                        .saveLocation = m_events.path()});
+    }
+
+    static QWidget* firstScreen(QWidget* window) {
+        auto* app = qobject_cast<QuorvelEventApp*>(window);
+        return app ? app->screens()->top() : nullptr;
+    }
+
+private slots:
+    void init() {
+        qputenv("APPDATA", m_appData.path().toUtf8());
+        EventFiles::clearCurrentEvent();
+    }
+
+    void withoutPointerShowsHome_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("empty") << "";
+        QTest::newRow("object without type") << "{}";
+        QTest::newRow("not json") << "{live";
+        QTest::newRow("other type") << "{\"type\":\"dashboard\"}";
+    }
+    void withoutPointerShowsHome() {
+        QFETCH(QString, argument);
+        const auto window = ApplicationStart::createWindow(argument, {.stopServer = noServer});
+        QVERIFY(qobject_cast<OperatorHomePage*>(firstScreen(window.get())));
+    }
+
+    void runningEventOpensItsDashboard() {
+        const EventModel event = createEvent("Gala");
+        const auto window = ApplicationStart::createWindow({}, {.stopServer = noServer});
+        auto* dashboard = qobject_cast<PlaceholderPage*>(firstScreen(window.get()));
+        QVERIFY(dashboard);
+        QCOMPARE(dashboard->title(), event.eventName());
+    }
+
+    void pausedEventShowsHomeAndForgetsThePointer() {
+        EventFiles::pauseEvent(createEvent("Paused Gala"));
+        // Paused since the pointer was written: put a stale pointer back.
+        const EventModel stale = EventFiles::loadEvent(joinPath(m_events.path(), "Paused Gala"))
+                                     .copyWith({.status = EventStatus::Running});
+        EventFiles::setCurrentEvent(stale);
+        const auto window = ApplicationStart::createWindow({}, {.stopServer = noServer});
+        QVERIFY(qobject_cast<OperatorHomePage*>(firstScreen(window.get())));
+        QVERIFY(!QFile::exists(EventFiles::currentEventFile()));
+    }
+
+    void liveWallArgumentShowsOnlyTheLiveWall() {
+        // A pointer that would be forgotten if it were read.
+        const EventModel event = createEvent("Wall Gala");
+        QDir(event.eventFolderPath()).removeRecursively();
+        const auto window = ApplicationStart::createWindow(
+            QStringLiteral("{\"type\":\"live_wall\",\"eventFolderPath\":\"x\"}"),
+            {.stopServer = noServer});
+        QVERIFY(!qobject_cast<QuorvelEventApp*>(window.get()));
+        QCOMPARE(window->objectName(), QStringLiteral("liveWallWindow"));
+        QVERIFY(QFile::exists(EventFiles::currentEventFile()));
+    }
+};
+
+QTEST_MAIN(TestApplicationStart)
+#include "test_application_start.moc"

@@ -1,0 +1,158 @@
+#include "server/local_event_server.h"
+#include "support/server_test_client.h"
+#include "support/test_support.h"
+#include "ui/home/operator_home_page.h"
+#include "ui/kit/start_action_card.h"
+#include "ui/kit/theme.h"
+#include "ui/placeholder/placeholder_page.h"
+#include "ui/shell/quorvel_event_app.h"
+#include "ui/shell/screen_stack.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace glimmora;
+
+namespace {
+
+// A server stop that takes a while and records when it finished.
+struct StopRecorder {
+    int calls = 0;
+    bool finished = false;
+
+    AppServerLifecycleController::StopServer operation() {
+        return [this]() -> QCoro::Task<> {
+            ++calls;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(50);
+            co_await timer;
+            finished = true;
+        };
+    }
+};
+
+EventModel runningEvent() {
+    return EventModel(EventModel::Fields{.eventId = "7",
+                                         .eventName = "Spring Gala",
+                                         .eventFolderPath = "/events/Spring Gala",
+                                         .status = EventStatus::Running});
+}
+
+} // namespace
+
+class TestQuorvelEventApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void firstScreenFollowsTheInitialEvent() {
+        StopRecorder stop;
+        QuorvelEventApp home(std::nullopt, {.stopServer = stop.operation()});
+        QCOMPARE(home.windowTitle(), QStringLiteral("GLIMMORA"));
+        QVERIFY(qobject_cast<OperatorHomePage*>(home.screens()->top()));
+
+        QuorvelEventApp dashboard(runningEvent(), {.stopServer = stop.operation()});
+        auto* page = qobject_cast<PlaceholderPage*>(dashboard.screens()->top());
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("Spring Gala"));
+        QVERIFY(!page->backButton());
+    }
+
+    void startCardsOpenScreensAndBackReturns() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
+        auto* home = qobject_cast<OperatorHomePage*>(app.screens()->top());
+        QTest::mouseClick(home->createEventCard(), Qt::LeftButton);
+        auto* create = qobject_cast<PlaceholderPage*>(app.screens()->top());
+        QVERIFY(create);
+        QCOMPARE(create->title(), QStringLiteral("Create Event"));
+        emit create->backRequested();
+        QCOMPARE(app.screens()->top(), home);
+        QTest::mouseClick(home->loadEventCard(), Qt::LeftButton);
+        QCOMPARE(qobject_cast<PlaceholderPage*>(app.screens()->top())->title(),
+                 QStringLiteral("Load Event"));
+    }
+
+    void closingStopsTheServerFirst() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        // Still open while the server stops; a second close request does not stop it twice.
+        QVERIFY(app.isVisible());
+        app.close();
+        QTRY_VERIFY(!app.isVisible());
+        QVERIFY(stop.finished);
+        QCOMPARE(stop.calls, 1);
+    }
+
+    void closingWhenTheServerStopsAtOnce() {
+        // A server that is not running stops without waiting.
+        LocalEventServer idle(0);
+        QuorvelEventApp app(std::nullopt, {.stopServer = [&idle] { return idle.stop(); }});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY(!app.isVisible());
+    }
+
+    void closingTellsConnectedDevicesFirst() {
+        LocalEventServer server(0);
+        server.configureEvent({.eventId = "E1",
+                               .eventName = "Gala",
+                               .clientName = "Acme",
+                               .eventFolderPath = "/events/Gala",
+                               .isActive = true});
+        test::wait(server.start());
+        test::ServerTestClient client(server.port());
+        const QString query =
+            QStringLiteral("/join?eventId=E1&generation=1&token=%1&v=1").arg(*server.token());
+        const QByteArray join = client.get(query).body;
+        const QString deviceId = QString::fromUtf8(join.mid(join.indexOf("deviceId") + 11, 16));
+        test::TestDeviceSocket device(server.port(), *server.token(), deviceId);
+        QVERIFY(device.waitConnected());
+
+        QuorvelEventApp app(std::nullopt, {.stopServer = [&server] { return server.stop(); }});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY(!app.isVisible());
+        // By the time the window has closed, the device was told and its socket closed.
+        QVERIFY(device.waitClosed());
+        QCOMPARE(
+            device.messages.last(),
+            QStringLiteral(
+                "{\"type\":\"event_state\",\"status\":\"server_stopped\",\"eventId\":\"E1\"}"));
+        QCOMPARE(device.socket.closeReason(), QStringLiteral("SERVER_STOPPED"));
+        QVERIFY(!server.isListening());
+    }
+
+    void exitRequestsStopTheServerFirst() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
+        QEvent quit(QEvent::Quit);
+        QVERIFY(QCoreApplication::sendEvent(qApp, &quit));
+        QCOMPARE(stop.calls, 1);
+        QTRY_VERIFY(stop.finished);
+    }
+
+    void lifecycleChannelAnswersTheHost() {
+        StopRecorder stop;
+        auto app = std::make_unique<QuorvelEventApp>(std::nullopt,
+                                                     ShellServices{.stopServer = stop.operation()});
+        NativeMethodChannel& channel =
+            NativeMethodChannel::named(QStringLiteral("com.quorvel.event/app_lifecycle"));
+        QVERIFY(channel.hasHandler());
+        app.reset();
+        QVERIFY(!channel.hasHandler());
+    }
+};
+
+QTEST_MAIN(TestQuorvelEventApp)
+#include "test_quorvel_event_app.moc"
