@@ -32,7 +32,7 @@ private slots:
     void overlappingRequestsEachEndOnce() {
         QFETCH(bool, foldersExist);
         QStringList folders;
-        for (const QString name : {QStringLiteral("First"), QStringLiteral("Second")}) {
+        for (const QString& name : {QStringLiteral("First"), QStringLiteral("Second")}) {
             folders.append(foldersExist
                                ? EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
                                                           .eventName = name,

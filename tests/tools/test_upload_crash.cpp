@@ -90,7 +90,7 @@ private slots:
             {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
         const QString folder = event.eventFolderPath();
         const QString aside = folder + " aside";
-        const quint16 port = freePort();
+        const quint16 port = test::freePort();
         QUrl link;
         QProcess* host = startHost(folder, port, &link);
         QVERIFY(host);
