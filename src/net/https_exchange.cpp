@@ -1,9 +1,9 @@
 #include "net/https_exchange.h"
 
+#include "base/signal_wait.h"
 #include "base/thread_hop.h"
 #include "net/byte_segments_device.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -104,7 +104,10 @@ QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
     });
     connectLimit.start();
     if (!reply->isFinished()) {
-        co_await reply.get();
+        // Resumed from the event loop, not inside the reply's own finished signal: the reply and
+        // its manager are deleted below, and the network layer goes on using the reply after
+        // that signal returns.
+        co_await waitForSignal(reply.get(), &QNetworkReply::finished);
     }
     connectLimit.stop();
     headLimit.stop();
