@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "base/json_values.h"
 #include "event/event_files.h"
+#include "event/event_folder_names.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -94,7 +95,7 @@ const QStringList acceptedHeaders = {
 };
 
 QString photosFolder(const QString& eventFolder) {
-    return joinPath(eventFolder, QStringLiteral("Photos"));
+    return joinPath(eventFolder, EventFolderNames::photosFolder);
 }
 
 // Regular files directly inside the folder, links not followed. Raises on a listing failure.
@@ -333,7 +334,7 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
     FileSystem::createDirectories(photos);
     const EventModel event = EventFiles::loadEvent(eventFolder);
     const bool phone = event.collectPhoneNumber();
-    const QString csvFile = joinPath(eventFolder, QStringLiteral("guest_data.csv"));
+    const QString csvFile = joinPath(eventFolder, EventFolderNames::guestCsv);
 
     const std::lock_guard rebuilding(rebuildMutex);
     IndexLease index(photos);

@@ -7,6 +7,7 @@
 #include "base/file_system.h"
 #include "base/json_values.h"
 #include "base/utf8.h"
+#include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
@@ -44,9 +45,9 @@ struct SubmissionFiles {
     QString record;
 
     SubmissionFiles(const QString& eventFolder, const QString& submissionId)
-        : photos(joinPath(eventFolder, QStringLiteral("Photos"))),
-          photo(joinPath(photos, QStringLiteral("photo_%1.jpg").arg(submissionId))),
-          record(joinPath(photos, QStringLiteral("photo_%1.json").arg(submissionId))) {}
+        : photos(joinPath(eventFolder, EventFolderNames::photosFolder)),
+          photo(joinPath(photos, EventFolderNames::photoFileName(submissionId))),
+          record(joinPath(photos, EventFolderNames::photoRecordFileName(submissionId))) {}
 
     bool complete() const { return FileSystem::isFile(photo) && FileSystem::isFile(record); }
 };
@@ -168,7 +169,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     Json record = Json::object();
     record["eventId"] = jsonString(eventId);
     record["submissionId"] = jsonString(submissionId);
-    record["photoFileName"] = jsonString(QStringLiteral("photo_%1.jpg").arg(submissionId));
+    record["photoFileName"] = jsonString(EventFolderNames::photoFileName(submissionId));
     record["guestName"] = jsonString(name);
     record["guestMessage"] = jsonString(message);
     if (collectPhone && !phoneNumber.isEmpty()) {
@@ -191,7 +192,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
                                                 QString submissionId, StoredPhoto photo,
                                                 QByteArray record, bool stored) {
     const SubmissionFiles files(eventFolder, submissionId);
-    const QString fileName = QStringLiteral("photo_%1.jpg").arg(submissionId);
+    const QString fileName = EventFolderNames::photoFileName(submissionId);
     if (stored) {
         co_return co_await replay(eventFolder, fileName, files.record);
     }
