@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "event/event_document.h"
 #include "event/event_folder_names.h"
+#include "event/guest_csv_format.h"
 
 #include <QRegularExpression>
 
@@ -140,8 +141,9 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
         FileSystem::createDirectories(joinPath(staging, EventFolderNames::photosFolder));
         AtomicFile::writeString(joinPath(staging, EventFolderNames::eventDocument),
                                 event.toJsonString(), false);
-        FileSystem::writeDurably(joinPath(staging, EventFolderNames::guestCsv),
-                                 (guestCsvHeader(request.collectPhoneNumber) + u'\n').toUtf8());
+        FileSystem::writeDurably(
+            joinPath(staging, EventFolderNames::guestCsv),
+            (GuestCsvFormat::header(request.collectPhoneNumber) + u'\n').toUtf8());
         if (!FileSystem::isFile(joinPath(staging, EventFolderNames::eventDocument)) ||
             !FileSystem::isFile(joinPath(staging, EventFolderNames::guestCsv)) ||
             !FileSystem::isDirectory(joinPath(staging, EventFolderNames::photosFolder))) {
@@ -304,11 +306,6 @@ QString EventFiles::currentEventFile() {
 
 QString EventFiles::lastEventLocationFile() {
     return joinPath(applicationFilesFolder(), EventFolderNames::lastEventLocation);
-}
-
-QString EventFiles::guestCsvHeader(bool collectPhoneNumber) {
-    return collectPhoneNumber ? QStringLiteral("S.No,photo,name,message,phone,date,time")
-                              : QStringLiteral("S.No,photo,name,message,date,time");
 }
 
 } // namespace glimmora

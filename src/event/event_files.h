@@ -46,8 +46,6 @@ public:
     static QString generateEventId();
     static QString currentEventFile();
     static QString lastEventLocationFile();
-    // The header of a new or rebuilt guest CSV.
-    static QString guestCsvHeader(bool collectPhoneNumber);
 };
 
 } // namespace glimmora
