@@ -14,6 +14,7 @@
 #include "base/json_values.h"
 #include "bench_support.h"
 #include "event/event_files.h"
+#include "event/guest_csv_format.h"
 #include "event/guest_export_record.h"
 #include "event/guest_records.h"
 #include "net/multipart_reader.h"
@@ -684,12 +685,11 @@ void benchCsvPieces(const QString& eventFolder) {
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        QString text = EventFiles::guestCsvHeader(false) + u'\n';
+        QString text = GuestCsvFormat::header(false) + u'\n';
         int serial = 0;
         for (const GuestExportRecord& guest : guests) {
-            text += GuestRecords::buildGuestCsvRow(false, ++serial, guest.photoFileName,
-                                                   guest.guestName, guest.guestMessage, {},
-                                                   guest.uploadedAt);
+            text += GuestCsvFormat::row(false, ++serial, guest.photoFileName, guest.guestName,
+                                        guest.guestMessage, {}, guest.uploadedAt);
             text += u'\n';
         }
         csv = text.toUtf8();

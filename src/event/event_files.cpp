@@ -5,6 +5,8 @@
 #include "base/atomic_file.h"
 #include "base/file_system.h"
 #include "event/event_document.h"
+#include "event/event_folder_names.h"
+#include "event/guest_csv_format.h"
 
 #include <QRegularExpression>
 
@@ -15,10 +17,6 @@
 namespace glimmora {
 
 namespace {
-
-const QString eventDocumentName = QStringLiteral("event.json");
-const QString photosFolderName = QStringLiteral("Photos");
-const QString guestCsvName = QStringLiteral("guest_data.csv");
 
 EventModel saveWithStatus(const EventModel& event, EventStatus status) {
     const EventModel changed =
@@ -36,7 +34,7 @@ EventModel EventFiles::readEventModelFromFile(const QString& file) {
 }
 
 EventModel EventFiles::loadEvent(const QString& folder) {
-    const QString document = joinPath(folder, eventDocumentName);
+    const QString document = joinPath(folder, EventFolderNames::eventDocument);
     const QString backup = document + QStringLiteral(".bak");
     // Held across read and repair so a write in progress is never mistaken for a broken file.
     const std::lock_guard guard(AtomicFile::lockFor(document));
@@ -77,7 +75,7 @@ void EventFiles::saveEvent(const EventModel& event) {
         throw AppError::plain(
             QStringLiteral("Cannot save event because its event folder does not exist."));
     }
-    AtomicFile::writeString(joinPath(event.eventFolderPath(), eventDocumentName),
+    AtomicFile::writeString(joinPath(event.eventFolderPath(), EventFolderNames::eventDocument),
                             event.toJsonString());
     if (event.status() == EventStatus::Running) {
         setCurrentEvent(event);
@@ -118,8 +116,7 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
     }
     const QString eventId = generateEventId();
     const QString staging =
-        joinPath(request.saveLocation,
-                 QStringLiteral(".") + folderName + QStringLiteral("_creating_") + eventId);
+        joinPath(request.saveLocation, EventFolderNames::stagingFolder(folderName, eventId));
     if (FileSystem::exists(staging)) {
         FileSystem::removeRecursively(staging);
     }
@@ -141,13 +138,15 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
 
     try {
         FileSystem::createDirectories(staging);
-        FileSystem::createDirectories(joinPath(staging, photosFolderName));
-        AtomicFile::writeString(joinPath(staging, eventDocumentName), event.toJsonString(), false);
-        FileSystem::writeDurably(joinPath(staging, guestCsvName),
-                                 (guestCsvHeader(request.collectPhoneNumber) + u'\n').toUtf8());
-        if (!FileSystem::isFile(joinPath(staging, eventDocumentName)) ||
-            !FileSystem::isFile(joinPath(staging, guestCsvName)) ||
-            !FileSystem::isDirectory(joinPath(staging, photosFolderName))) {
+        FileSystem::createDirectories(joinPath(staging, EventFolderNames::photosFolder));
+        AtomicFile::writeString(joinPath(staging, EventFolderNames::eventDocument),
+                                event.toJsonString(), false);
+        FileSystem::writeDurably(
+            joinPath(staging, EventFolderNames::guestCsv),
+            (GuestCsvFormat::header(request.collectPhoneNumber) + u'\n').toUtf8());
+        if (!FileSystem::isFile(joinPath(staging, EventFolderNames::eventDocument)) ||
+            !FileSystem::isFile(joinPath(staging, EventFolderNames::guestCsv)) ||
+            !FileSystem::isDirectory(joinPath(staging, EventFolderNames::photosFolder))) {
             throw AppError::plain(QStringLiteral("Event package creation was incomplete."));
         }
         FileSystem::rename(staging, finalFolder);
@@ -302,16 +301,11 @@ QString EventFiles::generateEventId() {
 }
 
 QString EventFiles::currentEventFile() {
-    return joinPath(applicationFilesFolder(), QStringLiteral("current_event.json"));
+    return joinPath(applicationFilesFolder(), EventFolderNames::currentEventPointer);
 }
 
 QString EventFiles::lastEventLocationFile() {
-    return joinPath(applicationFilesFolder(), QStringLiteral("last_event_location.json"));
-}
-
-QString EventFiles::guestCsvHeader(bool collectPhoneNumber) {
-    return collectPhoneNumber ? QStringLiteral("S.No,photo,name,message,phone,date,time")
-                              : QStringLiteral("S.No,photo,name,message,date,time");
+    return joinPath(applicationFilesFolder(), EventFolderNames::lastEventLocation);
 }
 
 } // namespace glimmora

@@ -40,12 +40,12 @@ public:
     static std::optional<QString> loadLastEventLocation();
     static void saveLastEventLocation(const QString& path);
 
+    // The event folder's name for an event name (the export names its folder by a rule of its
+    // own, EventExportService::exportFolderName).
     static QString sanitizeFolderName(const QString& name);
     static QString generateEventId();
     static QString currentEventFile();
     static QString lastEventLocationFile();
-    // The header of a new or rebuilt guest CSV.
-    static QString guestCsvHeader(bool collectPhoneNumber);
 };
 
 } // namespace glimmora

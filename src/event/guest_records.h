@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/date_time.h"
 #include "event/guest_export_record.h"
 
 #include <QList>
@@ -9,8 +8,9 @@
 
 namespace glimmora {
 
-// Guest photo records in an event's "Photos" folder and the guest CSV built from them.
-// Every operation blocks and is safe on any thread; EventStorage runs them off the UI thread.
+// Guest photo records in an event's "Photos" folder and the guest CSV built from them (the
+// record index, the rebuild and the CSV format do the work). Every operation blocks and is safe
+// on any thread; EventStorage runs them off the UI thread.
 class GuestRecords {
 public:
     // Rebuilds "guest_data.csv" from every complete record. False when the CSV could not be
@@ -27,16 +27,6 @@ public:
     static QList<GuestExportRecord> loadGuestExportRecords(const QString& eventFolder);
     // Photos (".jpg", ".jpeg", ".png", ".webp") directly inside "Photos"; 0 when unreadable.
     static int countEventPhotos(const QString& eventFolder);
-
-    static QString escapeCsv(const QString& field);
-    static QString buildGuestCsvRow(bool collectPhoneNumber, int serial,
-                                    const QString& photoFileName, const QString& guestName,
-                                    const QString& guestMessage, const QString& phoneNumber,
-                                    const DateTime& localTime);
-    // The row after its serial number and comma, without the line break.
-    static QString buildGuestCsvRowTail(bool collectPhoneNumber, const QString& photoFileName,
-                                        const QString& guestName, const QString& guestMessage,
-                                        const QString& phoneNumber, const DateTime& localTime);
 };
 
 } // namespace glimmora

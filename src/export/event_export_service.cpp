@@ -4,6 +4,7 @@
 #include "base/app_paths.h"
 #include "base/background.h"
 #include "base/file_system.h"
+#include "event/event_folder_names.h"
 #include "event/event_storage.h"
 #include "export/display_photo_renderer.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 const QString originalPhotosFolder = QStringLiteral("Original Photos");
 const QString displayPhotosFolder = QStringLiteral("Display Photos");
-const QString guestCsvName = QStringLiteral("guest_data.csv");
-const QString photosFolder = QStringLiteral("Photos");
 
 struct RenderOutcome {
     QByteArray png;
@@ -45,7 +44,8 @@ private:
 void prepareExportFolder(const QString& eventFolder, const QString& exportFolder) {
     FileSystem::createDirectories(joinPath(exportFolder, originalPhotosFolder));
     FileSystem::createDirectories(joinPath(exportFolder, displayPhotosFolder));
-    FileSystem::copyFile(joinPath(eventFolder, guestCsvName), joinPath(exportFolder, guestCsvName));
+    FileSystem::copyFile(joinPath(eventFolder, EventFolderNames::guestCsv),
+                         joinPath(exportFolder, EventFolderNames::guestCsv));
 }
 
 // Renders still running when an export fails are waited for, so nothing outlives it.
@@ -106,7 +106,8 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     std::deque<QFuture<RenderOutcome>> inFlight;
     int started = 0;
     const auto photoPath = [&](int index) {
-        return joinPath(eventFolder, photosFolder, records.at(index).photoFileName);
+        return joinPath(eventFolder, EventFolderNames::photosFolder,
+                        records.at(index).photoFileName);
     };
     for (int index = 0; index < total; ++index) {
         while (started < total && started < index + window) {

@@ -35,7 +35,8 @@ public:
                                                Progress progress);
     bool isExporting() const { return m_exporting; }
 
-    // The event name made safe as a folder name; "Event" when nothing is left.
+    // The event name made safe as the export's folder name; "Event" when nothing is left. Its own
+    // rule, not the event folder's (EventFiles::sanitizeFolderName): runs of blanks stay.
     static QString exportFolderName(const QString& eventName);
     static QString exportFolderPath(const QString& destination, const QString& eventName);
     // The photo file name without its last extension.

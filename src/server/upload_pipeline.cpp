@@ -1,13 +1,13 @@
 #include "server/upload_pipeline.h"
 
 #include "base/app_error.h"
-#include "base/app_paths.h"
 #include "base/background.h"
 #include "base/date_time.h"
-#include "base/file_system.h"
 #include "base/json_values.h"
 #include "base/utf8.h"
+#include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
+#include "event/photo_submission.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
 #include "server/local_event_server.h"
@@ -36,20 +36,6 @@ HttpResponse storedAnswer(const QString& fileName, bool csvSynced, bool replayed
     body["replayed"] = replayed;
     return HttpResponse::json(200, body);
 }
-
-// The photo and record files of one submission.
-struct SubmissionFiles {
-    QString photos;
-    QString photo;
-    QString record;
-
-    SubmissionFiles(const QString& eventFolder, const QString& submissionId)
-        : photos(joinPath(eventFolder, QStringLiteral("Photos"))),
-          photo(joinPath(photos, QStringLiteral("photo_%1.jpg").arg(submissionId))),
-          record(joinPath(photos, QStringLiteral("photo_%1.json").arg(submissionId))) {}
-
-    bool complete() const { return FileSystem::isFile(photo) && FileSystem::isFile(record); }
-};
 
 // Removes the submission's key when the request that owns it ends, however it ends.
 class InFlightKey {
@@ -124,7 +110,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
         const QString submissionId =
             LocalEventServer::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
         form.stored = !folderBefore.isEmpty() && !submissionId.isEmpty() &&
-                      SubmissionFiles(folderBefore, submissionId).complete();
+                      PhotoSubmission(folderBefore, submissionId).complete();
         return form;
     };
     const Form form = co_await runInBackground(std::move(read));
@@ -168,7 +154,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     Json record = Json::object();
     record["eventId"] = jsonString(eventId);
     record["submissionId"] = jsonString(submissionId);
-    record["photoFileName"] = jsonString(QStringLiteral("photo_%1.jpg").arg(submissionId));
+    record["photoFileName"] = jsonString(EventFolderNames::photoFileName(submissionId));
     record["guestName"] = jsonString(name);
     record["guestMessage"] = jsonString(message);
     if (collectPhone && !phoneNumber.isEmpty()) {
@@ -190,10 +176,10 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
 QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
                                                 QString submissionId, StoredPhoto photo,
                                                 QByteArray record, bool stored) {
-    const SubmissionFiles files(eventFolder, submissionId);
-    const QString fileName = QStringLiteral("photo_%1.jpg").arg(submissionId);
+    const PhotoSubmission files(eventFolder, submissionId);
+    const QString fileName = EventFolderNames::photoFileName(submissionId);
     if (stored) {
-        co_return co_await replay(eventFolder, fileName, files.record);
+        co_return co_await replay(eventFolder, fileName, files.recordFile());
     }
 
     const QString key = eventId + u':' + submissionId;
@@ -206,7 +192,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
             co_await pause;
             auto check = [files] { return files.complete(); };
             if (co_await runOnDisk(std::move(check))) {
-                co_return co_await replay(eventFolder, fileName, files.record);
+                co_return co_await replay(eventFolder, fileName, files.recordFile());
             }
         }
         co_return HttpResponse::text(409, "This photo submission is still processing");
@@ -220,39 +206,12 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         co_await delay;
     }
 
-    // Written under temporary names and flushed, then renamed record first: a crash at any
-    // point leaves either nothing the readers count, or a record without its photo, which they
-    // skip and the next attempt rewrites.
-    auto write = [eventFolder, files, photo, record] {
-        // Only "Photos" is made, inside the event folder: a folder moved away or deleted during
-        // the event is never made again here, where its photos would be lost to it.
-        if (!FileSystem::isDirectory(eventFolder)) {
-            throw AppError::plain(QStringLiteral("Event folder does not exist."));
-        }
-        FileSystem::createDirectory(files.photos);
-        if (files.complete()) {
-            return true;
-        }
-        const QString photoPart = files.photo + QStringLiteral(".part");
-        const QString recordPart = files.record + QStringLiteral(".part");
-        FileSystem::removeQuietly(photoPart);
-        FileSystem::removeQuietly(recordPart);
-        try {
-            FileSystem::writeDurably({{photoPart, photo.bytes}, {recordPart, record}});
-            FileSystem::rename(recordPart, files.record);
-            FileSystem::rename(photoPart, files.photo);
-        } catch (...) {
-            FileSystem::removeQuietly(photoPart);
-            FileSystem::removeQuietly(recordPart);
-            throw;
-        }
-        FileSystem::syncDirectory(files.photos);
-        return false;
-    };
+    // The photo's bytes stay owned by the request body the lambda holds.
+    auto write = [files, photo, record] { return files.write(photo.bytes, record); };
     if (co_await runOnDisk(std::move(write))) {
-        co_return co_await replay(eventFolder, fileName, files.record);
+        co_return co_await replay(eventFolder, fileName, files.recordFile());
     }
-    const bool csvSynced = co_await syncGuestCsv(eventFolder, files.record);
+    const bool csvSynced = co_await syncGuestCsv(eventFolder, files.recordFile());
     co_return storedAnswer(fileName, csvSynced, false);
 }
 

@@ -1,6 +1,7 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "event/event_files.h"
+#include "event/guest_csv_format.h"
 #include "event/guest_records.h"
 #include "support/test_support.h"
 
@@ -100,14 +101,14 @@ private slots:
     void escapesFields() {
         QFETCH(QString, field);
         QFETCH(QString, escaped);
-        QCOMPARE(GuestRecords::escapeCsv(field), escaped);
+        QCOMPARE(GuestCsvFormat::escape(field), escaped);
     }
 
     void buildsRows() {
         const DateTime time = DateTime::local(QDate(2026, 3, 7), QTime(9, 5, 30));
-        QCOMPARE(GuestRecords::buildGuestCsvRow(true, 3, "p.jpg", "Ann", "Hi, all", "", time),
+        QCOMPARE(GuestCsvFormat::row(true, 3, "p.jpg", "Ann", "Hi, all", "", time),
                  QStringLiteral("3,p.jpg,Ann,\"Hi, all\",,2026-03-07,09:05:30"));
-        QCOMPARE(GuestRecords::buildGuestCsvRow(false, 1, "p.jpg", "Ann", "Hi", "0123456789", time),
+        QCOMPARE(GuestCsvFormat::row(false, 1, "p.jpg", "Ann", "Hi", "0123456789", time),
                  QStringLiteral("1,p.jpg,Ann,Hi,2026-03-07,09:05:30"));
     }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace glimmora {
+
+// Every fixed name inside an event folder, and of the application's own small files, in one
+// place: whoever reads or writes the event folder takes its names from here.
+class EventFolderNames {
+public:
+    static inline const QString eventDocument = QStringLiteral("event.json");
+    static inline const QString photosFolder = QStringLiteral("Photos");
+    static inline const QString guestCsv = QStringLiteral("guest_data.csv");
+    // Inside the application's own folder.
+    static inline const QString currentEventPointer = QStringLiteral("current_event.json");
+    static inline const QString lastEventLocation = QStringLiteral("last_event_location.json");
+
+    // A submission's photo and its record in the photos folder.
+    static QString photoFileName(const QString& submissionId) {
+        return QStringLiteral("photo_%1.jpg").arg(submissionId);
+    }
+    static QString photoRecordFileName(const QString& submissionId) {
+        return QStringLiteral("photo_%1.json").arg(submissionId);
+    }
+    // The name an event folder carries while it is being created: a full stop, the folder
+    // name, "_creating_" and the event id.
+    static QString stagingFolder(const QString& folderName, const QString& eventId) {
+        return QStringLiteral(".") + folderName + QStringLiteral("_creating_") + eventId;
+    }
+};
+
+} // namespace glimmora

@@ -1,0 +1,174 @@
+#include "event/guest_csv_rebuild.h"
+
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "base/file_system.h"
+#include "event/event_files.h"
+#include "event/event_folder_names.h"
+#include "event/guest_csv_format.h"
+#include "event/guest_record_index.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace glimmora {
+
+namespace {
+
+RowKey rowKey(const CachedRecord& record) {
+    return {record.entry->uploadedAt, record.entry->photoFileName};
+}
+
+// Adds the record's row unless its photo has one already (the earlier record keeps it).
+void appendRow(BuiltRows& built, CachedRecord& record, bool phone) {
+    const GuestEntry& entry = *record.entry;
+    built.last = rowKey(record);
+    if (built.photos.contains(entry.photoFileName)) {
+        return;
+    }
+    built.photos.insert(entry.photoFileName);
+    if (record.rowTail.isEmpty() || record.rowTailWithPhone != phone) {
+        record.rowTail =
+            GuestCsvFormat::rowTail(phone, entry.photoFileName, entry.guestName, entry.guestMessage,
+                                    entry.phoneNumber, entry.uploadedAt)
+                .toUtf8();
+        record.rowTail += '\n';
+        record.rowTailWithPhone = phone;
+    }
+    built.csv += QByteArray::number(++built.serial);
+    built.csv += ',';
+    built.csv += record.rowTail;
+}
+
+// Whether the CSV just built has a row for the photo of every given record.
+bool rowsCover(FolderIndex& index, const QStringList& recordFiles) {
+    for (const QString& path : recordFiles) {
+        const auto record = index.records.constFind(path);
+        if (record == index.records.constEnd() || !record->entry ||
+            !index.built.photos.contains(record->entry->photoFileName)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committed,
+                          bool listAgain) {
+    if (!FileSystem::isDirectory(eventFolder)) {
+        throw AppError::plain(QStringLiteral("Event folder does not exist."));
+    }
+    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
+    FileSystem::createDirectory(photos);
+    const EventModel event = EventFiles::loadEvent(eventFolder);
+    const bool phone = event.collectPhoneNumber();
+    const QString csvFile = joinPath(eventFolder, EventFolderNames::guestCsv);
+
+    const std::lock_guard rebuilding(GuestRecordIndex::rebuildMutex());
+    GuestRecordIndex index(photos);
+    std::optional<QString> header;
+    std::error_code csvError;
+    const std::filesystem::path csvPath = FileSystem::toPath(csvFile);
+    const auto csvSize = std::filesystem::file_size(csvPath, csvError);
+    const auto csvModified = std::filesystem::last_write_time(csvPath, csvError);
+    if (!csvError && index->csvSize == static_cast<qint64>(csvSize) &&
+        index->csvModified == csvModified) {
+        // The CSV this process wrote last, unchanged since: its header is known.
+        header = index->csvHeader;
+    } else {
+        try {
+            if (FileSystem::exists(csvFile)) {
+                header = GuestCsvFormat::readHeader(csvFile);
+            }
+        } catch (const AppError&) {
+            return false;
+        }
+    }
+    if (header && !GuestCsvFormat::acceptedHeaders().contains(*header)) {
+        throw AppError::plain(QStringLiteral("Unsupported guest_data.csv header: ") + *header);
+    }
+    // Rebuilds after this process's own commits trust the last listing and add the commits to
+    // it: listing a folder of many photos on every upload would make each answer wait longer
+    // as the event grows. Changes made outside show up at the next full rebuild (server start
+    // and refresh, resume, export).
+    if (listAgain || !index->listedAt) {
+        try {
+            GuestRecordIndex::refreshFromListing(*index, GuestRecordIndex::listPhotos(photos));
+        } catch (const AppError&) {
+            return false;
+        }
+    }
+    bool appended = false;
+    if (!committed.isEmpty()) {
+        // Records new to the index, whose photos no listed record names, and which all sort
+        // after the rows already built, only add rows at the end: anything else is rebuilt.
+        BuiltRows& built = index->built;
+        bool appendable = built.valid && built.withPhone == phone;
+        for (const QString& path : committed) {
+            appendable = appendable && !index->records.contains(path);
+        }
+        GuestRecordIndex::addCommitted(*index, committed);
+        QList<CachedRecord*> added;
+        for (const QString& path : committed) {
+            const auto record = index->records.find(path);
+            if (!appendable || record == index->records.end() || !record->entry ||
+                added.contains(&*record)) {
+                continue;
+            }
+            const GuestEntry& entry = *record->entry;
+            if (built.missingPhotos.contains(entry.photoFileName)) {
+                appendable = false;
+            } else if (!index->fileNames.contains(entry.photoFileName)) {
+                built.missingPhotos.insert(entry.photoFileName);
+            } else {
+                added.append(&*record);
+            }
+        }
+        if (appendable) {
+            std::sort(added.begin(), added.end(), [](const CachedRecord* a, const CachedRecord* b) {
+                return rowKey(*a) < rowKey(*b);
+            });
+            appendable = added.isEmpty() || !built.last || *built.last < rowKey(*added.first());
+        }
+        if (appendable) {
+            for (CachedRecord* record : added) {
+                appendRow(built, *record, phone);
+            }
+            appended = true;
+        } else {
+            built.valid = false;
+        }
+    }
+
+    const QString headerLine = GuestCsvFormat::header(phone);
+    if (!appended) {
+        BuiltRows built{.valid = true, .withPhone = phone, .csv = headerLine.toUtf8() + '\n'};
+        for (auto& record : index->records) {
+            if (record.entry && !index->fileNames.contains(record.entry->photoFileName)) {
+                built.missingPhotos.insert(record.entry->photoFileName);
+            }
+        }
+        for (CachedRecord* record : GuestRecordIndex::sortedRecords(*index)) {
+            appendRow(built, *record, phone);
+        }
+        index->built = std::move(built);
+    }
+    try {
+        // Shared, not copied: the next rows are appended to the same bytes. The folder is never
+        // made here: a CSV must not bring back an event folder that was moved away.
+        AtomicFile::writeString(csvFile, index->built.csv, true, false);
+    } catch (const AppError&) {
+        return false;
+    }
+    std::error_code statError;
+    const auto writtenSize = std::filesystem::file_size(csvPath, statError);
+    const auto writtenModified = std::filesystem::last_write_time(csvPath, statError);
+    index->csvSize = statError ? -1 : static_cast<qint64>(writtenSize);
+    index->csvModified = writtenModified;
+    index->csvHeader = headerLine;
+    return rowsCover(*index, committed);
+}
+
+} // namespace glimmora

@@ -1,0 +1,166 @@
+#include "event/guest_record_index.h"
+
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/file_system.h"
+#include "base/json_values.h"
+#include "event/event_folder_names.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace glimmora {
+
+namespace {
+
+// Guards the index; held only while it is read or replaced, never across file work.
+std::mutex indexMutex;
+QHash<QString, FolderIndex> folderIndexes;
+
+// The guest of one record file, before the photo is looked for.
+std::optional<GuestEntry> readRecord(const QString& file) {
+    Json record;
+    try {
+        record = parseJson(FileSystem::readAll(file));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!record.is_object()) {
+        return std::nullopt;
+    }
+    const auto text = [&](const char* key) { return jsonText(jsonMember(record, key)).trimmed(); };
+    GuestEntry entry{
+        text("photoFileName"), text("guestName"), text("guestMessage"), text("phoneNumber"), {}};
+    const QString uploadedAt = text("uploadedAt");
+    if (entry.photoFileName.isEmpty() || entry.guestName.isEmpty() ||
+        entry.guestMessage.isEmpty() || uploadedAt.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto time = DateTime::parseIso(uploadedAt);
+    if (!time) {
+        return std::nullopt;
+    }
+    entry.uploadedAt = time->toLocal();
+    return entry;
+}
+
+FolderIndex takeIndex(const QString& photosFolder) {
+    const std::lock_guard guard(indexMutex);
+    return folderIndexes.take(photosFolder);
+}
+
+void storeIndex(const QString& photosFolder, FolderIndex index) {
+    const std::lock_guard guard(indexMutex);
+    folderIndexes.insert(photosFolder, std::move(index));
+}
+
+} // namespace
+
+GuestRecordIndex::GuestRecordIndex(QString photosFolder)
+    : m_folder(std::move(photosFolder)), m_index(takeIndex(m_folder)) {}
+
+GuestRecordIndex::~GuestRecordIndex() {
+    storeIndex(m_folder, std::move(m_index));
+}
+
+std::mutex& GuestRecordIndex::rebuildMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString GuestRecordIndex::photosFolder(const QString& eventFolder) {
+    return joinPath(eventFolder, EventFolderNames::photosFolder);
+}
+
+PhotosListing GuestRecordIndex::listPhotos(const QString& folder) {
+    PhotosListing listing;
+    std::error_code error;
+    std::filesystem::directory_iterator it(FileSystem::toPath(folder), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (it->is_symlink(typeError) || !it->is_regular_file(typeError)) {
+            continue;
+        }
+        const QString name = FileSystem::fromPath(it->path().filename());
+        listing.fileNames.insert(name);
+        if (name.toLower().endsWith(QStringLiteral(".json"))) {
+            std::error_code statError;
+            const auto size = it->file_size(statError);
+            const auto modified = it->last_write_time(statError);
+            if (!statError) {
+                listing.recordFiles.append(
+                    {FileSystem::fromPath(it->path()), static_cast<qint64>(size), modified});
+            }
+        }
+    }
+    if (error) {
+        throw AppError::fileSystem(
+            QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2)")
+                .arg(folder, QString::fromLocal8Bit(error.message().c_str())));
+    }
+    return listing;
+}
+
+void GuestRecordIndex::refreshFromListing(FolderIndex& index, const PhotosListing& listing) {
+    QHash<QString, CachedRecord> fresh;
+    fresh.reserve(listing.recordFiles.size());
+    for (const RecordFile& file : listing.recordFiles) {
+        const auto cached = index.records.constFind(file.path);
+        if (cached != index.records.constEnd() && cached->size == file.size &&
+            cached->modified == file.modified) {
+            fresh.insert(file.path, *cached);
+        } else {
+            fresh.insert(file.path, {file.size, file.modified, readRecord(file.path), {}, false});
+        }
+    }
+    index.records = std::move(fresh);
+    index.fileNames = listing.fileNames;
+    index.listedAt = std::chrono::steady_clock::now();
+    index.built.valid = false;
+}
+
+void GuestRecordIndex::addCommitted(FolderIndex& index, const QStringList& recordFiles) {
+    for (const QString& path : recordFiles) {
+        std::error_code error;
+        const std::filesystem::path file = FileSystem::toPath(path);
+        const auto size = std::filesystem::file_size(file, error);
+        const auto modified = std::filesystem::last_write_time(file, error);
+        if (error) {
+            index.records.remove(path);
+            continue;
+        }
+        auto cached = index.records.find(path);
+        if (cached == index.records.end() || cached->size != static_cast<qint64>(size) ||
+            cached->modified != modified) {
+            cached = index.records.insert(
+                path, {static_cast<qint64>(size), modified, readRecord(path), {}, false});
+        }
+        index.fileNames.insert(FileSystem::fromPath(file.filename()));
+        // Looked for each time: a listing made between the record's rename and its photo's saw
+        // only the record.
+        if (cached->entry &&
+            FileSystem::isFile(joinPath(QFileInfo(path).path(), cached->entry->photoFileName))) {
+            index.fileNames.insert(cached->entry->photoFileName);
+        }
+    }
+}
+
+QList<CachedRecord*> GuestRecordIndex::sortedRecords(FolderIndex& index) {
+    QList<CachedRecord*> records;
+    records.reserve(index.records.size());
+    for (CachedRecord& record : index.records) {
+        if (record.entry && index.fileNames.contains(record.entry->photoFileName)) {
+            records.append(&record);
+        }
+    }
+    std::sort(records.begin(), records.end(), [](const CachedRecord* a, const CachedRecord* b) {
+        if (a->entry->uploadedAt != b->entry->uploadedAt) {
+            return a->entry->uploadedAt < b->entry->uploadedAt;
+        }
+        return a->entry->photoFileName < b->entry->photoFileName;
+    });
+    return records;
+}
+
+} // namespace glimmora
