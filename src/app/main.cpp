@@ -1,5 +1,5 @@
 #include "design/design_fonts.h"
-#include "platform/window_argument.h"
+#include "livewall/live_wall_window_argument.h"
 #include "server/event_server.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/application_start.h"
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     DesignFonts::registerBundled();
 
     const QString argumentText = windowArgumentText(app);
-    if (!isLiveWallWindowArgument(argumentText)) {
+    if (!LiveWallWindowArgument::read(argumentText)) {
         Theme::apply(app);
         // Without a base URL no gateway client is attached and AI uploads are refused.
         QSettings settings;

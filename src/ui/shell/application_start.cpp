@@ -1,7 +1,7 @@
 #include "ui/shell/application_start.h"
 
 #include "event/event_files.h"
-#include "platform/window_argument.h"
+#include "livewall/live_wall_window_argument.h"
 #include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/quorvel_event_app.h"
 
@@ -10,7 +10,7 @@ namespace glimmora {
 std::unique_ptr<QWidget>
 ApplicationStart::createWindow(const QString& argumentText,
                                AppServerLifecycleController::StopServer stopServer) {
-    if (isLiveWallWindowArgument(argumentText)) {
+    if (LiveWallWindowArgument::read(argumentText)) {
         // Nothing of the operator application runs in the live wall window.
         auto liveWall = std::make_unique<PlaceholderPage>(
             QStringLiteral("Live Wall"),

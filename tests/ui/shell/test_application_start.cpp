@@ -86,6 +86,12 @@ private slots:
         QCOMPARE(window->objectName(), QStringLiteral("liveWallWindow"));
         QVERIFY(QFile::exists(EventFiles::currentEventFile()));
     }
+
+    void liveWallArgumentThatDoesNotReadStartsTheOperatorApplication() {
+        const auto window = ApplicationStart::createWindow(
+            QStringLiteral("{\"type\":\"live_wall\",\"nameYAdjustment\":\"5\"}"), noServer);
+        QVERIFY(qobject_cast<QuorvelEventApp*>(window.get()));
+    }
 };
 
 QTEST_MAIN(TestApplicationStart)
