@@ -93,8 +93,8 @@ double LiveWallLayoutPolicy::intersectionArea(const QRectF& a, const QRectF& b) 
 }
 
 double LiveWallLayoutPolicy::candidateScore(const QRectF& candidate, const QRectF& heroZone,
-                                            const QList<QRectF>& placed,
-                                            QPointF candidatePosition, QPointF anchor) {
+                                            const QList<QRectF>& placed, QPointF candidatePosition,
+                                            QPointF anchor) {
     const double a = std::max(area(candidate), 1.0);
     double score = 0;
     const double heroShare = intersectionArea(candidate, heroZone) / a;
@@ -140,11 +140,10 @@ QPointF LiveWallLayoutPolicy::collisionAwarePosition(const QString& path, int in
     if (std::optional<QPointF> position = cache.positionFor(path)) {
         // The card keeps its centre when its size or the wall's size changed.
         if (const std::optional<QPointF> center = cache.centerFor(path)) {
-            position = QPointF(
-                clamp01((center->x() * width - card.width() / 2) /
-                        std::max(width - card.width(), 1.0)),
-                clamp01((center->y() * height - card.height() / 2) /
-                        std::max(height - card.height(), 1.0)));
+            position = QPointF(clamp01((center->x() * width - card.width() / 2) /
+                                       std::max(width - card.width(), 1.0)),
+                               clamp01((center->y() * height - card.height() / 2) /
+                                       std::max(height - card.height(), 1.0)));
         }
         placed.append(rectFromNormalized(*position, card, wall));
         return *position;
