@@ -55,8 +55,8 @@ void LiveWallFeed::start(Source source) {
 
 void LiveWallFeed::setSource(Source source) {
     const bool frameChanged = source.framePath != m_source.framePath;
-    const bool eventChanged = source.eventId != m_source.eventId ||
-                              source.eventFolderPath != m_source.eventFolderPath;
+    const bool eventChanged =
+        source.eventId != m_source.eventId || source.eventFolderPath != m_source.eventFolderPath;
     if (source.eventFolderPath != m_source.eventFolderPath) {
         ++m_folderSerial;
     }

@@ -54,8 +54,7 @@ QString LiveWallPhotoScan::guestText(const QString& text) {
 }
 
 std::optional<LiveWallPhotoScan::GuestTexts>
-LiveWallPhotoScan::guestTextsFor(const QString& recordPath,
-                                 QHash<QString, CachedRecord>& visited) {
+LiveWallPhotoScan::guestTextsFor(const QString& recordPath, QHash<QString, CachedRecord>& visited) {
     const QFileInfo info(recordPath);
     if (!info.isFile()) {
         return std::nullopt;
@@ -91,8 +90,7 @@ LiveWallPhotoScan::guestTextsFor(const QString& recordPath,
     return record.texts;
 }
 
-std::optional<QList<LiveWallPhotoRecord>>
-LiveWallPhotoScan::scan(const QString& eventFolderPath) {
+std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString& eventFolderPath) {
     if (eventFolderPath.isEmpty()) {
         return std::nullopt;
     }

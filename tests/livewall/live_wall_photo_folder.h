@@ -50,9 +50,7 @@ public:
         }
     }
 
-    static QDateTime baseTime() {
-        return QDateTime(QDate(2026, 6, 1), QTime(18, 0), Qt::UTC);
-    }
+    static QDateTime baseTime() { return QDateTime(QDate(2026, 6, 1), QTime(18, 0), Qt::UTC); }
 
 private:
     QTemporaryDir m_dir;

@@ -1,7 +1,6 @@
-#include "livewall/live_wall_feed.h"
-
 #include "base/background.h"
 #include "live_wall_photo_folder.h"
+#include "livewall/live_wall_feed.h"
 
 #include <QImage>
 #include <QSemaphore>

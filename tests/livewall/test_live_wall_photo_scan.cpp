@@ -1,6 +1,5 @@
-#include "livewall/live_wall_photo_scan.h"
-
 #include "live_wall_photo_folder.h"
+#include "livewall/live_wall_photo_scan.h"
 
 #include <QTest>
 
@@ -25,11 +24,16 @@ private slots:
     void recordPathReplacesTheFinalExtensionInAnyCase_data() {
         QTest::addColumn<QString>("photo");
         QTest::addColumn<QString>("record");
-        QTest::newRow("lower") << "/e/Photos/a.jpg" << "/e/Photos/a.json";
-        QTest::newRow("upper") << "/e/Photos/A.JPG" << "/e/Photos/A.json";
-        QTest::newRow("jpeg mixed") << "/e/Photos/b.JpEg" << "/e/Photos/b.json";
-        QTest::newRow("png") << "/e/Photos/c.png" << "/e/Photos/c.json";
-        QTest::newRow("only the last") << "/e/Photos/d.png.jpg" << "/e/Photos/d.png.json";
+        QTest::newRow("lower") << "/e/Photos/a.jpg"
+                               << "/e/Photos/a.json";
+        QTest::newRow("upper") << "/e/Photos/A.JPG"
+                               << "/e/Photos/A.json";
+        QTest::newRow("jpeg mixed") << "/e/Photos/b.JpEg"
+                                    << "/e/Photos/b.json";
+        QTest::newRow("png") << "/e/Photos/c.png"
+                             << "/e/Photos/c.json";
+        QTest::newRow("only the last") << "/e/Photos/d.png.jpg"
+                                       << "/e/Photos/d.png.json";
     }
     void recordPathReplacesTheFinalExtensionInAnyCase() {
         QFETCH(QString, photo);
@@ -63,8 +67,8 @@ private slots:
 
     void namesAndMessagesAreTrimmedAndLongOnesCut() {
         LiveWallPhotoFolder folder;
-        const QString longMessage = QString(LiveWallPhotoScan::maxGuestTextLength - 1, u'm') +
-                                    QStringLiteral("😀 and more");
+        const QString longMessage =
+            QString(LiveWallPhotoScan::maxGuestTextLength - 1, u'm') + QStringLiteral("😀 and more");
         folder.addPhoto("a.jpg", 1, "  Ada Lovelace \n", longMessage);
         LiveWallPhotoScan scan;
         const auto photos = scan.scan(folder.eventFolder());

@@ -1,6 +1,5 @@
-#include "livewall/live_wall_window_argument.h"
-
 #include "base/json_values.h"
+#include "livewall/live_wall_window_argument.h"
 
 #include <QTest>
 
@@ -38,7 +37,8 @@ private slots:
     }
 
     void absentValuesReadAsDefaults() {
-        const auto argument = LiveWallWindowArgument::read(QStringLiteral("{\"type\":\"live_wall\"}"));
+        const auto argument =
+            LiveWallWindowArgument::read(QStringLiteral("{\"type\":\"live_wall\"}"));
         QVERIFY(argument);
         QCOMPARE(argument->eventId, QString());
         QCOMPARE(argument->eventFolderPath, QString());
