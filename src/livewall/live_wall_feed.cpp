@@ -36,7 +36,8 @@ LiveWallFeed::LiveWallFeed(QObject* parent, int refreshIntervalMs)
     m_changeDebounce.setInterval(changeDebounceMs);
     connect(&m_changeDebounce, &QTimer::timeout, this, &LiveWallFeed::requestPass);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (m_refreshing) {
+        // Not restarted by later changes: a steady stream of uploads must not hold scans off.
+        if (m_refreshing && !m_changeDebounce.isActive()) {
             m_changeDebounce.start();
         }
     });
@@ -45,6 +46,9 @@ LiveWallFeed::LiveWallFeed(QObject* parent, int refreshIntervalMs)
 LiveWallFeed::~LiveWallFeed() = default;
 
 void LiveWallFeed::start(Source source) {
+    if (source.eventFolderPath != m_source.eventFolderPath) {
+        ++m_folderSerial;
+    }
     m_source = std::move(source);
     m_refreshing = true;
     QCoro::connect(loadFrameCanvasSize(), this, [] {});

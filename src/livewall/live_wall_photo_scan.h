@@ -1,5 +1,6 @@
 #pragma once
 
+#include "livewall/live_wall_layout_policy.h"
 #include "livewall/live_wall_photo_record.h"
 
 #include <QDateTime>
@@ -18,7 +19,7 @@ namespace glimmora {
 // a listing and a sort.
 class LiveWallPhotoScan {
 public:
-    static constexpr int maxPhotos = 35;
+    static constexpr int maxPhotos = LiveWallLayoutPolicy::maxVisiblePhotos;
     // An upload's whole body is at most 16 MiB, so no record it writes is larger.
     static constexpr qint64 maxRecordFileBytes = 16 * 1024 * 1024;
     // Nothing longer can be legible in three lines on a card.

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace glimmora;
 
 namespace {
@@ -33,13 +35,14 @@ public:
     DiskThreadsHeld() {
         const int threads = diskThreadPool()->maxThreadCount();
         for (int i = 0; i < threads; ++i) {
-            diskThreadPool()->start([this] { m_release.acquire(); });
+            // Shared: a thread may take its permit after this object is gone.
+            diskThreadPool()->start([release = m_release] { release->acquire(); });
         }
     }
-    ~DiskThreadsHeld() { m_release.release(diskThreadPool()->maxThreadCount()); }
+    ~DiskThreadsHeld() { m_release->release(diskThreadPool()->maxThreadCount()); }
 
 private:
-    QSemaphore m_release;
+    std::shared_ptr<QSemaphore> m_release = std::make_shared<QSemaphore>();
 };
 
 } // namespace
