@@ -6,6 +6,7 @@
 
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "base/date_time.h"
 #include "base/file_system.h"
 #include "base/json_values.h"
@@ -721,7 +722,7 @@ void benchCsvPieces(const QString& eventFolder) {
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer clock;
         clock.start();
-        EventFiles::atomicWriteString(copy, csv);
+        AtomicFile::writeString(copy, csv);
         write.push_back(msSince(clock));
     }
     std::vector<double> rebuild;

@@ -1,6 +1,7 @@
 // libFuzzer target for MultipartReader. The input is a Content-Type value, a line feed, then the
 // body; a multipart value has its body parsed and every part decoded as UTF-8.
 #include "base/app_error.h"
+#include "base/utf8.h"
 #include "net/multipart_reader.h"
 
 #include <QByteArray>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             total += part.data.size();
             try {
                 // Whatever the strict check lets through must come back unchanged.
-                require(MultipartReader::decodeUtf8(part.data).toUtf8() == part.data);
+                require(Utf8::decode(part.data).toUtf8() == part.data);
             } catch (const AppError& error) {
                 require(error.kind() == ErrorKind::Format);
             }

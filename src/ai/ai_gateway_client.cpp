@@ -2,22 +2,14 @@
 
 #include "base/background.h"
 #include "base/json_values.h"
-#include "base/thread_hop.h"
-#include "net/byte_segments_device.h"
-#include "net/multipart_reader.h"
+#include "base/utf8.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
-#include <QSslConfiguration>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -26,11 +18,8 @@ namespace glimmora {
 
 namespace {
 
-using Exchange = AiGatewayClient::Exchange;
+using Exchange = HttpsExchange::Result;
 using Outcome = Exchange::Outcome;
-
-// Far above any generated picture; a gateway that sends more is not answering us.
-constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
 
 const QString unreachableMessage = QStringLiteral("The AI Gateway could not be reached.");
 const QString invalidResponseMessage =
@@ -45,15 +34,6 @@ QByteArray fieldValue(const QString& value) {
 QByteArray field(const QByteArray& boundary, const char* name, const QString& value) {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
            fieldValue(value) + "\r\n";
-}
-
-// Answers whose status line arrived: Qt reports error statuses as errors of these groups.
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    return (error >= QNetworkReply::ContentAccessDenied &&
-            error <= QNetworkReply::UnknownContentError) ||
-           error == QNetworkReply::ProtocolInvalidOperationError ||
-           (error >= QNetworkReply::InternalServerError &&
-            error <= QNetworkReply::UnknownServerError);
 }
 
 bool isAscii(const QByteArray& body) {
@@ -87,7 +67,7 @@ std::optional<QString> plainSuccessPicture(const QByteArray& body) {
 Json parseAnswer(const QByteArray& body) {
     // Base64 answers are plain ASCII, which is valid UTF-8 as it stands.
     if (!isAscii(body)) {
-        MultipartReader::decodeUtf8(body);
+        Utf8::decode(body);
     }
     return parseJson(body);
 }
@@ -128,30 +108,15 @@ AiGatewayFailure errorAnswer(const Json& answer, int status) {
             .status = generationStatus};
 }
 
-// Read once: reading the system's store takes a good part of a second on a slow PC.
-const QList<QSslCertificate>& systemCaCertificates() {
-    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
-    return certificates;
-}
-
 } // namespace
 
 AiGatewayClient::AiGatewayClient(QUrl baseUrl, AiGatewayTimeouts timeouts,
                                  QList<QSslCertificate> extraCaCertificates)
-    : m_baseUrl(std::move(baseUrl)), m_timeouts(timeouts),
-      m_extraCaCertificates(std::move(extraCaCertificates)) {
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(QStringLiteral("ai-gateway"));
-    m_threadContext = new QObject();
-    m_threadContext->moveToThread(m_thread.get());
-    m_thread->start();
-}
+    : m_baseUrl(std::move(baseUrl)),
+      m_exchange(std::make_unique<HttpsExchange>(timeouts, std::move(extraCaCertificates),
+                                                 QStringLiteral("ai-gateway"))) {}
 
-AiGatewayClient::~AiGatewayClient() {
-    m_thread->quit();
-    m_thread->wait();
-    delete m_threadContext;
-}
+AiGatewayClient::~AiGatewayClient() = default;
 
 QByteArray AiGatewayClient::makeBoundary() {
     QByteArray random(16, Qt::Uninitialized);
@@ -193,158 +158,6 @@ QByteArray AiGatewayClient::registrationBody(const AiStyleRegistrationRequest& r
     return dumpJson(body);
 }
 
-QNetworkRequest AiGatewayClient::makeRequest(const QString& path) const {
-    QUrl url = m_baseUrl;
-    url.setPath(path);
-    url.setQuery(QString());
-    url.setFragment(QString());
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return request;
-}
-
-namespace {
-
-// One request, start to end, on the calling thread, which must be free to answer the network
-// layer at once (see AiGatewayClient::perform).
-QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
-                           AiGatewayTimeouts timeouts) {
-    Exchange exchange;
-    enum class Phase { Connecting, AwaitingHead, ReadingBody };
-    Phase phase = Phase::Connecting;
-    std::optional<Outcome> expired;
-    bool tooLarge = false;
-
-    // Declared before the manager so that it outlives every reply reading from it.
-    const auto device = std::make_unique<ByteSegmentsDevice>(std::move(body));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
-    const auto manager = std::make_unique<QNetworkAccessManager>();
-    manager->setAutoDeleteReplies(false);
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    const std::unique_ptr<QNetworkReply> reply(manager->post(request, device.get()));
-
-    QTimer connectLimit;
-    QTimer headLimit;
-    QTimer bodyLimit;
-    for (auto [timer, limit] :
-         {std::pair{&connectLimit, timeouts.connect}, std::pair{&headLimit, timeouts.responseHead},
-          std::pair{&bodyLimit, timeouts.responseBody}}) {
-        timer->setSingleShot(true);
-        timer->setInterval(limit);
-    }
-    QObject::connect(&connectLimit, &QTimer::timeout, reply.get(), [&] {
-        expired = Outcome::Network;
-        reply->abort();
-    });
-    QObject::connect(&headLimit, &QTimer::timeout, reply.get(), [&] {
-        expired = Outcome::Timeout;
-        reply->abort();
-    });
-    QObject::connect(&bodyLimit, &QTimer::timeout, reply.get(), [&] {
-        expired = Outcome::Timeout;
-        reply->abort();
-    });
-    const auto connected = [&] {
-        if (phase == Phase::Connecting) {
-            phase = Phase::AwaitingHead;
-            connectLimit.stop();
-            headLimit.start();
-        }
-    };
-    // TLS is up once encrypted; a request that is out has its connection in any case.
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), connected);
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), connected);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-        if (phase != Phase::ReadingBody) {
-            phase = Phase::ReadingBody;
-            connectLimit.stop();
-            headLimit.stop();
-            bodyLimit.start();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        exchange.body += reply->readAll();
-        if (exchange.body.size() > maxAnswerBytes && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    connectLimit.start();
-    if (!reply->isFinished()) {
-        co_await reply.get();
-    }
-    connectLimit.stop();
-    headLimit.stop();
-    bodyLimit.stop();
-    if (reply->isOpen()) {
-        exchange.body += reply->readAll();
-    }
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (expired) {
-        exchange.outcome = *expired;
-    } else if (tooLarge) {
-        exchange.outcome = Outcome::Failed;
-    } else if (status.isValid() && (error == QNetworkReply::NoError || isHttpStatusError(error))) {
-        exchange.outcome = Outcome::Answered;
-        exchange.status = status.toInt();
-    } else if (error == QNetworkReply::ProtocolUnknownError) {
-        exchange.outcome = Outcome::Failed;
-    } else {
-        exchange.outcome = Outcome::Network;
-    }
-    // The connection goes with the manager; nothing is kept for the next request.
-    reply->abort();
-    co_return exchange;
-}
-
-// Runs `send` on the thread it is started on and gives its end, however it ends.
-QCoro::Task<Exchange> exchangeHere(QNetworkRequest request, QList<QByteArray> body,
-                                   AiGatewayTimeouts timeouts,
-                                   QList<QSslCertificate> extraCaCertificates) {
-    Exchange exchange;
-    try {
-        if (!extraCaCertificates.isEmpty()) {
-            // On the requests' thread: the first one reads the system's store.
-            request.setSslConfiguration(
-                AiGatewayClient::sslConfigurationTrusting(extraCaCertificates));
-        }
-        exchange = co_await send(std::move(request), std::move(body), timeouts);
-    } catch (...) {
-        exchange = {};
-    }
-    co_return exchange;
-}
-
-} // namespace
-
-QCoro::Task<AiGatewayClient::Exchange> AiGatewayClient::perform(QNetworkRequest request,
-                                                                QList<QByteArray> body) const {
-    // The requests' own thread answers the network layer at once: Qt's HTTP thread asks for
-    // the upload 16 KiB at a time and waits for the report of the TLS handshake, and a busy
-    // server thread answering those stretched both by tens of milliseconds.
-    auto exchange = [request = std::move(request), body = std::move(body), timeouts = m_timeouts,
-                     extra = m_extraCaCertificates]() mutable {
-        return exchangeHere(std::move(request), std::move(body), timeouts, std::move(extra));
-    };
-    QCoro::Task<Exchange> onItsThread = runOnThreadOf(m_threadContext, std::move(exchange));
-    co_return co_await std::move(onItsThread);
-}
-
-QSslConfiguration
-AiGatewayClient::sslConfigurationTrusting(const QList<QSslCertificate>& extraCaCertificates) {
-    // Adding to the default configuration would stop the system's CAs from being loaded when
-    // needed, leaving only the extra ones trusted: the list is set whole instead.
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setCaCertificates(systemCaCertificates() + extraCaCertificates);
-    return ssl;
-}
-
 AiGatewayResult AiGatewayClient::interpretGeneration(const QByteArray& body, int status) {
     if (status >= 200 && status <= 299) {
         if (std::optional<QString> picture = plainSuccessPicture(body)) {
@@ -380,10 +193,10 @@ QCoro::Task<AiGatewayResult> AiGatewayClient::generate(AiGenerateRequest request
     }
     try {
         const QByteArray boundary = makeBoundary();
-        QNetworkRequest http = makeRequest(QStringLiteral("/generate"));
+        QNetworkRequest http = HttpsExchange::makeRequest(m_baseUrl, QStringLiteral("/generate"));
         http.setRawHeader("content-type", "multipart/form-data; boundary=" + boundary);
         QList<QByteArray> body = generateBody(request, boundary);
-        const Exchange exchange = co_await perform(http, std::move(body));
+        const Exchange exchange = co_await m_exchange->post(http, std::move(body));
         switch (exchange.outcome) {
         case Outcome::Network:
             co_return simpleFailure(AiGatewayFailureKind::Network, unreachableMessage);
@@ -415,10 +228,11 @@ AiGatewayClient::registerEventStyle(AiStyleRegistrationRequest request) const {
             QStringLiteral("An AI Gateway credential is required."), std::nullopt};
     }
     try {
-        QNetworkRequest http = makeRequest(QStringLiteral("/internal/event-styles/register"));
+        QNetworkRequest http = HttpsExchange::makeRequest(
+            m_baseUrl, QStringLiteral("/internal/event-styles/register"));
         http.setRawHeader("content-type", "application/json; charset=utf-8");
         QList<QByteArray> body{registrationBody(request)};
-        const Exchange exchange = co_await perform(http, std::move(body));
+        const Exchange exchange = co_await m_exchange->post(http, std::move(body));
         switch (exchange.outcome) {
         case Outcome::Network:
             co_return AiEventStyleRegistrationFailure{unreachableMessage, std::nullopt};

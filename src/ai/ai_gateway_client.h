@@ -1,22 +1,18 @@
 #pragma once
 
 #include "ai/ai_gateway_result.h"
+#include "net/https_exchange.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
-#include <chrono>
 #include <memory>
 #include <optional>
-
-class QNetworkRequest;
-class QObject;
-class QThread;
+#include <string_view>
 
 namespace glimmora {
 
@@ -47,16 +43,11 @@ struct AiStyleRegistrationRequest {
 };
 
 // Three separate limits on every request; the product uses 120 seconds for each.
-struct AiGatewayTimeouts {
-    std::chrono::milliseconds connect{120000};
-    std::chrono::milliseconds responseHead{120000};
-    std::chrono::milliseconds responseBody{120000};
-};
+using AiGatewayTimeouts = HttpsTimeouts;
 
 // The application's only client of the remote AI generation gateway (HTTPS). Keeps no state
-// between calls: each request gets its own network manager, which is destroyed, connections and
-// all, when the request ends. Every outcome comes back as a result value; nothing is thrown.
-// The requests run on a thread of the client's own; callers are resumed on their thread.
+// between calls (see HttpsExchange). Every outcome comes back as a result value; nothing is
+// thrown. The requests run on a thread of the client's own; callers are resumed on their thread.
 class AiGatewayClient {
 public:
     static constexpr std::string_view boundaryPrefix = "----glimmora-";
@@ -88,29 +79,9 @@ public:
     // the status is looked at.
     static AiGatewayResult interpretGeneration(const QByteArray& body, int status);
 
-    // What one request ended with before its answer is interpreted.
-    struct Exchange {
-        enum class Outcome { Answered, Network, Timeout, Failed };
-        Outcome outcome = Outcome::Failed;
-        int status = 0;
-        QByteArray body;
-    };
-
-    // The system's CAs and the extra ones, all trusted.
-    static QSslConfiguration
-    sslConfigurationTrusting(const QList<QSslCertificate>& extraCaCertificates);
-
 private:
-    QNetworkRequest makeRequest(const QString& path) const;
-    // Runs the request on the requests' thread and resumes the caller on its own.
-    QCoro::Task<Exchange> perform(QNetworkRequest request, QList<QByteArray> body) const;
-
     QUrl m_baseUrl;
-    AiGatewayTimeouts m_timeouts;
-    QList<QSslCertificate> m_extraCaCertificates;
-    std::unique_ptr<QThread> m_thread;
-    // Lives on m_thread: the requests are started through it.
-    QObject* m_threadContext = nullptr;
+    std::unique_ptr<HttpsExchange> m_exchange;
 };
 
 } // namespace glimmora

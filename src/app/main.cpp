@@ -1,12 +1,14 @@
+#include "app/operator_services.h"
 #include "design/design_fonts.h"
 #include "livewall/live_wall_window_argument.h"
-#include "server/event_server.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/application_start.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSettings>
+
+#include <memory>
 
 using namespace glimmora;
 
@@ -36,17 +38,18 @@ int main(int argc, char* argv[]) {
     DesignFonts::registerBundled();
 
     const QString argumentText = windowArgumentText(app);
+    // The services are made only for the operator application; its server is started by the
+    // dashboard, and closing or quitting stops it first so devices are told.
+    std::unique_ptr<OperatorServices> services;
     if (!LiveWallWindowArgument::read(argumentText)) {
         Theme::apply(app);
+        services = std::make_unique<OperatorServices>();
         // Without a base URL no gateway client is attached and AI uploads are refused.
         QSettings settings;
-        attachOperatorAiGateway(AiGatewaySettings::load(settings));
+        services->attachAiGateway(AiGatewaySettings::load(settings));
     }
-    // The server is made only for the operator application, and started by the dashboard; closing
-    // or quitting stops it first so devices are told.
-    const auto window = ApplicationStart::createWindow(argumentText, [] {
-        return eventServerThread().call([](LocalEventServer& server) { return server.stop(); });
-    });
+    const auto window = ApplicationStart::createWindow(
+        argumentText, services ? services->shellServices() : ShellServices());
     window->show();
     return QApplication::exec();
 }

@@ -2,15 +2,13 @@
 
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "base/file_system.h"
 #include "event/event_document.h"
-#include "event/guest_records.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -22,18 +20,6 @@ const QString eventDocumentName = QStringLiteral("event.json");
 const QString photosFolderName = QStringLiteral("Photos");
 const QString guestCsvName = QStringLiteral("guest_data.csv");
 
-// Writers and repairing readers of one file run one at a time; files map onto a fixed set of
-// locks so nothing grows with the number of files. Recursive, so a reader can repair under it.
-std::recursive_mutex& lockFor(const QString& file) {
-    static std::array<std::recursive_mutex, 64> locks;
-    return locks[qHash(file) % locks.size()];
-}
-
-QString parentFolder(const QString& file) {
-    const qsizetype cut = std::max(file.lastIndexOf(u'/'), file.lastIndexOf(u'\\'));
-    return cut <= 0 ? file.left(cut + 1) : file.left(cut);
-}
-
 EventModel saveWithStatus(const EventModel& event, EventStatus status) {
     const EventModel changed =
         event.copyWith({.status = status, .updatedAt = DateTime::nowLocal()});
@@ -42,52 +28,6 @@ EventModel saveWithStatus(const EventModel& event, EventStatus status) {
 }
 
 } // namespace
-
-void EventFiles::atomicWriteString(const QString& target, const QByteArray& utf8, bool keepBackup) {
-    const std::lock_guard guard(lockFor(target));
-    const QString temporary = target + QStringLiteral(".tmp");
-    const QString backup = target + QStringLiteral(".bak");
-    const QString folder = parentFolder(target);
-
-    FileSystem::createDirectories(folder);
-    if (FileSystem::exists(temporary)) {
-        FileSystem::remove(temporary);
-    }
-    try {
-        FileSystem::writeDurably(temporary, utf8);
-    } catch (...) {
-        FileSystem::removeQuietly(temporary);
-        throw;
-    }
-
-    bool movedAside = false;
-    try {
-        if (FileSystem::exists(target)) {
-            if (FileSystem::exists(backup)) {
-                FileSystem::remove(backup);
-            }
-            FileSystem::rename(target, backup);
-            movedAside = true;
-        }
-        FileSystem::rename(temporary, target);
-        if (!keepBackup && FileSystem::exists(backup)) {
-            FileSystem::remove(backup);
-        }
-    } catch (...) {
-        if (movedAside) {
-            FileSystem::removeQuietly(target);
-            try {
-                FileSystem::rename(backup, target);
-            } catch (const AppError&) {
-                // The backup stays; readers fall back to it.
-            }
-        }
-        FileSystem::removeQuietly(temporary);
-        throw;
-    }
-    FileSystem::removeQuietly(temporary);
-    FileSystem::syncDirectory(folder);
-}
 
 EventModel EventFiles::readEventModelFromFile(const QString& file) {
     const Json document = parseJson(FileSystem::readAll(file));
@@ -99,7 +39,7 @@ EventModel EventFiles::loadEvent(const QString& folder) {
     const QString document = joinPath(folder, eventDocumentName);
     const QString backup = document + QStringLiteral(".bak");
     // Held across read and repair so a write in progress is never mistaken for a broken file.
-    const std::lock_guard guard(lockFor(document));
+    const std::lock_guard guard(AtomicFile::lockFor(document));
 
     QString error;
     if (FileSystem::exists(document)) {
@@ -125,7 +65,7 @@ EventModel EventFiles::loadEvent(const QString& folder) {
         throw AppError::plain(QStringLiteral("Unable to load event data. ") + error);
     }
     try {
-        atomicWriteString(document, fromBackup->toJsonString());
+        AtomicFile::writeString(document, fromBackup->toJsonString());
     } catch (const std::exception&) {
         // The backup still serves the next read.
     }
@@ -137,7 +77,8 @@ void EventFiles::saveEvent(const EventModel& event) {
         throw AppError::plain(
             QStringLiteral("Cannot save event because its event folder does not exist."));
     }
-    atomicWriteString(joinPath(event.eventFolderPath(), eventDocumentName), event.toJsonString());
+    AtomicFile::writeString(joinPath(event.eventFolderPath(), eventDocumentName),
+                            event.toJsonString());
     if (event.status() == EventStatus::Running) {
         setCurrentEvent(event);
     } else {
@@ -156,13 +97,7 @@ EventModel EventFiles::resumeEvent(const EventModel& event) {
     if (event.status() == EventStatus::Closed) {
         throw AppError::state(QStringLiteral("A closed event cannot be resumed."));
     }
-    EventModel resumed = saveWithStatus(event, EventStatus::Running);
-    try {
-        GuestRecords::syncGuestDataFromMetadata(resumed.eventFolderPath());
-    } catch (const std::exception&) {
-        // The next upload or dashboard refresh brings the CSV up to date.
-    }
-    return resumed;
+    return saveWithStatus(event, EventStatus::Running);
 }
 
 EventModel EventFiles::closeEvent(const EventModel& event) {
@@ -207,7 +142,7 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
     try {
         FileSystem::createDirectories(staging);
         FileSystem::createDirectories(joinPath(staging, photosFolderName));
-        atomicWriteString(joinPath(staging, eventDocumentName), event.toJsonString(), false);
+        AtomicFile::writeString(joinPath(staging, eventDocumentName), event.toJsonString(), false);
         FileSystem::writeDurably(joinPath(staging, guestCsvName),
                                  (guestCsvHeader(request.collectPhoneNumber) + u'\n').toUtf8());
         if (!FileSystem::isFile(joinPath(staging, eventDocumentName)) ||
@@ -269,12 +204,12 @@ QList<EventModel> EventFiles::listEvents(const QString& location) {
 }
 
 void EventFiles::setCurrentEvent(const EventModel& event) {
-    atomicWriteString(currentEventFile(), event.toJsonString());
+    AtomicFile::writeString(currentEventFile(), event.toJsonString());
 }
 
 void EventFiles::clearCurrentEvent() {
     const QString pointer = currentEventFile();
-    const std::lock_guard guard(lockFor(pointer));
+    const std::lock_guard guard(AtomicFile::lockFor(pointer));
     FileSystem::removeQuietly(pointer);
     FileSystem::removeQuietly(pointer + QStringLiteral(".tmp"));
     FileSystem::removeQuietly(pointer + QStringLiteral(".bak"));
@@ -336,7 +271,7 @@ void EventFiles::saveLastEventLocation(const QString& path) {
     Json json = Json::object();
     json["path"] = jsonString(trimmed);
     json["updatedAt"] = jsonString(DateTime::nowUtc().toIsoString());
-    atomicWriteString(lastEventLocationFile(), dumpJson(json));
+    AtomicFile::writeString(lastEventLocationFile(), dumpJson(json));
 }
 
 QString EventFiles::sanitizeFolderName(const QString& name) {

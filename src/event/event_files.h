@@ -24,11 +24,6 @@ struct NewEvent {
 // and is safe on any thread; EventStorage runs them off the UI thread.
 class EventFiles {
 public:
-    // Temporary file, flush to the disk, backup, rename; restores the previous version when a
-    // step fails. Writers of one file wait for each other.
-    static void atomicWriteString(const QString& target, const QByteArray& utf8,
-                                  bool keepBackup = true);
-
     static EventModel readEventModelFromFile(const QString& file);
     static EventModel loadEvent(const QString& folder);
     static void saveEvent(const EventModel& event);

@@ -24,7 +24,15 @@ QCoro::Task<EventModel> EventStorage::pauseEvent(EventModel event) {
 }
 
 QCoro::Task<EventModel> EventStorage::resumeEvent(EventModel event) {
-    return runInBackground([event] { return EventFiles::resumeEvent(event); });
+    return runInBackground([event] {
+        EventModel resumed = EventFiles::resumeEvent(event);
+        try {
+            GuestRecords::syncGuestDataFromMetadata(resumed.eventFolderPath());
+        } catch (const std::exception&) {
+            // The next upload or dashboard refresh brings the CSV up to date.
+        }
+        return resumed;
+    });
 }
 
 QCoro::Task<EventModel> EventStorage::closeEvent(EventModel event) {

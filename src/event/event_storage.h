@@ -21,6 +21,8 @@ public:
     static QCoro::Task<EventModel> loadEvent(QString folder);
     static QCoro::Task<> saveEvent(EventModel event);
     static QCoro::Task<EventModel> pauseEvent(EventModel event);
+    // Also brings the guest CSV up to date; a CSV that cannot be rebuilt now is left for the next
+    // upload or refresh.
     static QCoro::Task<EventModel> resumeEvent(EventModel event);
     static QCoro::Task<EventModel> closeEvent(EventModel event);
     static QCoro::Task<QList<EventModel>> listEvents(QString location);

@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/app_paths.h"
+#include "base/atomic_file.h"
 #include "base/file_system.h"
 #include "base/json_values.h"
 #include "event/event_files.h"
@@ -424,7 +425,7 @@ bool syncGuestCsv(const QString& eventFolder, const std::optional<QStringList>& 
     csv += '\n';
     csv += index->built.rows;
     try {
-        EventFiles::atomicWriteString(csvFile, csv);
+        AtomicFile::writeString(csvFile, csv);
     } catch (const AppError&) {
         return false;
     }

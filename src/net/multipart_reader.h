@@ -56,10 +56,6 @@ public:
     static QList<MultipartPart> parse(const QByteArray& body, const QByteArray& boundary);
     // As parse, with the parts' data left in the body.
     static QList<MultipartPartView> parseViews(QByteArrayView body, const QByteArray& boundary);
-
-    // Strict UTF-8: no overlong forms, surrogates, code points above U+10FFFF or stray bytes. A
-    // byte-order mark is kept as U+FEFF. Raises AppError::format on bad bytes.
-    static QString decodeUtf8(const QByteArray& bytes);
 };
 
 } // namespace glimmora

@@ -6,6 +6,7 @@
 #include "base/date_time.h"
 #include "base/file_system.h"
 #include "base/json_values.h"
+#include "base/utf8.h"
 #include "event/guest_csv_synchronizer.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
@@ -117,8 +118,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
             if (*part.name == u"photo") {
                 form.photo = part.data;
             } else {
-                form.fields.insert(*part.name,
-                                   MultipartReader::decodeUtf8(part.data.toByteArray()));
+                form.fields.insert(*part.name, Utf8::decode(part.data.toByteArray()));
             }
         }
         const QString submissionId =

@@ -418,7 +418,7 @@ private slots:
         const QList<QSslCertificate> extra = test::DevGatewayFixture::trusted();
         const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
         const QList<QSslCertificate> trusted =
-            AiGatewayClient::sslConfigurationTrusting(extra).caCertificates();
+            HttpsExchange::sslConfigurationTrusting(extra).caCertificates();
         QCOMPARE(trusted.size(), system.size() + extra.size());
         for (const QSslCertificate& certificate : system + extra) {
             QVERIFY(trusted.contains(certificate));

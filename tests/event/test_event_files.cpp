@@ -63,48 +63,6 @@ private slots:
         EventFiles::clearCurrentEvent();
     }
 
-    void atomicWriteKeepsThePreviousVersion() {
-        const QString target = path("nested/file.json");
-        EventFiles::atomicWriteString(target, "one");
-        QCOMPARE(readFile(target), QByteArray("one"));
-        QVERIFY(!QFile::exists(target + ".bak"));
-        EventFiles::atomicWriteString(target, "two");
-        QCOMPARE(readFile(target), QByteArray("two"));
-        QCOMPARE(readFile(target + ".bak"), QByteArray("one"));
-        QVERIFY(!QFile::exists(target + ".tmp"));
-        EventFiles::atomicWriteString(target, "three", false);
-        QCOMPARE(readFile(target), QByteArray("three"));
-        QVERIFY(!QFile::exists(target + ".bak"));
-    }
-
-    void atomicWriteReplacesALeftoverTemporaryFile() {
-        const QString target = path("file.json");
-        writeFile(target + ".tmp", "half-written by a crash");
-        EventFiles::atomicWriteString(target, "whole");
-        QCOMPARE(readFile(target), QByteArray("whole"));
-        QVERIFY(!QFile::exists(target + ".tmp"));
-    }
-
-    void atomicWriteFailureLeavesTheTargetAlone() {
-        // A folder where the temporary file must go makes the write fail before any rename.
-        const QString target = path("file.json");
-        writeFile(target, "good");
-        QDir().mkpath(target + ".tmp/blocker");
-        QVERIFY(!errorOf([&] { EventFiles::atomicWriteString(target, "new"); }).isEmpty());
-        QCOMPARE(readFile(target), QByteArray("good"));
-    }
-
-    void atomicWriteRestoresTheTargetWhenTheSwapFails() {
-        // A non-empty folder at the backup name cannot be removed: the swap fails after the
-        // temporary file is complete, and the target must stay as it was.
-        const QString target = path("file.json");
-        writeFile(target, "good");
-        QDir().mkpath(target + ".bak/blocker");
-        QVERIFY(!errorOf([&] { EventFiles::atomicWriteString(target, "new"); }).isEmpty());
-        QCOMPARE(readFile(target), QByteArray("good"));
-        QVERIFY(!QFile::exists(target + ".tmp"));
-    }
-
     void loadEventRepairsFromTheBackup() {
         const QString folder = path("Gala");
         const EventModel event = placeEvent(folder, EventStatus::Running);

@@ -51,6 +51,25 @@ private slots:
         QVERIFY(!test::wait(EventStorage::loadCurrentEvent()));
     }
 
+    void resumingRebuildsTheGuestCsv() {
+        const EventModel event =
+            test::wait(EventStorage::createEvent({.eventDate = DateTime::nowLocal(),
+                                                  .eventName = "Resumed",
+                                                  .saveLocation = m_dir.path()}));
+        const EventModel paused = test::wait(EventStorage::pauseEvent(event));
+        const QString photos = event.eventFolderPath() + "/Photos/";
+        test::writeFile(photos + "photo_a.jpg", "jpeg");
+        test::writeFile(photos + "photo_a.json",
+                        R"({"photoFileName":"photo_a.jpg","guestName":"Ann","guestMessage":"Hi",)"
+                        R"("uploadedAt":"2026-03-05T10:00:00.000Z"})");
+        const EventModel resumed = test::wait(EventStorage::resumeEvent(paused));
+        QCOMPARE(resumed.status(), EventStatus::Running);
+        const QList<QByteArray> rows =
+            test::readFile(event.eventFolderPath() + "/guest_data.csv").split('\n');
+        QCOMPARE(rows.value(0), QByteArray("S.No,photo,name,message,date,time"));
+        QVERIFY2(rows.value(1).startsWith("1,photo_a.jpg,Ann,Hi,"), rows.value(1).constData());
+    }
+
     void raisesErrorsToTheAwaiter() {
         const auto flow = [&]() -> QCoro::Task<QString> {
             const QString folder = m_dir.path();

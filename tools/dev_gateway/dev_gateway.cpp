@@ -3,6 +3,7 @@
 #include "ai/ai_digests.h"
 #include "ai/ai_template_library.h"
 #include "base/json_values.h"
+#include "base/utf8.h"
 #include "net/multipart_reader.h"
 #include "picture_styler.h"
 
@@ -449,7 +450,7 @@ DevGateway::Answer DevGateway::registerStyle(const DevGatewayRequest& request) {
     }
     Json body;
     try {
-        body = parseJson(MultipartReader::decodeUtf8(request.body).toUtf8());
+        body = parseJson(Utf8::decode(request.body).toUtf8());
     } catch (const std::exception& e) {
         return invalid(QStringLiteral("The body is not UTF-8 JSON: %1").arg(e.what()));
     }

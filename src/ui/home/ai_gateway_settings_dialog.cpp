@@ -1,5 +1,6 @@
 #include "ui/home/ai_gateway_settings_dialog.h"
 
+#include "ui/kit/page_chrome.h"
 #include "ui/kit/theme.h"
 
 #include <QBoxLayout>
@@ -18,9 +19,7 @@ namespace {
 QLabel* note(const QString& text, QRgb color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color));
-    label->setPalette(palette);
+    PageChrome::setTextColor(label, color);
     return label;
 }
 
@@ -29,7 +28,7 @@ QLabel* note(const QString& text, QRgb color, QWidget* parent) {
 AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     std::shared_ptr<KeychainCredentialProvider> provider, QSettings& settings,
     std::function<void(const AiGatewaySettings&)> apply, QWidget* parent)
-    : QDialog(parent), m_provider(std::move(provider)), m_settings(settings),
+    : ThemedDialog(parent), m_provider(std::move(provider)), m_settings(settings),
       m_apply(std::move(apply)) {
     setWindowTitle(QStringLiteral("AI Gateway"));
     setObjectName(QStringLiteral("aiGatewaySettingsDialog"));

@@ -2,9 +2,9 @@
 
 #include "ai/ai_gateway_settings.h"
 #include "ai/keychain_credential_provider.h"
+#include "ui/kit/themed_dialog.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,7 @@ namespace glimmora {
 
 // "AI Gateway": where the operator enters the gateway's address and the account key (masked),
 // sees whether a key is stored, and removes it. The key itself is never shown again.
-class AiGatewaySettingsDialog : public QDialog {
+class AiGatewaySettingsDialog : public ThemedDialog {
     Q_OBJECT
 
 public:

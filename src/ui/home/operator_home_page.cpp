@@ -1,5 +1,6 @@
 #include "ui/home/operator_home_page.h"
 
+#include "ui/kit/page_chrome.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_resources.h"
@@ -18,17 +19,6 @@ namespace glimmora {
 
 namespace {
 
-constexpr int topBarHeight = 64;
-
-QLabel* makeLabel(const QString& text, const QFont& font, QRgb color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::color(color));
-    label->setPalette(palette);
-    return label;
-}
-
 QFont spaced(QFont font, qreal spacing) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return font;
@@ -44,57 +34,50 @@ OperatorHomePage::OperatorHomePage(QWidget* parent) : QWidget(parent) {
     root->setSpacing(0);
     root->addWidget(buildTopBar());
 
-    auto* divider = new QWidget(this);
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, Theme::color(Theme::divider));
-    divider->setPalette(dividerPalette);
-    root->addWidget(divider);
+    root->addWidget(PageChrome::divider(this));
 
     root->addWidget(buildBody(), 1);
     // The start cards come first for the keyboard; the settings button after them.
-    setTabOrder(loadCard, aiGateway);
+    setTabOrder(m_loadCard, m_aiGateway);
     updateResponsiveLayout();
 }
 
 QWidget* OperatorHomePage::buildTopBar() {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("topBar"));
-    bar->setFixedHeight(topBarHeight);
-    topBarLayout = new QHBoxLayout(bar);
-    topBarLayout->setSpacing(10);
+    QWidget* bar = PageChrome::topBar(this, &m_topBarLayout);
+    m_topBarLayout->setSpacing(10);
     const QFont barFont = Theme::font(15, QFont::Normal);
-    topBarLayout->addWidget(makeLabel(QStringLiteral("GLIMMORA"),
-                                      spaced(Theme::font(15, QFont::Bold), 1.5), Theme::textPrimary,
-                                      bar));
-    topBarLayout->addWidget(makeLabel(QStringLiteral("/"), barFont, Theme::textFaint, bar));
-    topBarLayout->addWidget(makeLabel(tr("Operator"), barFont, Theme::textMuted, bar));
-    topBarLayout->addStretch(1);
-    aiGateway = new QPushButton(tr("AI Gateway"), bar);
-    aiGateway->setObjectName(QStringLiteral("aiGatewayButton"));
-    aiGateway->setToolTip(tr("Gateway address and account key for AI styles"));
-    aiGateway->setCursor(Qt::PointingHandCursor);
-    connect(aiGateway, &QPushButton::clicked, this, &OperatorHomePage::aiGatewaySettingsRequested);
-    topBarLayout->addWidget(aiGateway);
+    m_topBarLayout->addWidget(PageChrome::label(QStringLiteral("GLIMMORA"),
+                                                spaced(Theme::font(15, QFont::Bold), 1.5),
+                                                Theme::textPrimary, bar));
+    m_topBarLayout->addWidget(
+        PageChrome::label(QStringLiteral("/"), barFont, Theme::textFaint, bar));
+    m_topBarLayout->addWidget(PageChrome::label(tr("Operator"), barFont, Theme::textMuted, bar));
+    m_topBarLayout->addStretch(1);
+    m_aiGateway = new QPushButton(tr("AI Gateway"), bar);
+    m_aiGateway->setObjectName(QStringLiteral("aiGatewayButton"));
+    m_aiGateway->setToolTip(tr("Gateway address and account key for AI styles"));
+    m_aiGateway->setCursor(Qt::PointingHandCursor);
+    connect(m_aiGateway, &QPushButton::clicked, this,
+            &OperatorHomePage::aiGatewaySettingsRequested);
+    m_topBarLayout->addWidget(m_aiGateway);
     return bar;
 }
 
 QWidget* OperatorHomePage::buildBody() {
-    scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    scrollArea->setWidgetResizable(true);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->viewport()->setAutoFillBackground(false);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
 
-    auto* content = new QWidget(scrollArea);
+    auto* content = new QWidget(m_scrollArea);
     content->setAutoFillBackground(false);
     // The content follows the viewport's width; its insets centre the column.
     content->installEventFilter(this);
-    bodyContent = content;
-    bodyLayout = new QVBoxLayout(content);
-    bodyLayout->setSpacing(0);
+    m_bodyContent = content;
+    m_bodyLayout = new QVBoxLayout(content);
+    m_bodyLayout->setSpacing(0);
 
     auto* column = new QWidget(content);
     column->setObjectName(QStringLiteral("homeColumn"));
@@ -108,36 +91,37 @@ QWidget* OperatorHomePage::buildBody() {
     columnLayout->addWidget(buildHero());
     columnLayout->addSpacing(44);
 
-    auto* question = makeLabel(tr("What would you like to do?"), Theme::font(18, QFont::DemiBold),
-                               Theme::textPrimary, column);
+    auto* question =
+        PageChrome::label(tr("What would you like to do?"), Theme::font(18, QFont::DemiBold),
+                          Theme::textPrimary, column);
     question->setAlignment(Qt::AlignHCenter);
     columnLayout->addWidget(question);
     columnLayout->addSpacing(24);
 
-    createCard = new StartActionCard(StartActionCard::Kind::Primary,
-                                     QStringLiteral(":/icons/add.svg"), tr("Create Event"),
-                                     tr("Set up a new event and its experience."), column);
-    createCard->setObjectName(QStringLiteral("createEventCard"));
-    loadCard = new StartActionCard(StartActionCard::Kind::Secondary,
-                                   QStringLiteral(":/icons/folder_open.svg"), tr("Load Event"),
-                                   tr("Open an existing event."), column);
-    loadCard->setObjectName(QStringLiteral("loadEventCard"));
-    connect(createCard, &QAbstractButton::clicked, this, &OperatorHomePage::createEventRequested);
-    connect(loadCard, &QAbstractButton::clicked, this, &OperatorHomePage::loadEventRequested);
+    m_createCard = new StartActionCard(StartActionCard::Kind::Primary,
+                                       QStringLiteral(":/icons/add.svg"), tr("Create Event"),
+                                       tr("Set up a new event and its experience."), column);
+    m_createCard->setObjectName(QStringLiteral("createEventCard"));
+    m_loadCard = new StartActionCard(StartActionCard::Kind::Secondary,
+                                     QStringLiteral(":/icons/folder_open.svg"), tr("Load Event"),
+                                     tr("Open an existing event."), column);
+    m_loadCard->setObjectName(QStringLiteral("loadEventCard"));
+    connect(m_createCard, &QAbstractButton::clicked, this, &OperatorHomePage::createEventRequested);
+    connect(m_loadCard, &QAbstractButton::clicked, this, &OperatorHomePage::loadEventRequested);
 
-    cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom);
-    cardsLayout->setSpacing(16);
-    cardsLayout->addWidget(createCard, 1);
-    cardsLayout->addWidget(loadCard, 1);
-    columnLayout->addLayout(cardsLayout);
+    m_cardsLayout = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_cardsLayout->setSpacing(16);
+    m_cardsLayout->addWidget(m_createCard, 1);
+    m_cardsLayout->addWidget(m_loadCard, 1);
+    columnLayout->addLayout(m_cardsLayout);
 
     // Equal stretch above and below centres the column while the window is tall enough.
-    bodyLayout->addStretch(1);
-    bodyLayout->addWidget(column);
-    bodyLayout->addStretch(1);
+    m_bodyLayout->addStretch(1);
+    m_bodyLayout->addWidget(column);
+    m_bodyLayout->addStretch(1);
 
-    scrollArea->setWidget(content);
-    return scrollArea;
+    m_scrollArea->setWidget(content);
+    return m_scrollArea;
 }
 
 QWidget* OperatorHomePage::buildHero() {
@@ -160,15 +144,16 @@ QWidget* OperatorHomePage::buildHero() {
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
 
-    auto* name = makeLabel(QStringLiteral("GLIMMORA"), spaced(Theme::font(40, QFont::Bold), 3),
-                           Theme::textPrimary, hero);
+    auto* name =
+        PageChrome::label(QStringLiteral("GLIMMORA"), spaced(Theme::font(40, QFont::Bold), 3),
+                          Theme::textPrimary, hero);
     name->setObjectName(QStringLiteral("productName"));
     name->setAlignment(Qt::AlignHCenter);
     layout->addWidget(name);
     layout->addSpacing(6);
 
-    auto* byline = makeLabel(QStringLiteral("by ORVANTA"), spaced(Theme::font(12), 1.5),
-                             Theme::textFaint, hero);
+    auto* byline = PageChrome::label(QStringLiteral("by ORVANTA"), spaced(Theme::font(12), 1.5),
+                                     Theme::textFaint, hero);
     byline->setObjectName(QStringLiteral("byline"));
     byline->setAlignment(Qt::AlignHCenter);
     layout->addWidget(byline);
@@ -181,30 +166,32 @@ void OperatorHomePage::resizeEvent(QResizeEvent* event) {
 }
 
 bool OperatorHomePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == bodyContent && event->type() == QEvent::Resize)
+    if (watched == m_bodyContent && event->type() == QEvent::Resize) {
         updateBodyInsets();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void OperatorHomePage::updateBodyInsets() {
     // Box layouts put a width-capped widget on the left, so the column is
     // centred with the side insets instead.
-    const int spare = std::max(0, bodyContent->width() - 2 * margin - maxContentWidth);
-    const QMargins insets(margin + spare / 2, 36, margin + spare - spare / 2, 36);
-    if (bodyLayout->contentsMargins() != insets)
-        bodyLayout->setContentsMargins(insets);
+    const int spare = std::max(0, m_bodyContent->width() - 2 * m_margin - maxContentWidth);
+    const QMargins insets(m_margin + spare / 2, 36, m_margin + spare - spare / 2, 36);
+    if (m_bodyLayout->contentsMargins() != insets) {
+        m_bodyLayout->setContentsMargins(insets);
+    }
 }
 
 void OperatorHomePage::updateResponsiveLayout() {
     // Decided from the page width, not the viewport, so a scroll bar
     // appearing cannot flip the arrangement back and forth.
-    margin = width() >= wideMarginMinWidth ? wideMargin : narrowMargin;
-    const int available = std::min(maxContentWidth, width() - 2 * margin);
-    sideBySide = available > sideBySideMinWidth;
+    m_margin = width() >= wideMarginMinWidth ? wideMargin : narrowMargin;
+    const int available = std::min(maxContentWidth, width() - 2 * m_margin);
+    m_sideBySide = available > sideBySideMinWidth;
 
-    topBarLayout->setContentsMargins(margin, 0, margin, 0);
+    m_topBarLayout->setContentsMargins(m_margin, 0, m_margin, 0);
     updateBodyInsets();
-    cardsLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_cardsLayout->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 } // namespace glimmora

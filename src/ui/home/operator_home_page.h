@@ -29,11 +29,11 @@ public:
 
     explicit OperatorHomePage(QWidget* parent = nullptr);
 
-    StartActionCard* createEventCard() const { return createCard; }
-    StartActionCard* loadEventCard() const { return loadCard; }
-    QPushButton* aiGatewayButton() const { return aiGateway; }
-    bool cardsSideBySide() const { return sideBySide; }
-    int sideMargin() const { return margin; }
+    StartActionCard* createEventCard() const { return m_createCard; }
+    StartActionCard* loadEventCard() const { return m_loadCard; }
+    QPushButton* aiGatewayButton() const { return m_aiGateway; }
+    bool cardsSideBySide() const { return m_sideBySide; }
+    int sideMargin() const { return m_margin; }
 
 signals:
     void createEventRequested();
@@ -51,16 +51,16 @@ private:
     void updateResponsiveLayout();
     void updateBodyInsets();
 
-    QHBoxLayout* topBarLayout = nullptr;
-    QVBoxLayout* bodyLayout = nullptr;
-    QBoxLayout* cardsLayout = nullptr;
-    QScrollArea* scrollArea = nullptr;
-    QWidget* bodyContent = nullptr;
-    StartActionCard* createCard = nullptr;
-    StartActionCard* loadCard = nullptr;
-    QPushButton* aiGateway = nullptr;
-    bool sideBySide = false;
-    int margin = narrowMargin;
+    QHBoxLayout* m_topBarLayout = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QBoxLayout* m_cardsLayout = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    QWidget* m_bodyContent = nullptr;
+    StartActionCard* m_createCard = nullptr;
+    StartActionCard* m_loadCard = nullptr;
+    QPushButton* m_aiGateway = nullptr;
+    bool m_sideBySide = false;
+    int m_margin = narrowMargin;
 };
 
 } // namespace glimmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/theme.h"
+
 #include <QRgb>
 #include <QSizeF>
 
@@ -11,7 +13,7 @@ namespace glimmora {
 class BackArrowPainter {
 public:
     static constexpr qreal strokeWidth = 2.2;
-    static constexpr QRgb color = 0xFFF5F3FF;
+    static constexpr QRgb color = Theme::textPrimary;
 
     // Draws the glyph in the box from the painter's origin to box.
     static void paint(QPainter& painter, const QSizeF& box);

@@ -13,15 +13,17 @@ bool followsWindow(Qt::FocusReason reason) {
 
 void KeyboardFocusTracker::focusIn(Qt::FocusReason reason) {
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-        reason == Qt::ShortcutFocusReason)
-        fromKeyboard = true;
-    else if (!followsWindow(reason))
-        fromKeyboard = false;
+        reason == Qt::ShortcutFocusReason) {
+        m_fromKeyboard = true;
+    } else if (!followsWindow(reason)) {
+        m_fromKeyboard = false;
+    }
 }
 
 void KeyboardFocusTracker::focusOut(Qt::FocusReason reason) {
-    if (!followsWindow(reason))
-        fromKeyboard = false;
+    if (!followsWindow(reason)) {
+        m_fromKeyboard = false;
+    }
 }
 
 } // namespace glimmora

@@ -11,11 +11,11 @@ public:
     void focusIn(Qt::FocusReason reason);
     void focusOut(Qt::FocusReason reason);
     // A key pressed while focused means the keyboard is in use.
-    void keyPressed() { fromKeyboard = true; }
-    bool showsRing(bool hasFocus) const { return hasFocus && fromKeyboard; }
+    void keyPressed() { m_fromKeyboard = true; }
+    bool showsRing(bool hasFocus) const { return hasFocus && m_fromKeyboard; }
 
 private:
-    bool fromKeyboard = false;
+    bool m_fromKeyboard = false;
 };
 
 } // namespace glimmora

@@ -4,7 +4,6 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QVariantAnimation>
@@ -31,24 +30,16 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
                   lerp(from.blue(), to.blue()), lerp(from.alpha(), to.alpha()));
 }
 
-QColor white(int alpha) {
-    return QColor(255, 255, 255, alpha);
-}
-
 } // namespace
 
 StartActionCard::StartActionCard(Kind kind, const QString& iconPath, const QString& title,
                                  const QString& description, QWidget* parent)
-    : QAbstractButton(parent), cardKind(kind), iconPath(iconPath), descriptionText(description),
-      hoverAnimation(new QVariantAnimation(this)), focusAnimation(new QVariantAnimation(this)),
-      pressAnimation(new QVariantAnimation(this)) {
+    : FocusRingButton(parent), m_kind(kind), m_iconPath(iconPath), m_description(description),
+      m_hoverAnimation(new QVariantAnimation(this)), m_focusAnimation(new QVariantAnimation(this)),
+      m_pressAnimation(new QVariantAnimation(this)) {
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(description);
-    setCursor(Qt::PointingHandCursor);
-    // Tab focus only: a click does not take focus.
-    setFocusPolicy(Qt::TabFocus);
-    setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -63,33 +54,37 @@ StartActionCard::StartActionCard(Kind kind, const QString& iconPath, const QStri
                     update();
                 });
     };
-    track(hoverAnimation, &hoverLevel, hoverDurationMs);
-    track(focusAnimation, &focusLevel, hoverDurationMs);
-    track(pressAnimation, &pressLevel, pressDurationMs);
+    track(m_hoverAnimation, &m_hoverLevel, hoverDurationMs);
+    track(m_focusAnimation, &m_focusLevel, hoverDurationMs);
+    track(m_pressAnimation, &m_pressLevel, pressDurationMs);
     connect(this, &QAbstractButton::pressed, this,
-            [this] { animate(pressAnimation, pressLevel, pressedScale); });
+            [this] { animate(m_pressAnimation, m_pressLevel, pressedScale); });
     connect(this, &QAbstractButton::released, this,
-            [this] { animate(pressAnimation, pressLevel, 1.0); });
+            [this] { animate(m_pressAnimation, m_pressLevel, 1.0); });
 }
 
 QColor StartActionCard::fillColor() const {
-    if (cardKind == Kind::Primary)
-        return mix(Theme::color(Theme::accent), QColor::fromRgba(0xFF9788FF), hoverLevel);
-    return mix(white(10), white(20), hoverLevel);
+    if (m_kind == Kind::Primary) {
+        return mix(Theme::color(Theme::accent), Theme::color(Theme::accentCardHover), m_hoverLevel);
+    }
+    return mix(Theme::overlay(10), Theme::overlay(20), m_hoverLevel);
 }
 
 QColor StartActionCard::outlineColor() const {
-    if (cardKind == Kind::Primary)
-        return mix(mix(white(40), white(84), hoverLevel), white(235), focusLevel);
-    return mix(mix(white(31), white(61), hoverLevel), Theme::color(Theme::accentSoft), focusLevel);
+    if (m_kind == Kind::Primary) {
+        return mix(mix(Theme::overlay(40), Theme::overlay(84), m_hoverLevel), Theme::overlay(235),
+                   m_focusLevel);
+    }
+    return mix(mix(Theme::overlay(31), Theme::overlay(61), m_hoverLevel),
+               Theme::color(Theme::accentSoft), m_focusLevel);
 }
 
 qreal StartActionCard::outlineWidth() const {
-    return focusTracker.showsRing(hasFocus()) ? 2.0 : 1.0;
+    return showsFocusRing() ? 2.0 : 1.0;
 }
 
 qreal StartActionCard::scale() const {
-    return pressLevel;
+    return m_pressLevel;
 }
 
 QSize StartActionCard::sizeHint() const {
@@ -131,7 +126,7 @@ StartActionCard::Parts StartActionCard::layoutFor(int width) const {
             .boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, text());
     const QRect descriptionBounds =
         QFontMetrics(descriptionFont())
-            .boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, descriptionText);
+            .boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, m_description);
     const qreal titleTop = parts.badge.bottom() + badgeToTitle;
     parts.title = QRectF(padding, titleTop, textWidth, titleBounds.height());
     parts.description = QRectF(padding, parts.title.bottom() + titleToDescription, textWidth,
@@ -141,40 +136,41 @@ StartActionCard::Parts StartActionCard::layoutFor(int width) const {
 }
 
 const QPixmap& StartActionCard::iconPixmap(qreal dpr) {
-    if (iconCacheDpr == dpr && !iconCache.isNull())
-        return iconCache;
+    if (m_iconCacheDpr == dpr && !m_iconCache.isNull()) {
+        return m_iconCache;
+    }
     const int side = qCeil(iconSide * dpr);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    QSvgRenderer(iconPath).render(&p, QRectF(0, 0, side, side));
+    QSvgRenderer(m_iconPath).render(&p, QRectF(0, 0, side, side));
     // Tint the white artwork to the badge's ink.
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(image.rect(),
-               cardKind == Kind::Primary ? white(255) : Theme::color(Theme::accentSoft));
+    p.fillRect(image.rect(), m_kind == Kind::Primary ? Theme::color(Theme::onAccent)
+                                                     : Theme::color(Theme::accentSoft));
     p.end();
-    iconCache = QPixmap::fromImage(image);
-    iconCache.setDevicePixelRatio(dpr);
-    iconCacheDpr = dpr;
-    return iconCache;
+    m_iconCache = QPixmap::fromImage(image);
+    m_iconCache.setDevicePixelRatio(dpr);
+    m_iconCacheDpr = dpr;
+    return m_iconCache;
 }
 
 void StartActionCard::paintBadge(QPainter& p, const QRectF& badge) {
     p.setPen(Qt::NoPen);
-    p.setBrush(cardKind == Kind::Primary ? white(46) : QColor(0x80, 0x6B, 0xFF, 52));
+    p.setBrush(m_kind == Kind::Primary ? Theme::overlay(46) : Theme::color(Theme::accentTint));
     p.drawRoundedRect(badge, badgeRadius, badgeRadius);
     const QPointF iconTopLeft = badge.center() - QPointF(iconSide / 2.0, iconSide / 2.0);
     p.drawPixmap(iconTopLeft, iconPixmap(devicePixelRatioF()));
 }
 
 void StartActionCard::paintArrow(QPainter& p, const QRectF& arrow) const {
-    const QColor ink = cardKind == Kind::Primary ? white(qRound(190 + 65 * hoverLevel))
-                                                 : mix(Theme::color(Theme::textFaint),
-                                                       Theme::color(Theme::accentSoft), hoverLevel);
+    const QColor ink = m_kind == Kind::Primary ? Theme::overlay(qRound(190 + 65 * m_hoverLevel))
+                                               : mix(Theme::color(Theme::textFaint),
+                                                     Theme::color(Theme::accentSoft), m_hoverLevel);
     p.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     // The arrow leans forward while hovered.
-    const QRectF box = arrow.translated(3.0 * hoverLevel, 0);
+    const QRectF box = arrow.translated(3.0 * m_hoverLevel, 0);
     const qreal midY = box.center().y();
     p.drawLine(QPointF(box.left() + 2, midY), QPointF(box.right() - 2, midY));
     p.drawPolyline(QPolygonF{{box.right() - 8, box.top() + 4},
@@ -186,13 +182,14 @@ void StartActionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!isEnabled())
+    if (!isEnabled()) {
         p.setOpacity(0.45);
+    }
 
     // Shrink around the centre while pressed.
     const QPointF centre = QRectF(rect()).center();
     p.translate(centre);
-    p.scale(pressLevel, pressLevel);
+    p.scale(m_pressLevel, m_pressLevel);
     p.translate(-centre);
 
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
@@ -203,13 +200,14 @@ void StartActionCard::paintEvent(QPaintEvent*) {
     const Parts parts = layoutFor(width());
     paintBadge(p, parts.badge);
 
-    p.setPen(cardKind == Kind::Primary ? white(255) : Theme::color(Theme::textPrimary));
+    p.setPen(m_kind == Kind::Primary ? Theme::color(Theme::onAccent)
+                                     : Theme::color(Theme::textPrimary));
     p.setFont(titleFont());
     p.drawText(parts.title, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
 
-    p.setPen(cardKind == Kind::Primary ? white(214) : Theme::color(Theme::textMuted));
+    p.setPen(m_kind == Kind::Primary ? Theme::overlay(214) : Theme::color(Theme::textMuted));
     p.setFont(descriptionFont());
-    p.drawText(parts.description, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, descriptionText);
+    p.drawText(parts.description, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_description);
 
     const QRectF arrow(card.right() - padding - arrowSide + 1,
                        card.bottom() - padding - arrowSide + 1, arrowSide, arrowSide);
@@ -224,46 +222,28 @@ void StartActionCard::animate(QVariantAnimation* animation, qreal from, qreal to
 }
 
 void StartActionCard::enterEvent(QEnterEvent* event) {
-    animate(hoverAnimation, hoverLevel, 1.0);
-    QAbstractButton::enterEvent(event);
+    animate(m_hoverAnimation, m_hoverLevel, 1.0);
+    FocusRingButton::enterEvent(event);
 }
 
 void StartActionCard::leaveEvent(QEvent* event) {
-    animate(hoverAnimation, hoverLevel, 0.0);
-    QAbstractButton::leaveEvent(event);
+    animate(m_hoverAnimation, m_hoverLevel, 0.0);
+    FocusRingButton::leaveEvent(event);
 }
 
-void StartActionCard::updateFocusRing() {
-    const qreal target = focusTracker.showsRing(hasFocus()) ? 1.0 : 0.0;
-    const bool underway = focusAnimation->state() == QAbstractAnimation::Running &&
-                          focusAnimation->endValue().toReal() == target;
-    if (focusLevel != target && !underway)
-        animate(focusAnimation, focusLevel, target);
+void StartActionCard::focusRingChanged() {
+    const qreal target = showsFocusRing() ? 1.0 : 0.0;
+    const bool underway = m_focusAnimation->state() == QAbstractAnimation::Running &&
+                          m_focusAnimation->endValue().toReal() == target;
+    if (m_focusLevel != target && !underway) {
+        animate(m_focusAnimation, m_focusLevel, target);
+    }
     // The outline width changes at once.
     update();
 }
 
-void StartActionCard::focusInEvent(QFocusEvent* event) {
-    focusTracker.focusIn(event->reason());
-    updateFocusRing();
-    QAbstractButton::focusInEvent(event);
-}
-
-void StartActionCard::focusOutEvent(QFocusEvent* event) {
-    focusTracker.focusOut(event->reason());
-    updateFocusRing();
-    QAbstractButton::focusOutEvent(event);
-}
-
-void StartActionCard::keyPressEvent(QKeyEvent* event) {
-    focusTracker.keyPressed();
-    updateFocusRing();
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        animateClick();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+void StartActionCard::activateFromKeyboard() {
+    animateClick();
 }
 
 } // namespace glimmora

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ui/kit/keyboard_focus_tracker.h"
+#include "ui/kit/focus_ring_button.h"
 
-#include <QAbstractButton>
 #include <QPixmap>
 
 class QVariantAnimation;
@@ -11,7 +10,7 @@ namespace glimmora {
 
 // A large clickable card offering one way to start: an icon badge, a bold
 // title and a short description. Activated by click, Space or Enter.
-class StartActionCard : public QAbstractButton {
+class StartActionCard : public FocusRingButton {
     Q_OBJECT
 
 public:
@@ -27,9 +26,9 @@ public:
     StartActionCard(Kind kind, const QString& iconPath, const QString& title,
                     const QString& description, QWidget* parent = nullptr);
 
-    Kind kind() const { return cardKind; }
+    Kind kind() const { return m_kind; }
     QString title() const { return text(); }
-    QString description() const { return descriptionText; }
+    QString description() const { return m_description; }
 
     // Current painting state, for tests and styling checks.
     QColor fillColor() const;
@@ -46,9 +45,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void focusRingChanged() override;
+    void activateFromKeyboard() override;
 
 private:
     struct Parts {
@@ -64,20 +62,18 @@ private:
     void paintBadge(QPainter& p, const QRectF& badge);
     void paintArrow(QPainter& p, const QRectF& arrow) const;
     void animate(QVariantAnimation* animation, qreal from, qreal to);
-    void updateFocusRing();
 
-    Kind cardKind;
-    QString iconPath;
-    QString descriptionText;
-    QPixmap iconCache;
-    qreal iconCacheDpr = 0;
-    QVariantAnimation* hoverAnimation;
-    QVariantAnimation* focusAnimation;
-    QVariantAnimation* pressAnimation;
-    KeyboardFocusTracker focusTracker;
-    qreal hoverLevel = 0;
-    qreal focusLevel = 0;
-    qreal pressLevel = 1;
+    Kind m_kind;
+    QString m_iconPath;
+    QString m_description;
+    QPixmap m_iconCache;
+    qreal m_iconCacheDpr = 0;
+    QVariantAnimation* m_hoverAnimation;
+    QVariantAnimation* m_focusAnimation;
+    QVariantAnimation* m_pressAnimation;
+    qreal m_hoverLevel = 0;
+    qreal m_focusLevel = 0;
+    qreal m_pressLevel = 1;
 };
 
 } // namespace glimmora

@@ -6,7 +6,25 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <utility>
+
 namespace glimmora {
+
+namespace {
+
+// "#RRGGBB" when opaque, else "rgba(r, g, b, a)", as style sheets read them.
+QString cssColor(const QColor& color) {
+    if (color.alpha() == 255) {
+        return color.name(QColor::HexRgb).toUpper();
+    }
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+} // namespace
 
 QFont Theme::font(int pixelSize, QFont::Weight weight) {
     QFont font = QApplication::font();
@@ -29,17 +47,17 @@ QPalette Theme::palette() {
     set(QPalette::ButtonText, textPrimary);
     set(QPalette::BrightText, error);
     set(QPalette::Highlight, accent);
-    set(QPalette::HighlightedText, 0xFFFFFFFF);
+    set(QPalette::HighlightedText, onAccent);
     set(QPalette::ToolTipBase, surfaceHigh);
     set(QPalette::ToolTipText, textPrimary);
     set(QPalette::PlaceholderText, textFaint);
     set(QPalette::Link, accentSoft);
     set(QPalette::LinkVisited, accentSoft);
-    set(QPalette::Light, 0xFF2A3044);
-    set(QPalette::Midlight, 0xFF222838);
-    set(QPalette::Mid, 0xFF1A1F2C);
-    set(QPalette::Dark, 0xFF07090E);
-    set(QPalette::Shadow, 0xFF000000);
+    set(QPalette::Light, bevelLight);
+    set(QPalette::Midlight, bevelMidlight);
+    set(QPalette::Mid, bevelMid);
+    set(QPalette::Dark, bevelDark);
+    set(QPalette::Shadow, shadow);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         p.setColor(QPalette::Disabled, role, color(textFaint));
     }
@@ -49,11 +67,11 @@ QPalette Theme::palette() {
 
 QString Theme::styleSheet() {
     // Kept to widgets that draw themselves from the style; custom widgets paint in code.
-    return QStringLiteral(R"(
+    QString sheet = QStringLiteral(R"(
 QToolTip {
-    color: #F5F3FF;
-    background-color: #1B2030;
-    border: 1px solid rgba(255, 255, 255, 30);
+    color: {textPrimary};
+    background-color: {surfaceHigh};
+    border: 1px solid {border};
     border-radius: 6px;
     padding: 6px 8px;
 }
@@ -71,13 +89,13 @@ QScrollBar:horizontal {
     margin: 0 4px 2px 4px;
 }
 QScrollBar::handle:vertical, QScrollBar::handle:horizontal {
-    background: rgba(255, 255, 255, 40);
+    background: {overlay40};
     border-radius: 4px;
     min-height: 32px;
     min-width: 32px;
 }
 QScrollBar::handle:vertical:hover, QScrollBar::handle:horizontal:hover {
-    background: rgba(255, 255, 255, 70);
+    background: {overlay70};
 }
 QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page {
     background: none;
@@ -85,45 +103,65 @@ QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::su
     height: 0;
 }
 QPushButton {
-    color: #F5F3FF;
-    background-color: rgba(255, 255, 255, 12);
-    border: 1px solid rgba(255, 255, 255, 30);
+    color: {textPrimary};
+    background-color: {overlay12};
+    border: 1px solid {border};
     border-radius: 10px;
     padding: 8px 18px;
 }
 QPushButton:hover {
-    background-color: rgba(255, 255, 255, 20);
+    background-color: {overlay20};
 }
 QPushButton:pressed {
-    background-color: rgba(255, 255, 255, 28);
+    background-color: {overlay28};
 }
 QPushButton:focus {
-    border: 2px solid #806BFF;
+    border: 2px solid {accent};
 }
 QPushButton:disabled {
-    color: #6C6980;
-    background-color: rgba(255, 255, 255, 6);
+    color: {textFaint};
+    background-color: {overlay6};
 }
 QPushButton[primary="true"] {
-    background-color: #806BFF;
-    border: 1px solid #806BFF;
-    color: #FFFFFF;
+    background-color: {accent};
+    border: 1px solid {accent};
+    color: {onAccent};
 }
 QPushButton[primary="true"]:hover {
-    background-color: #8F7CFF;
+    background-color: {accentButtonHover};
 }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
-    color: #F5F3FF;
-    background-color: #131722;
-    border: 1px solid rgba(255, 255, 255, 30);
+    color: {textPrimary};
+    background-color: {surface};
+    border: 1px solid {border};
     border-radius: 8px;
     padding: 6px 10px;
-    selection-background-color: #806BFF;
+    selection-background-color: {accent};
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
-    border: 2px solid #806BFF;
+    border: 2px solid {accent};
 }
 )");
+    const std::pair<const char*, QColor> colors[] = {
+        {"{textPrimary}", color(textPrimary)},
+        {"{textFaint}", color(textFaint)},
+        {"{surface}", color(surface)},
+        {"{surfaceHigh}", color(surfaceHigh)},
+        {"{accent}", color(accent)},
+        {"{accentButtonHover}", color(accentButtonHover)},
+        {"{onAccent}", color(onAccent)},
+        {"{border}", color(border)},
+        {"{overlay6}", overlay(6)},
+        {"{overlay12}", overlay(12)},
+        {"{overlay20}", overlay(20)},
+        {"{overlay28}", overlay(28)},
+        {"{overlay40}", overlay(40)},
+        {"{overlay70}", overlay(70)},
+    };
+    for (const auto& [name, value] : colors) {
+        sheet.replace(QLatin1String(name), cssColor(value));
+    }
+    return sheet;
 }
 
 void Theme::apply(QApplication& app) {

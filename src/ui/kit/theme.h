@@ -7,7 +7,8 @@ class QApplication;
 
 namespace glimmora {
 
-// The dark operator look: colours, type and the application-wide style.
+// The dark operator look: every colour of the screens, type and the application-wide style.
+// Widgets take their colours from here and nowhere else.
 class Theme {
 public:
     // Colours as 0xAARRGGBB.
@@ -16,6 +17,13 @@ public:
     static constexpr QRgb surfaceHigh = 0xFF1B2030;
     static constexpr QRgb accent = 0xFF806BFF;
     static constexpr QRgb accentSoft = 0xFFB9ADFF;
+    // The primary card and the primary button under the pointer.
+    static constexpr QRgb accentCardHover = 0xFF9788FF;
+    static constexpr QRgb accentButtonHover = 0xFF8F7CFF;
+    // The accent laid thinly over a surface, as behind a secondary card's icon.
+    static constexpr QRgb accentTint = 0x34806BFF;
+    // Text and icons on the accent.
+    static constexpr QRgb onAccent = 0xFFFFFFFF;
     static constexpr QRgb error = 0xFFFF7086;
     static constexpr QRgb live = 0xFF62E6B5;
     static constexpr QRgb paused = 0xFFFFB65C;
@@ -24,9 +32,20 @@ public:
     static constexpr QRgb textMuted = 0xFFABA7BF;
     static constexpr QRgb textFaint = 0xFF6C6980;
     static constexpr QRgb divider = 0x14FFFFFF;
+    // The outline of fields, buttons, tooltips and dialogs.
+    static constexpr QRgb border = 0x1EFFFFFF;
+    // The style's bevel shades, darkest last.
+    static constexpr QRgb bevelLight = 0xFF2A3044;
+    static constexpr QRgb bevelMidlight = 0xFF222838;
+    static constexpr QRgb bevelMid = 0xFF1A1F2C;
+    static constexpr QRgb bevelDark = 0xFF07090E;
+    static constexpr QRgb shadow = 0xFF000000;
 
     // QColor(QRgb) drops the alpha; this keeps it.
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+    // White at `alpha`: the washes and outlines that lighten a dark surface (hover, press,
+    // outlines) and the white of text on the accent.
+    static QColor overlay(int alpha) { return QColor(255, 255, 255, alpha); }
     // The application font at a pixel size and weight.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 

@@ -20,15 +20,15 @@ public:
     QString title() const;
     QString message() const;
     // nullptr when built without a back control.
-    BackButton* backButton() const { return back; }
+    BackButton* backButton() const { return m_back; }
 
 signals:
     void backRequested();
 
 private:
-    QLabel* titleLabel = nullptr;
-    QLabel* messageLabel = nullptr;
-    BackButton* back = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_messageLabel = nullptr;
+    BackButton* m_back = nullptr;
 };
 
 } // namespace glimmora

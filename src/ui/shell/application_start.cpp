@@ -7,9 +7,8 @@
 
 namespace glimmora {
 
-std::unique_ptr<QWidget>
-ApplicationStart::createWindow(const QString& argumentText,
-                               AppServerLifecycleController::StopServer stopServer) {
+std::unique_ptr<QWidget> ApplicationStart::createWindow(const QString& argumentText,
+                                                        ShellServices services) {
     if (LiveWallWindowArgument::read(argumentText)) {
         // Nothing of the operator application runs in the live wall window.
         auto liveWall = std::make_unique<PlaceholderPage>(
@@ -21,7 +20,7 @@ ApplicationStart::createWindow(const QString& argumentText,
     }
     // Never fails: a pointer that leads to no running event is forgotten.
     std::optional<EventModel> initialEvent = EventFiles::loadCurrentEvent();
-    return std::make_unique<QuorvelEventApp>(std::move(initialEvent), std::move(stopServer));
+    return std::make_unique<QuorvelEventApp>(std::move(initialEvent), std::move(services));
 }
 
 } // namespace glimmora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/app_server_lifecycle_controller.h"
+#include "ui/shell/shell_services.h"
 
 #include <QString>
 #include <QWidget>
@@ -14,8 +14,9 @@ namespace glimmora {
 // pointer) or on the home screen.
 class ApplicationStart {
 public:
-    static std::unique_ptr<QWidget>
-    createWindow(const QString& argumentText, AppServerLifecycleController::StopServer stopServer);
+    // The services serve the operator application; the live wall window uses none of them.
+    static std::unique_ptr<QWidget> createWindow(const QString& argumentText,
+                                                 ShellServices services);
 };
 
 } // namespace glimmora

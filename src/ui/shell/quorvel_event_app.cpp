@@ -1,7 +1,6 @@
 #include "ui/shell/quorvel_event_app.h"
 
 #include "base/app_error.h"
-#include "server/event_server.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/theme.h"
@@ -23,10 +22,9 @@ NativeMethodChannel& lifecycleChannel() {
 
 } // namespace
 
-QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent,
-                                 AppServerLifecycleController::StopServer stopServer,
+QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellServices services,
                                  QWidget* parent)
-    : QMainWindow(parent), m_lifecycle(std::move(stopServer)) {
+    : QMainWindow(parent), m_services(std::move(services)), m_lifecycle(m_services.stopServer) {
     setWindowTitle(QStringLiteral("GLIMMORA"));
     setMinimumSize(640, 560);
     resize(1180, 800);
@@ -62,9 +60,8 @@ QWidget* QuorvelEventApp::makeHomePage() {
 
 void QuorvelEventApp::openAiGatewaySettings() {
     auto* settings = new QSettings();
-    auto* dialog = new AiGatewaySettingsDialog(
-        operatorCredentialProvider(), *settings,
-        [](const AiGatewaySettings& saved) { attachOperatorAiGateway(saved); }, this);
+    auto* dialog = new AiGatewaySettingsDialog(m_services.credentialProvider, *settings,
+                                               m_services.applyAiGateway, this);
     settings->setParent(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

@@ -2,6 +2,7 @@
 
 #include "event/event_model.h"
 #include "server/app_server_lifecycle_controller.h"
+#include "ui/shell/shell_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QMainWindow>
@@ -18,8 +19,8 @@ class QuorvelEventApp : public QMainWindow {
     Q_OBJECT
 
 public:
-    QuorvelEventApp(std::optional<EventModel> initialEvent,
-                    AppServerLifecycleController::StopServer stopServer, QWidget* parent = nullptr);
+    QuorvelEventApp(std::optional<EventModel> initialEvent, ShellServices services,
+                    QWidget* parent = nullptr);
     ~QuorvelEventApp() override;
 
     ScreenStack* screens() const { return m_screens; }
@@ -39,6 +40,7 @@ private:
     // The answer to an exit request of the system; the exit goes ahead even if the stop fails.
     QCoro::Task<> stopBeforeExit();
 
+    ShellServices m_services;
     AppServerLifecycleController m_lifecycle;
     ScreenStack* m_screens = nullptr;
     bool m_closeAllowed = false;

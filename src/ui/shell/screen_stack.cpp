@@ -5,16 +5,18 @@ namespace glimmora {
 ScreenStack::ScreenStack(QWidget* parent) : QStackedWidget(parent) {}
 
 void ScreenStack::push(QWidget* screen) {
-    if (screen == nullptr)
+    if (screen == nullptr) {
         return;
+    }
     addWidget(screen);
     setCurrentWidget(screen);
     screen->setFocus();
 }
 
 bool ScreenStack::pop() {
-    if (!canPop())
+    if (!canPop()) {
         return false;
+    }
     QWidget* screen = top();
     discard(screen);
     QWidget* below = top();
@@ -29,10 +31,11 @@ bool ScreenStack::canPop() const {
 
 void ScreenStack::replaceAll(QWidget* screen) {
     while (QWidget* old = top()) {
-        if (old == screen)
+        if (old == screen) {
             removeWidget(old);
-        else
+        } else {
             discard(old);
+        }
     }
     push(screen);
 }

@@ -53,13 +53,13 @@ private slots:
     }
     void withoutPointerShowsHome() {
         QFETCH(QString, argument);
-        const auto window = ApplicationStart::createWindow(argument, noServer);
+        const auto window = ApplicationStart::createWindow(argument, {.stopServer = noServer});
         QVERIFY(qobject_cast<OperatorHomePage*>(firstScreen(window.get())));
     }
 
     void runningEventOpensItsDashboard() {
         const EventModel event = createEvent("Gala");
-        const auto window = ApplicationStart::createWindow({}, noServer);
+        const auto window = ApplicationStart::createWindow({}, {.stopServer = noServer});
         auto* dashboard = qobject_cast<PlaceholderPage*>(firstScreen(window.get()));
         QVERIFY(dashboard);
         QCOMPARE(dashboard->title(), event.eventName());
@@ -71,7 +71,7 @@ private slots:
         const EventModel stale = EventFiles::loadEvent(joinPath(m_events.path(), "Paused Gala"))
                                      .copyWith({.status = EventStatus::Running});
         EventFiles::setCurrentEvent(stale);
-        const auto window = ApplicationStart::createWindow({}, noServer);
+        const auto window = ApplicationStart::createWindow({}, {.stopServer = noServer});
         QVERIFY(qobject_cast<OperatorHomePage*>(firstScreen(window.get())));
         QVERIFY(!QFile::exists(EventFiles::currentEventFile()));
     }
@@ -81,7 +81,8 @@ private slots:
         const EventModel event = createEvent("Wall Gala");
         QDir(event.eventFolderPath()).removeRecursively();
         const auto window = ApplicationStart::createWindow(
-            QStringLiteral("{\"type\":\"live_wall\",\"eventFolderPath\":\"x\"}"), noServer);
+            QStringLiteral("{\"type\":\"live_wall\",\"eventFolderPath\":\"x\"}"),
+            {.stopServer = noServer});
         QVERIFY(!qobject_cast<QuorvelEventApp*>(window.get()));
         QCOMPARE(window->objectName(), QStringLiteral("liveWallWindow"));
         QVERIFY(QFile::exists(EventFiles::currentEventFile()));
@@ -89,7 +90,8 @@ private slots:
 
     void liveWallArgumentThatDoesNotReadStartsTheOperatorApplication() {
         const auto window = ApplicationStart::createWindow(
-            QStringLiteral("{\"type\":\"live_wall\",\"nameYAdjustment\":\"5\"}"), noServer);
+            QStringLiteral("{\"type\":\"live_wall\",\"nameYAdjustment\":\"5\"}"),
+            {.stopServer = noServer});
         QVERIFY(qobject_cast<QuorvelEventApp*>(window.get()));
     }
 };

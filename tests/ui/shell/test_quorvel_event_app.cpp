@@ -52,11 +52,11 @@ private slots:
 
     void firstScreenFollowsTheInitialEvent() {
         StopRecorder stop;
-        QuorvelEventApp home(std::nullopt, stop.operation());
+        QuorvelEventApp home(std::nullopt, {.stopServer = stop.operation()});
         QCOMPARE(home.windowTitle(), QStringLiteral("GLIMMORA"));
         QVERIFY(qobject_cast<OperatorHomePage*>(home.screens()->top()));
 
-        QuorvelEventApp dashboard(runningEvent(), stop.operation());
+        QuorvelEventApp dashboard(runningEvent(), {.stopServer = stop.operation()});
         auto* page = qobject_cast<PlaceholderPage*>(dashboard.screens()->top());
         QVERIFY(page);
         QCOMPARE(page->title(), QStringLiteral("Spring Gala"));
@@ -65,7 +65,7 @@ private slots:
 
     void startCardsOpenScreensAndBackReturns() {
         StopRecorder stop;
-        QuorvelEventApp app(std::nullopt, stop.operation());
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
         auto* home = qobject_cast<OperatorHomePage*>(app.screens()->top());
         QTest::mouseClick(home->createEventCard(), Qt::LeftButton);
         auto* create = qobject_cast<PlaceholderPage*>(app.screens()->top());
@@ -80,7 +80,7 @@ private slots:
 
     void closingStopsTheServerFirst() {
         StopRecorder stop;
-        QuorvelEventApp app(std::nullopt, stop.operation());
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.close();
@@ -95,7 +95,7 @@ private slots:
     void closingWhenTheServerStopsAtOnce() {
         // A server that is not running stops without waiting.
         LocalEventServer idle(0);
-        QuorvelEventApp app(std::nullopt, [&idle] { return idle.stop(); });
+        QuorvelEventApp app(std::nullopt, {.stopServer = [&idle] { return idle.stop(); }});
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.close();
@@ -114,7 +114,7 @@ private slots:
         test::TestDeviceSocket device(server.port(), *server.token(), deviceId);
         QVERIFY(device.waitConnected());
 
-        QuorvelEventApp app(std::nullopt, [&server] { return server.stop(); });
+        QuorvelEventApp app(std::nullopt, {.stopServer = [&server] { return server.stop(); }});
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         app.close();
@@ -131,7 +131,7 @@ private slots:
 
     void exitRequestsStopTheServerFirst() {
         StopRecorder stop;
-        QuorvelEventApp app(std::nullopt, stop.operation());
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
         QEvent quit(QEvent::Quit);
         QVERIFY(QCoreApplication::sendEvent(qApp, &quit));
         QCOMPARE(stop.calls, 1);
@@ -140,7 +140,8 @@ private slots:
 
     void lifecycleChannelAnswersTheHost() {
         StopRecorder stop;
-        auto app = std::make_unique<QuorvelEventApp>(std::nullopt, stop.operation());
+        auto app = std::make_unique<QuorvelEventApp>(std::nullopt,
+                                                     ShellServices{.stopServer = stop.operation()});
         NativeMethodChannel& channel =
             NativeMethodChannel::named(QStringLiteral("com.quorvel.event/app_lifecycle"));
         QVERIFY(channel.hasHandler());

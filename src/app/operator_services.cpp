@@ -1,0 +1,35 @@
+#include "app/operator_services.h"
+
+#include "ai/cross_thread_credential_provider.h"
+#include "server/ai_gateway_attachment.h"
+
+#include <QCoreApplication>
+
+namespace glimmora {
+
+OperatorServices::OperatorServices(quint16 port)
+    : m_serverThread(std::make_unique<LocalEventServer>(port, HttpLimits())),
+      m_credentialProvider(std::make_shared<KeychainCredentialProvider>()) {}
+
+QCoro::Task<QString> OperatorServices::attachAiGateway(AiGatewaySettings settings) {
+    auto provider = std::make_shared<CrossThreadCredentialProvider>(m_credentialProvider,
+                                                                    QCoreApplication::instance());
+    const auto attach = [settings = std::move(settings),
+                         provider = std::move(provider)](LocalEventServer& server) {
+        return glimmora::attachAiGateway(server, settings, provider);
+    };
+    co_return co_await m_serverThread.call(attach);
+}
+
+ShellServices OperatorServices::shellServices() {
+    return {
+        .stopServer =
+            [this] {
+                return m_serverThread.call([](LocalEventServer& server) { return server.stop(); });
+            },
+        .credentialProvider = m_credentialProvider,
+        .applyAiGateway = [this](const AiGatewaySettings& saved) { attachAiGateway(saved); },
+    };
+}
+
+} // namespace glimmora

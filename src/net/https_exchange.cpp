@@ -1,0 +1,207 @@
+#include "net/https_exchange.h"
+
+#include "base/thread_hop.h"
+#include "net/byte_segments_device.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+namespace glimmora {
+
+namespace {
+
+using Exchange = HttpsExchange::Result;
+using Outcome = Exchange::Outcome;
+
+// Far above any generated picture; a service that sends more is not answering us.
+constexpr qint64 maxAnswerBytes = 64 * 1024 * 1024;
+
+// Answers whose status line arrived: Qt reports error statuses as errors of these groups.
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    return (error >= QNetworkReply::ContentAccessDenied &&
+            error <= QNetworkReply::UnknownContentError) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           (error >= QNetworkReply::InternalServerError &&
+            error <= QNetworkReply::UnknownServerError);
+}
+
+// Read once: reading the system's store takes a good part of a second on a slow PC.
+const QList<QSslCertificate>& systemCaCertificates() {
+    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
+    return certificates;
+}
+
+// One request, start to end, on the calling thread, which must be free to answer the network
+// layer at once (see HttpsExchange::post).
+QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
+                           HttpsTimeouts timeouts) {
+    Exchange exchange;
+    enum class Phase { Connecting, AwaitingHead, ReadingBody };
+    Phase phase = Phase::Connecting;
+    std::optional<Outcome> expired;
+    bool tooLarge = false;
+
+    // Declared before the manager so that it outlives every reply reading from it.
+    const auto device = std::make_unique<ByteSegmentsDevice>(std::move(body));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+    const auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setAutoDeleteReplies(false);
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply> reply(manager->post(request, device.get()));
+
+    QTimer connectLimit;
+    QTimer headLimit;
+    QTimer bodyLimit;
+    for (auto [timer, limit] :
+         {std::pair{&connectLimit, timeouts.connect}, std::pair{&headLimit, timeouts.responseHead},
+          std::pair{&bodyLimit, timeouts.responseBody}}) {
+        timer->setSingleShot(true);
+        timer->setInterval(limit);
+    }
+    QObject::connect(&connectLimit, &QTimer::timeout, reply.get(), [&] {
+        expired = Outcome::Network;
+        reply->abort();
+    });
+    QObject::connect(&headLimit, &QTimer::timeout, reply.get(), [&] {
+        expired = Outcome::Timeout;
+        reply->abort();
+    });
+    QObject::connect(&bodyLimit, &QTimer::timeout, reply.get(), [&] {
+        expired = Outcome::Timeout;
+        reply->abort();
+    });
+    const auto connected = [&] {
+        if (phase == Phase::Connecting) {
+            phase = Phase::AwaitingHead;
+            connectLimit.stop();
+            headLimit.start();
+        }
+    };
+    // TLS is up once encrypted; a request that is out has its connection in any case.
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), connected);
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), connected);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        if (phase != Phase::ReadingBody) {
+            phase = Phase::ReadingBody;
+            connectLimit.stop();
+            headLimit.stop();
+            bodyLimit.start();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        exchange.body += reply->readAll();
+        if (exchange.body.size() > maxAnswerBytes && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    connectLimit.start();
+    if (!reply->isFinished()) {
+        co_await reply.get();
+    }
+    connectLimit.stop();
+    headLimit.stop();
+    bodyLimit.stop();
+    if (reply->isOpen()) {
+        exchange.body += reply->readAll();
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (expired) {
+        exchange.outcome = *expired;
+    } else if (tooLarge) {
+        exchange.outcome = Outcome::Failed;
+    } else if (status.isValid() && (error == QNetworkReply::NoError || isHttpStatusError(error))) {
+        exchange.outcome = Outcome::Answered;
+        exchange.status = status.toInt();
+    } else if (error == QNetworkReply::ProtocolUnknownError) {
+        exchange.outcome = Outcome::Failed;
+    } else {
+        exchange.outcome = Outcome::Network;
+    }
+    // The connection goes with the manager; nothing is kept for the next request.
+    reply->abort();
+    co_return exchange;
+}
+
+// Runs `send` on the thread it is started on and gives its end, however it ends.
+QCoro::Task<Exchange> exchangeHere(QNetworkRequest request, QList<QByteArray> body,
+                                   HttpsTimeouts timeouts,
+                                   QList<QSslCertificate> extraCaCertificates) {
+    Exchange exchange;
+    try {
+        if (!extraCaCertificates.isEmpty()) {
+            // On the requests' thread: the first one reads the system's store.
+            request.setSslConfiguration(
+                HttpsExchange::sslConfigurationTrusting(extraCaCertificates));
+        }
+        exchange = co_await send(std::move(request), std::move(body), timeouts);
+    } catch (...) {
+        exchange = {};
+    }
+    co_return exchange;
+}
+
+} // namespace
+
+HttpsExchange::HttpsExchange(HttpsTimeouts timeouts, QList<QSslCertificate> extraCaCertificates,
+                             const QString& threadName)
+    : m_timeouts(timeouts), m_extraCaCertificates(std::move(extraCaCertificates)) {
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(threadName);
+    m_threadContext = new QObject();
+    m_threadContext->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+HttpsExchange::~HttpsExchange() {
+    m_thread->quit();
+    m_thread->wait();
+    delete m_threadContext;
+}
+
+QNetworkRequest HttpsExchange::makeRequest(const QUrl& baseUrl, const QString& path) {
+    QUrl url = baseUrl;
+    url.setPath(path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return request;
+}
+
+QCoro::Task<HttpsExchange::Result> HttpsExchange::post(QNetworkRequest request,
+                                                       QList<QByteArray> body) const {
+    // The requests' own thread answers the network layer at once: Qt's HTTP thread asks for
+    // the upload 16 KiB at a time and waits for the report of the TLS handshake, and a busy
+    // server thread answering those stretched both by tens of milliseconds.
+    auto exchange = [request = std::move(request), body = std::move(body), timeouts = m_timeouts,
+                     extra = m_extraCaCertificates]() mutable {
+        return exchangeHere(std::move(request), std::move(body), timeouts, std::move(extra));
+    };
+    QCoro::Task<Exchange> onItsThread = runOnThreadOf(m_threadContext, std::move(exchange));
+    co_return co_await std::move(onItsThread);
+}
+
+QSslConfiguration
+HttpsExchange::sslConfigurationTrusting(const QList<QSslCertificate>& extraCaCertificates) {
+    // Adding to the default configuration would stop the system's CAs from being loaded when
+    // needed, leaving only the extra ones trusted: the list is set whole instead.
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(systemCaCertificates() + extraCaCertificates);
+    return ssl;
+}
+
+} // namespace glimmora

@@ -1,0 +1,42 @@
+#include "ui/kit/page_chrome.h"
+
+#include "ui/kit/theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QWidget>
+
+namespace glimmora {
+
+QWidget* PageChrome::topBar(QWidget* parent, QHBoxLayout** row) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("topBar"));
+    bar->setFixedHeight(topBarHeight);
+    *row = new QHBoxLayout(bar);
+    return bar;
+}
+
+QWidget* PageChrome::divider(QWidget* parent) {
+    auto* divider = new QWidget(parent);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, Theme::color(Theme::divider));
+    divider->setPalette(palette);
+    return divider;
+}
+
+QLabel* PageChrome::label(const QString& text, const QFont& font, QRgb color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    setTextColor(label, color);
+    return label;
+}
+
+void PageChrome::setTextColor(QWidget* widget, QRgb color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, Theme::color(color));
+    widget->setPalette(palette);
+}
+
+} // namespace glimmora

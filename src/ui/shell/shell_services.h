@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ai/ai_gateway_settings.h"
+#include "ai/keychain_credential_provider.h"
+#include "server/app_server_lifecycle_controller.h"
+
+#include <functional>
+#include <memory>
+
+namespace glimmora {
+
+// What the operator window is given by the application (see OperatorServices), so that a test
+// can hand it fakes or real services of its choosing.
+struct ShellServices {
+    // Stops the local event server; awaited before the window closes or the application exits.
+    AppServerLifecycleController::StopServer stopServer;
+    // Where the AI Gateway dialog stores and removes the account key.
+    std::shared_ptr<KeychainCredentialProvider> credentialProvider;
+    // Attaches a gateway made from settings the operator saved.
+    std::function<void(const AiGatewaySettings&)> applyAiGateway;
+};
+
+} // namespace glimmora

@@ -1,0 +1,87 @@
+#include "base/app_error.h"
+#include "base/app_paths.h"
+#include "base/atomic_file.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace glimmora;
+using test::readFile;
+using test::writeFile;
+
+namespace {
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString& name) const { return joinPath(m_dir.path(), name); }
+
+private slots:
+    void init() {
+        m_dir = QTemporaryDir();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void atomicWriteKeepsThePreviousVersion() {
+        const QString target = path("nested/file.json");
+        AtomicFile::writeString(target, "one");
+        QCOMPARE(readFile(target), QByteArray("one"));
+        QVERIFY(!QFile::exists(target + ".bak"));
+        AtomicFile::writeString(target, "two");
+        QCOMPARE(readFile(target), QByteArray("two"));
+        QCOMPARE(readFile(target + ".bak"), QByteArray("one"));
+        QVERIFY(!QFile::exists(target + ".tmp"));
+        AtomicFile::writeString(target, "three", false);
+        QCOMPARE(readFile(target), QByteArray("three"));
+        QVERIFY(!QFile::exists(target + ".bak"));
+    }
+
+    void atomicWriteReplacesALeftoverTemporaryFile() {
+        const QString target = path("file.json");
+        writeFile(target + ".tmp", "half-written by a crash");
+        AtomicFile::writeString(target, "whole");
+        QCOMPARE(readFile(target), QByteArray("whole"));
+        QVERIFY(!QFile::exists(target + ".tmp"));
+    }
+
+    void atomicWriteFailureLeavesTheTargetAlone() {
+        // A folder where the temporary file must go makes the write fail before any rename.
+        const QString target = path("file.json");
+        writeFile(target, "good");
+        QDir().mkpath(target + ".tmp/blocker");
+        QVERIFY(!errorOf([&] { AtomicFile::writeString(target, "new"); }).isEmpty());
+        QCOMPARE(readFile(target), QByteArray("good"));
+    }
+
+    void atomicWriteRestoresTheTargetWhenTheSwapFails() {
+        // A non-empty folder at the backup name cannot be removed: the swap fails after the
+        // temporary file is complete, and the target must stay as it was.
+        const QString target = path("file.json");
+        writeFile(target, "good");
+        QDir().mkpath(target + ".bak/blocker");
+        QVERIFY(!errorOf([&] { AtomicFile::writeString(target, "new"); }).isEmpty());
+        QCOMPARE(readFile(target), QByteArray("good"));
+        QVERIFY(!QFile::exists(target + ".tmp"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "test_atomic_file.moc"
