@@ -1,6 +1,6 @@
 #include "app/operator_services.h"
 #include "design/design_fonts.h"
-#include "platform/window_argument.h"
+#include "livewall/live_wall_window_argument.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/application_start.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     // The services are made only for the operator application; its server is started by the
     // dashboard, and closing or quitting stops it first so devices are told.
     std::unique_ptr<OperatorServices> services;
-    if (!isLiveWallWindowArgument(argumentText)) {
+    if (!LiveWallWindowArgument::read(argumentText)) {
         Theme::apply(app);
         services = std::make_unique<OperatorServices>();
         // Without a base URL no gateway client is attached and AI uploads are refused.

@@ -40,6 +40,8 @@ public:
     static constexpr QRgb bevelMid = 0xFF1A1F2C;
     static constexpr QRgb bevelDark = 0xFF07090E;
     static constexpr QRgb shadow = 0xFF000000;
+    // Behind the live wall on the venue screen.
+    static constexpr QRgb liveWallBackground = 0xFF000000;
 
     // QColor(QRgb) drops the alpha; this keeps it.
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }

@@ -1,7 +1,8 @@
 #include "ui/shell/application_start.h"
 
 #include "event/event_files.h"
-#include "platform/window_argument.h"
+#include "livewall/live_wall_window_argument.h"
+#include "ui/livewall/open_live_wall.h"
 #include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/quorvel_event_app.h"
 
@@ -9,12 +10,13 @@ namespace glimmora {
 
 std::unique_ptr<QWidget> ApplicationStart::createWindow(const QString& argumentText,
                                                         ShellServices services) {
-    if (isLiveWallWindowArgument(argumentText)) {
+    if (const std::optional<LiveWallWindowArgument> argument =
+            LiveWallWindowArgument::read(argumentText)) {
         // Nothing of the operator application runs in the live wall window.
-        auto liveWall = std::make_unique<PlaceholderPage>(
-            QStringLiteral("Live Wall"),
-            QStringLiteral("The live wall arrives in a coming update."), false);
-        liveWall->setObjectName(QStringLiteral("liveWallWindow"));
+        auto liveWall = std::make_unique<OpenLiveWall>(
+            *argument, new PlaceholderPage(
+                           QStringLiteral("Live Wall"),
+                           QStringLiteral("The live wall arrives in a coming update."), false));
         liveWall->resize(1280, 720);
         return liveWall;
     }

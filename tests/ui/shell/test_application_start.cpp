@@ -87,6 +87,13 @@ private slots:
         QCOMPARE(window->objectName(), QStringLiteral("liveWallWindow"));
         QVERIFY(QFile::exists(EventFiles::currentEventFile()));
     }
+
+    void liveWallArgumentThatDoesNotReadStartsTheOperatorApplication() {
+        const auto window = ApplicationStart::createWindow(
+            QStringLiteral("{\"type\":\"live_wall\",\"nameYAdjustment\":\"5\"}"),
+            {.stopServer = noServer});
+        QVERIFY(qobject_cast<QuorvelEventApp*>(window.get()));
+    }
 };
 
 QTEST_MAIN(TestApplicationStart)

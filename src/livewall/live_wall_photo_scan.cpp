@@ -1,0 +1,144 @@
+#include "livewall/live_wall_photo_scan.h"
+
+#include "base/app_paths.h"
+#include "base/file_system.h"
+#include "base/json_values.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace glimmora {
+
+namespace {
+
+const QString photoExtensions[] = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                   QStringLiteral(".png")};
+
+struct Candidate {
+    QString path;
+    std::filesystem::file_time_type modified;
+};
+
+} // namespace
+
+bool LiveWallPhotoScan::isPhotoFileName(const QString& fileName) {
+    return std::any_of(std::begin(photoExtensions), std::end(photoExtensions),
+                       [&](const QString& extension) {
+                           return fileName.endsWith(extension, Qt::CaseInsensitive);
+                       });
+}
+
+QString LiveWallPhotoScan::recordPathFor(const QString& photoPath) {
+    for (const QString& extension : photoExtensions) {
+        if (photoPath.endsWith(extension, Qt::CaseInsensitive)) {
+            return photoPath.chopped(extension.size()) + QStringLiteral(".json");
+        }
+    }
+    return photoPath;
+}
+
+QString LiveWallPhotoScan::guestText(const QString& text) {
+    QString trimmed = text.trimmed();
+    if (trimmed.size() > maxGuestTextLength) {
+        qsizetype length = maxGuestTextLength;
+        if (trimmed.at(length - 1).isHighSurrogate()) {
+            --length;
+        }
+        trimmed.truncate(length);
+    }
+    return trimmed;
+}
+
+std::optional<LiveWallPhotoScan::GuestTexts>
+LiveWallPhotoScan::guestTextsFor(const QString& recordPath, QHash<QString, CachedRecord>& visited) {
+    const QFileInfo info(recordPath);
+    if (!info.isFile()) {
+        return std::nullopt;
+    }
+    CachedRecord record{info.size(), info.lastModified(), std::nullopt};
+    const auto cached = m_records.constFind(recordPath);
+    if (cached != m_records.constEnd() && cached->size == record.size &&
+        cached->modified == record.modified) {
+        visited.insert(recordPath, *cached);
+        return cached->texts;
+    }
+    // An oversized record is kept off the wall unread.
+    if (record.size <= maxRecordFileBytes) {
+        // A record that cannot be read is tried again next time; one that is no usable JSON is
+        // remembered as such until its file changes.
+        const Json json = [&] {
+            const QByteArray bytes = FileSystem::readAll(recordPath);
+            try {
+                return parseJson(bytes);
+            } catch (const std::exception&) {
+                return Json();
+            }
+        }();
+        if (json.is_object()) {
+            const QString name = guestText(jsonText(jsonMember(json, "guestName")));
+            const QString message = guestText(jsonText(jsonMember(json, "guestMessage")));
+            if (!name.isEmpty() && !message.isEmpty()) {
+                record.texts = GuestTexts{name, message};
+            }
+        }
+    }
+    visited.insert(recordPath, record);
+    return record.texts;
+}
+
+std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString& eventFolderPath) {
+    if (eventFolderPath.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder =
+        FileSystem::toPath(joinPath(eventFolderPath, QStringLiteral("Photos")));
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return std::nullopt;
+    }
+    std::vector<Candidate> candidates;
+    std::filesystem::directory_iterator entries(folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code entryError;
+        const QString path = FileSystem::fromPath(entry.path());
+        if (!isPhotoFileName(path) || !entry.is_regular_file(entryError)) {
+            continue;
+        }
+        const auto modified = entry.last_write_time(entryError);
+        if (!entryError) {
+            candidates.push_back({path, modified});
+        }
+    }
+    if (error) {
+        return std::nullopt;
+    }
+    // Newest first; equal times by path, so that the hero does not flip between passes.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+    });
+    QHash<QString, CachedRecord> visited;
+    QList<LiveWallPhotoRecord> photos;
+    for (const Candidate& candidate : candidates) {
+        if (photos.size() == maxPhotos) {
+            break;
+        }
+        try {
+            const QString recordPath = recordPathFor(candidate.path);
+            if (const auto texts = guestTextsFor(recordPath, visited)) {
+                photos.append({candidate.path, texts->name, texts->message});
+            }
+        } catch (const std::exception&) {
+            // This picture stays off the wall for this pass only.
+        }
+    }
+    // Only what this pass read is kept, so the cache never outgrows the folder.
+    m_records = std::move(visited);
+    return photos;
+}
+
+} // namespace glimmora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "livewall/live_wall_layout_policy.h"
+#include "livewall/live_wall_photo_record.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace glimmora {
+
+// Reads which photos of an event's "Photos" folder belong on the live wall: pictures with a
+// record naming the guest and a message, newest first, at most 35. Blocking; one scan at a time,
+// on any thread. Records are kept between scans and read again only when their file changed, and
+// only as many are read, newest first, as the wall shows, so a scan of thousands of photos costs
+// a listing and a sort.
+class LiveWallPhotoScan {
+public:
+    static constexpr int maxPhotos = LiveWallLayoutPolicy::maxVisiblePhotos;
+    // An upload's whole body is at most 16 MiB, so no record it writes is larger.
+    static constexpr qint64 maxRecordFileBytes = 16 * 1024 * 1024;
+    // Nothing longer can be legible in three lines on a card.
+    static constexpr qsizetype maxGuestTextLength = 2000;
+
+    // The photos to show, or nothing when there is no folder or it cannot be listed (the wall
+    // then keeps what it shows). An empty event folder path means no folder.
+    std::optional<QList<LiveWallPhotoRecord>> scan(const QString& eventFolderPath);
+
+    static bool isPhotoFileName(const QString& fileName);
+    // The photo's path with its final ".jpg", ".jpeg" or ".png", in any case, replaced by ".json".
+    static QString recordPathFor(const QString& photoPath);
+    // Trimmed, and cut to maxGuestTextLength without splitting a character.
+    static QString guestText(const QString& text);
+
+private:
+    struct GuestTexts {
+        QString name;
+        QString message;
+    };
+    struct CachedRecord {
+        qint64 size = 0;
+        QDateTime modified;
+        std::optional<GuestTexts> texts; // nothing: the record keeps its photo off the wall
+    };
+
+    std::optional<GuestTexts> guestTextsFor(const QString& recordPath,
+                                            QHash<QString, CachedRecord>& visited);
+
+    QHash<QString, CachedRecord> m_records; // by record path
+};
+
+} // namespace glimmora

@@ -1,0 +1,57 @@
+#include "livewall/live_wall_window_messages.h"
+
+#include "livewall/live_wall_windows.h"
+#include "platform/native_method_channel.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace glimmora {
+
+namespace {
+
+QCoro::Task<> askHostToClose() {
+    const MethodReply reply =
+        co_await NativeMethodChannel::named(LiveWallWindowMessages::channelName)
+            .invoke({LiveWallWindowMessages::closeWindowMethod, {}});
+    if (reply.kind != MethodReply::Kind::Success) {
+        const QString error = reply.kind == MethodReply::Kind::NotImplemented
+                                  ? QStringLiteral("not implemented")
+                                  : reply.errorMessage;
+        qDebug().noquote() << "Could not close the native Live Wall window:" << error;
+    }
+}
+
+} // namespace
+
+LiveWallWindowMessages::LiveWallWindowMessages(const QString& eventId,
+                                               std::function<void()> takeFocus,
+                                               std::function<void()> stopRefreshing,
+                                               QObject* parent)
+    : QObject(parent), m_takeFocus(std::move(takeFocus)),
+      m_stopRefreshing(std::move(stopRefreshing)),
+      m_server(LiveWallWindows::endpointNameFor(eventId),
+               [this](const QString& method) { return handle(method); }) {}
+
+bool LiveWallWindowMessages::listen() {
+    if (m_server.listen()) {
+        return true;
+    }
+    qDebug().noquote() << "Live Wall window messages unavailable:" << m_server.errorString();
+    return false;
+}
+
+bool LiveWallWindowMessages::handle(const QString& method) {
+    if (method == LiveWallWindows::focusMethod) {
+        m_takeFocus();
+        return true;
+    }
+    if (method == LiveWallWindows::closeMethod) {
+        m_stopRefreshing();
+        QTimer::singleShot(100, this, [] { askHostToClose(); });
+        return true;
+    }
+    return false;
+}
+
+} // namespace glimmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/window_message_server.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace glimmora {
+
+// The wall's side of its window messages: "focus_live_wall" takes focus; "close_live_wall" stops
+// the refreshing at once and 100 ms later asks the host to close the window through
+// "closeCurrentWindow" on the secondary window channel. Both answer true, anything else nothing.
+class LiveWallWindowMessages : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString channelName = QStringLiteral("com.quorvel.event/secondary_window");
+    static inline const QString closeWindowMethod = QStringLiteral("closeCurrentWindow");
+
+    LiveWallWindowMessages(const QString& eventId, std::function<void()> takeFocus,
+                           std::function<void()> stopRefreshing, QObject* parent = nullptr);
+
+    // False (and logged) when the endpoint cannot be taken: the wall then runs without messages.
+    bool listen();
+
+private:
+    bool handle(const QString& method);
+
+    std::function<void()> m_takeFocus;
+    std::function<void()> m_stopRefreshing;
+    WindowMessageServer m_server;
+};
+
+} // namespace glimmora

@@ -1,0 +1,106 @@
+#include "ui/livewall/open_live_wall.h"
+
+#include "platform/native_method_channel.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace glimmora {
+
+OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall, QWidget* parent)
+    : QWidget(parent), m_argument(argument),
+      m_messages(
+          argument.eventId, [this] { takeFocus(); }, [this] { emit refreshingStopped(); }) {
+    setObjectName(QStringLiteral("liveWallWindow"));
+    setWindowTitle(QStringLiteral("GLIMMORA Live Wall"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Theme::color(Theme::liveWallBackground));
+    setPalette(black);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    wall->setParent(this);
+    wall->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(wall);
+
+    qApp->installEventFilter(this);
+    NativeMethodChannel::named(LiveWallWindowMessages::channelName)
+        .setMethodCallHandler([this](MethodCall call) -> QCoro::Task<QVariant> {
+            if (call.method != LiveWallWindowMessages::closeWindowMethod) {
+                throw MethodNotImplemented(call.method);
+            }
+            emit refreshingStopped();
+            close();
+            co_return QVariant(true);
+        });
+    m_messages.listen();
+}
+
+OpenLiveWall::~OpenLiveWall() {
+    qApp->removeEventFilter(this);
+    NativeMethodChannel::named(LiveWallWindowMessages::channelName).setMethodCallHandler({});
+    emit refreshingStopped();
+}
+
+void OpenLiveWall::setRelayoutClock(LiveWallRelayoutKey::Clock clock) {
+    m_relayoutKey = LiveWallRelayoutKey(std::move(clock));
+}
+
+bool OpenLiveWall::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        isActiveWindow()) {
+        return handleKey(static_cast<const QKeyEvent&>(*event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OpenLiveWall::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(*event)) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void OpenLiveWall::keyReleaseEvent(QKeyEvent* event) {
+    if (!handleKey(*event)) {
+        QWidget::keyReleaseEvent(event);
+    }
+}
+
+void OpenLiveWall::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    takeFocus();
+    // Once more after the first frame, when the window system has mapped the window.
+    QTimer::singleShot(0, this, [this] { takeFocus(); });
+}
+
+bool OpenLiveWall::handleKey(const QKeyEvent& event) {
+    using Action = LiveWallRelayoutKey::Action;
+    const Action action = event.type() == QEvent::KeyRelease ? Action::Up
+                          : event.isAutoRepeat()             ? Action::Repeat
+                                                             : Action::Down;
+    switch (m_relayoutKey.handle(event.key(), action)) {
+    case LiveWallRelayoutKey::Outcome::Relayout:
+        emit relayoutRequested();
+        return true;
+    case LiveWallRelayoutKey::Outcome::Swallowed:
+        return true;
+    case LiveWallRelayoutKey::Outcome::NotHandled:
+        break;
+    }
+    return false;
+}
+
+void OpenLiveWall::takeFocus() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace glimmora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "livewall/live_wall_relayout_key.h"
+#include "livewall/live_wall_window_argument.h"
+#include "livewall/live_wall_window_messages.h"
+
+#include <QWidget>
+
+class QKeyEvent;
+
+namespace glimmora {
+
+// The root of a live wall window: the wall filling a black window, the relayout key, and the
+// window messages that focus and close it.
+class OpenLiveWall : public QWidget {
+    Q_OBJECT
+
+public:
+    // The wall is shown full-window and owned by the root.
+    OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall, QWidget* parent = nullptr);
+    ~OpenLiveWall() override;
+
+    const LiveWallWindowArgument& argument() const { return m_argument; }
+    // Called when the clock of the relayout key should be another (tests).
+    void setRelayoutClock(LiveWallRelayoutKey::Clock clock);
+
+signals:
+    // R was pressed: a fresh collage for every card but the hero.
+    void relayoutRequested();
+    // The window closes: no new photo pass may start.
+    void refreshingStopped();
+
+protected:
+    // The application-wide keyboard listener.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool handleKey(const QKeyEvent& event);
+    void takeFocus();
+
+    LiveWallWindowArgument m_argument;
+    LiveWallRelayoutKey m_relayoutKey;
+    LiveWallWindowMessages m_messages;
+};
+
+} // namespace glimmora

@@ -1,0 +1,259 @@
+#include "livewall/live_wall_fitted_text.h"
+#include "livewall/live_wall_layout.h"
+#include "livewall/live_wall_layout_policy.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace glimmora;
+
+namespace {
+
+LiveWallLayoutInput wallOf(int photos, QSizeF size = {1920, 1080}) {
+    LiveWallLayoutInput input;
+    input.wallSize = size;
+    for (int i = 0; i < photos; ++i) {
+        input.photoPaths
+            << QStringLiteral("C:\\Events\\Gala\\Photos\\photo_%1.jpg").arg(photos - i);
+    }
+    return input;
+}
+
+QHash<QString, QRectF> rectsOf(const LiveWallLayout& layout) {
+    QHash<QString, QRectF> rects;
+    for (const LiveWallPlacedCard& card : layout.cards) {
+        rects.insert(card.path, card.rect);
+    }
+    return rects;
+}
+
+bool finite(const QRectF& rect) {
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
+           std::isfinite(rect.height());
+}
+
+} // namespace
+
+class TestLiveWallLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void heroIsCentredAndPaintedLast() {
+        LiveWallLayoutCache cache;
+        const LiveWallLayoutInput input = wallOf(12);
+        const LiveWallLayout layout = LiveWallLayout::compute(input, cache);
+        QCOMPARE(layout.cards.size(), 12);
+        QCOMPARE(layout.heroRect, QRectF((1920 - 456) / 2.0, (1080 - 442.7) / 2, 456, 442.7));
+        QCOMPARE(layout.cards.last().path, input.photoPaths.first());
+        QCOMPARE(layout.cards.last().rect, layout.heroRect);
+        QCOMPARE(layout.cards.first().index, 11);
+        // Every card but the hero is remembered.
+        QVERIFY(!cache.positionFor(input.photoPaths.first()));
+        for (int i = 1; i < 12; ++i) {
+            QVERIFY(cache.positionFor(input.photoPaths.at(i)));
+            QVERIFY(cache.centerFor(input.photoPaths.at(i)));
+        }
+    }
+
+    void sameInputGivesSamePositions() {
+        LiveWallLayoutCache first;
+        LiveWallLayoutCache second;
+        const LiveWallLayoutInput input = wallOf(35);
+        const auto a = rectsOf(LiveWallLayout::compute(input, first));
+        QCOMPARE(rectsOf(LiveWallLayout::compute(input, second)), a);
+        // Drawn again from what was remembered.
+        QCOMPARE(rectsOf(LiveWallLayout::compute(input, first)), a);
+
+        second.relayout();
+        const auto fresh = rectsOf(LiveWallLayout::compute(input, second));
+        QVERIFY(fresh != a);
+        QCOMPARE(fresh.value(input.photoPaths.first()), a.value(input.photoPaths.first()));
+    }
+
+    void noCardIsCentredOnTheHero_data() {
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<QSizeF>("wall");
+        for (int generation = 0; generation < 4; ++generation) {
+            QTest::addRow("1920 generation %d", generation) << generation << QSizeF(1920, 1080);
+            QTest::addRow("960 generation %d", generation) << generation << QSizeF(960, 540);
+        }
+    }
+    void noCardIsCentredOnTheHero() {
+        QFETCH(int, generation);
+        QFETCH(QSizeF, wall);
+        LiveWallLayoutCache cache;
+        for (int i = 0; i < generation; ++i) {
+            cache.relayout();
+        }
+        const LiveWallLayout layout = LiveWallLayout::compute(wallOf(35, wall), cache);
+        // Cards may overlap the hero's edges on a full wall, never cover its middle.
+        const QPointF heroCentre = layout.heroRect.center();
+        for (const LiveWallPlacedCard& card : layout.cards) {
+            if (card.index > 0) {
+                QVERIFY2(!card.rect.contains(heroCentre), qPrintable(card.path));
+            }
+        }
+    }
+
+    void nothingIsPlacedOrStoredWithoutAWall_data() {
+        QTest::addColumn<QSizeF>("wall");
+        QTest::newRow("0 x 0") << QSizeF(0, 0);
+        QTest::newRow("no height") << QSizeF(1920, 0);
+        QTest::newRow("not finite") << QSizeF(std::numeric_limits<double>::infinity(), 1080);
+    }
+    void nothingIsPlacedOrStoredWithoutAWall() {
+        QFETCH(QSizeF, wall);
+        LiveWallLayoutCache cache;
+        QVERIFY(LiveWallLayout::compute(wallOf(10, wall), cache).cards.isEmpty());
+        QVERIFY(cache.isEmpty());
+        // The first real layout is the one a fresh wall would make.
+        LiveWallLayoutCache direct;
+        QCOMPARE(rectsOf(LiveWallLayout::compute(wallOf(10), cache)),
+                 rectsOf(LiveWallLayout::compute(wallOf(10), direct)));
+    }
+
+    void aFrameOfUnknownSizePlacesNoCard() {
+        LiveWallLayoutCache cache;
+        LiveWallLayoutInput input = wallOf(5);
+        input.framed = true;
+        QVERIFY(LiveWallLayout::compute(input, cache).cards.isEmpty());
+        QVERIFY(cache.isEmpty());
+        input.frameCanvasSize = QSizeF(1920, 1080);
+        const LiveWallLayout layout = LiveWallLayout::compute(input, cache);
+        QCOMPARE(layout.cards.size(), 5);
+        QCOMPARE(layout.heroRect.size(), QSizeF(547.2, 456.0));
+    }
+
+    void aResizeKeepsEveryCardsCentre() {
+        LiveWallLayoutCache cache;
+        const auto before = LiveWallLayout::compute(wallOf(8), cache);
+        const auto after = LiveWallLayout::compute(wallOf(8, {960, 540}), cache);
+        int inside = 0;
+        for (const LiveWallPlacedCard& card : after.cards) {
+            if (card.index == 0) {
+                continue;
+            }
+            const QRectF old = rectsOf(before).value(card.path);
+            // Unless a clamp at the wall's edge moved it.
+            const QPointF expected(old.center().x() / 2, old.center().y() / 2);
+            const QRectF& now = card.rect;
+            if (now.left() > 0 && now.top() > 0 && now.right() < 960 && now.bottom() < 540) {
+                QCOMPARE(now.center(), expected);
+                ++inside;
+            }
+        }
+        QVERIFY(inside > 0);
+    }
+
+    void aCardLeavingIndex20ShrinksAboutItsCentre() {
+        LiveWallLayoutCache cache;
+        LiveWallLayoutInput input = wallOf(21);
+        const QString path = input.photoPaths.last();
+        const QRectF before = rectsOf(LiveWallLayout::compute(input, cache)).value(path);
+        input.photoPaths.prepend(QStringLiteral("C:\\Events\\Gala\\Photos\\newest.jpg"));
+        const QRectF after = rectsOf(LiveWallLayout::compute(input, cache)).value(path);
+        QCOMPARE(after.width(), before.width() * 143 / 205);
+        QVERIFY(after.left() > 0 && after.top() > 0 && after.right() < 1920 &&
+                after.bottom() < 1080);
+        QCOMPARE(after.center(), before.center());
+    }
+
+    void hugeOrNonFiniteYAdjustmentsStillPlaceEveryCard_data() {
+        QTest::addColumn<double>("adjustment");
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("infinity") << -std::numeric_limits<double>::infinity();
+        QTest::newRow("huge") << 1e308;
+    }
+    void hugeOrNonFiniteYAdjustmentsStillPlaceEveryCard() {
+        QFETCH(double, adjustment);
+        LiveWallLayoutCache cache;
+        LiveWallLayoutInput input = wallOf(12);
+        input.framed = true;
+        input.frameCanvasSize = QSizeF(1080, 1080);
+        input.nameYAdjustment = adjustment;
+        input.messageYAdjustment = adjustment;
+        const LiveWallLayout layout = LiveWallLayout::compute(input, cache);
+        QCOMPARE(layout.cards.size(), 12);
+        for (const LiveWallPlacedCard& card : layout.cards) {
+            QVERIFY(finite(card.rect));
+        }
+        for (const QString& path : input.photoPaths.mid(1)) {
+            const QPointF center = *cache.centerFor(path);
+            QVERIFY(std::isfinite(center.x()) && std::isfinite(center.y()));
+        }
+    }
+
+    void motionsFollowTheHeroChange() {
+        LiveWallLayoutCache cache;
+        LiveWallLayoutInput input = wallOf(6);
+        input.heroPath = input.photoPaths.first();
+        input.heroChanged = true;
+        input.sizeRatios.insert(input.photoPaths.at(1), 285.0 / 205.0);
+        input.listVersion = 4;
+        const LiveWallLayout layout = LiveWallLayout::compute(input, cache);
+        const LiveWallPlacedCard& hero = layout.cards.last();
+        QCOMPARE(hero.motion.scale, LiveWallCardMotion::Scale::Entrance);
+        QVERIFY(hero.motion.animatesPosition);
+        QCOMPARE(hero.motion.scaleKey, input.photoPaths.first() + QStringLiteral("#4"));
+        const LiveWallPlacedCard& previous = layout.cards.at(layout.cards.size() - 2);
+        QCOMPARE(previous.index, 1);
+        QCOMPARE(previous.motion.scale, LiveWallCardMotion::Scale::Shrink);
+        QCOMPARE(previous.motion.scaleFrom, 285.0 / 205.0);
+        QCOMPARE(previous.motion.moveFrom, layout.heroRect.topLeft());
+        for (const LiveWallPlacedCard& card : layout.cards.first(4)) {
+            QVERIFY(!card.motion.animatesPosition);
+            QCOMPARE(card.motion.scale, LiveWallCardMotion::Scale::None);
+        }
+
+        // After a relayout nothing but the hero moves with animation.
+        cache.relayout();
+        input.heroChanged = false;
+        input.sizeRatios.clear();
+        const LiveWallLayout relaid = LiveWallLayout::compute(input, cache);
+        for (const LiveWallPlacedCard& card : relaid.cards) {
+            QCOMPARE(card.motion.animatesPosition, card.index == 0);
+        }
+    }
+
+    void fittedTextKeepsAFittingTextJustBelowItsSize() {
+        const auto style = LiveWallFittedText::nameStyle("Default", "White", 1.9);
+        const QSizeF box(456, 24 * 1.9 * 10); // tall enough for any font's line
+        const double size = LiveWallFittedText::fittedFontSize("Ada", box, 1, style);
+        QVERIFY(size < 38);
+        QVERIFY(size > 38 - 0.001);
+    }
+
+    void fittedTextShrinksALongName() {
+        const auto style = LiveWallFittedText::nameStyle("Default", "White", 1.9);
+        const QSizeF box(456, 45.6);
+        const QString name = QStringLiteral("Maximiliana Theodora Wolkenstein-Rabenhorst");
+        const double size = LiveWallFittedText::fittedFontSize(name, box, 1, style);
+        QVERIFY(size < 38);
+        QVERIFY(size > 1);
+        QVERIFY(LiveWallFittedText::fits(name, box, 1, style, size));
+        QVERIFY(!LiveWallFittedText::fits(name, box, 1, style, size + 0.5));
+    }
+
+    void fittedTextFallsToOneWhenNothingFits() {
+        const auto style = LiveWallFittedText::messageStyle("Default", "White", 1);
+        const QString message(3000, u'w');
+        QCOMPARE(LiveWallFittedText::fittedFontSize(message, {240, 54}, 3, style), 1.0);
+    }
+
+    void messageLinesAreOnePointFifteenHigh() {
+        const auto style = LiveWallFittedText::messageStyle("Default", "White", 1);
+        QCOMPARE(style.lineHeight, 1.15);
+        QCOMPARE(*style.fontSize, 14.0);
+        // Three lines at 14 take 48.3, within 54; they do not fit 48.
+        const QString threeLines = QStringLiteral("one\ntwo\nthree");
+        QVERIFY(LiveWallFittedText::fits(threeLines, {240, 54}, 3, style, 14));
+        QVERIFY(!LiveWallFittedText::fits(threeLines, {240, 48}, 3, style, 14));
+        QVERIFY(!LiveWallFittedText::fits(threeLines + "\nfour", {240, 540}, 3, style, 14));
+    }
+};
+
+QTEST_MAIN(TestLiveWallLayout)
+#include "test_live_wall_layout.moc"

@@ -1,0 +1,165 @@
+#include "live_wall_photo_folder.h"
+#include "livewall/live_wall_photo_scan.h"
+
+#include <QTest>
+
+using namespace glimmora;
+
+namespace {
+
+QStringList namesOf(const std::optional<QList<LiveWallPhotoRecord>>& photos) {
+    QStringList names;
+    for (const LiveWallPhotoRecord& photo : photos.value_or(QList<LiveWallPhotoRecord>())) {
+        names << QFileInfo(photo.path).fileName();
+    }
+    return names;
+}
+
+} // namespace
+
+class TestLiveWallPhotoScan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void recordPathReplacesTheFinalExtensionInAnyCase_data() {
+        QTest::addColumn<QString>("photo");
+        QTest::addColumn<QString>("record");
+        QTest::newRow("lower") << "/e/Photos/a.jpg"
+                               << "/e/Photos/a.json";
+        QTest::newRow("upper") << "/e/Photos/A.JPG"
+                               << "/e/Photos/A.json";
+        QTest::newRow("jpeg mixed") << "/e/Photos/b.JpEg"
+                                    << "/e/Photos/b.json";
+        QTest::newRow("png") << "/e/Photos/c.png"
+                             << "/e/Photos/c.json";
+        QTest::newRow("only the last") << "/e/Photos/d.png.jpg"
+                                       << "/e/Photos/d.png.json";
+    }
+    void recordPathReplacesTheFinalExtensionInAnyCase() {
+        QFETCH(QString, photo);
+        QFETCH(QString, record);
+        QCOMPARE(LiveWallPhotoScan::recordPathFor(photo), record);
+    }
+
+    void showsPicturesWithACompleteRecordNewestFirst() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("old.jpeg", 1);
+        folder.addPhoto("UPPER.JPG", 2, "Bo", "Cheers");
+        folder.addPhoto("still.png", 3);
+        folder.addPhoto("moving.gif", 4);
+        folder.addPhoto("x.jpg.part", 5, "Ada", "Hello", "x.jpg.json");
+        folder.addPhoto("blank message.jpg", 6, "Ada", "   ");
+        folder.addPhoto("blank name.jpg", 7, " \t", "Hi");
+        folder.addPhoto("no record.jpg", 8, "Ada", "Hello", QString(""));
+        folder.addPhoto("array record.jpg", 9, "", "", QString(""));
+        folder.writeRecord("array record.json", "[\"Ada\",\"Hello\"]", 9);
+        folder.addPhoto("broken record.jpg", 10, "", "", QString(""));
+        folder.writeRecord("broken record.json", "{\"guestName\":", 10);
+        QDir(folder.photos()).mkdir("folder.jpg");
+
+        LiveWallPhotoScan scan;
+        const auto photos = scan.scan(folder.eventFolder());
+        QCOMPARE(namesOf(photos), (QStringList{"still.png", "UPPER.JPG", "old.jpeg"}));
+        QCOMPARE(photos->at(1).path, folder.pathOf("UPPER.JPG"));
+        QCOMPARE(photos->at(1).guestName, QStringLiteral("Bo"));
+        QCOMPARE(photos->at(1).guestMessage, QStringLiteral("Cheers"));
+    }
+
+    void namesAndMessagesAreTrimmedAndLongOnesCut() {
+        LiveWallPhotoFolder folder;
+        const QString longMessage =
+            QString(LiveWallPhotoScan::maxGuestTextLength - 1, u'm') + QStringLiteral("😀 and more");
+        folder.addPhoto("a.jpg", 1, "  Ada Lovelace \n", longMessage);
+        LiveWallPhotoScan scan;
+        const auto photos = scan.scan(folder.eventFolder());
+        QCOMPARE(photos->size(), 1);
+        QCOMPARE(photos->first().guestName, QStringLiteral("Ada Lovelace"));
+        // The emoji would be split at the limit, so it goes whole.
+        QCOMPARE(photos->first().guestMessage,
+                 QString(LiveWallPhotoScan::maxGuestTextLength - 1, u'm'));
+    }
+
+    void keepsTheNewest35AndTheNextComesBack() {
+        LiveWallPhotoFolder folder;
+        for (int minute = 1; minute <= 50; ++minute) {
+            folder.addPhoto(QStringLiteral("p%1.jpg").arg(minute, 2, 10, QChar(u'0')), minute);
+        }
+        LiveWallPhotoScan scan;
+        auto photos = scan.scan(folder.eventFolder());
+        QCOMPARE(photos->size(), 35);
+        QCOMPARE(namesOf(photos).first(), QStringLiteral("p50.jpg"));
+        QCOMPARE(namesOf(photos).last(), QStringLiteral("p16.jpg"));
+
+        QVERIFY(QFile::remove(folder.pathOf("p50.jpg")));
+        photos = scan.scan(folder.eventFolder());
+        QCOMPARE(photos->size(), 35);
+        QCOMPARE(namesOf(photos).first(), QStringLiteral("p49.jpg"));
+        QCOMPARE(namesOf(photos).last(), QStringLiteral("p15.jpg"));
+    }
+
+    void equalTimesAreOrderedByPath() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("c.jpg", 5);
+        folder.addPhoto("a.jpg", 5);
+        folder.addPhoto("b.jpg", 5);
+        folder.addPhoto("newest.jpg", 6);
+        LiveWallPhotoScan scan;
+        const QStringList expected{"newest.jpg", "a.jpg", "b.jpg", "c.jpg"};
+        QCOMPARE(namesOf(scan.scan(folder.eventFolder())), expected);
+        QCOMPARE(namesOf(LiveWallPhotoScan().scan(folder.eventFolder())), expected);
+    }
+
+    void noFolderGivesNothing_data() {
+        QTest::addColumn<bool>("emptyPath");
+        QTest::newRow("empty event folder path") << true;
+        QTest::newRow("Photos deleted") << false;
+    }
+    void noFolderGivesNothing() {
+        QFETCH(bool, emptyPath);
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1);
+        // An empty path never means a "Photos" folder in the working directory.
+        const QString workingDirectory = QDir::currentPath();
+        QDir::setCurrent(folder.eventFolder());
+        LiveWallPhotoScan scan;
+        if (emptyPath) {
+            QCOMPARE(scan.scan(QString()), std::nullopt);
+        } else {
+            QVERIFY(QDir(folder.photos()).removeRecursively());
+            QCOMPARE(scan.scan(folder.eventFolder()), std::nullopt);
+        }
+        QDir::setCurrent(workingDirectory);
+    }
+
+    void recordIsReadAgainOnlyWhenItsFileChanged() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1, "Ada", "Hello");
+        LiveWallPhotoScan scan;
+        QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Ada"));
+
+        // Same size and time: the record kept from the last scan answers.
+        folder.writeRecord("a.json", R"({"guestName":"Bob","guestMessage":"Hello"})", 1);
+        QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Ada"));
+
+        folder.writeRecord("a.json", R"({"guestName":"Bob","guestMessage":"Hello"})", 2);
+        QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Bob"));
+
+        folder.writeRecord("a.json", R"({"guestName":"Carla","guestMessage":"Hello"})", 2);
+        QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Carla"));
+    }
+
+    void oversizedRecordIsSkipped() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("small.jpg", 1);
+        folder.addPhoto("huge.jpg", 2, "", "", QString(""));
+        // Valid JSON, padded with blanks beyond anything an upload can write.
+        QByteArray record = R"({"guestName":"Ada","guestMessage":"Hello"})";
+        record.append(QByteArray(LiveWallPhotoScan::maxRecordFileBytes, ' '));
+        folder.writeRecord("huge.json", record, 2);
+        LiveWallPhotoScan scan;
+        QCOMPARE(namesOf(scan.scan(folder.eventFolder())), QStringList{"small.jpg"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveWallPhotoScan)
+#include "test_live_wall_photo_scan.moc"

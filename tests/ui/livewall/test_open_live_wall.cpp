@@ -1,0 +1,79 @@
+#include "livewall/live_wall_windows.h"
+#include "platform/window_message_client.h"
+#include "support/test_support.h"
+#include "ui/livewall/open_live_wall.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace glimmora;
+
+namespace {
+
+LiveWallWindowArgument argumentFor(const QString& eventId) {
+    LiveWallWindowArgument argument;
+    argument.eventId = eventId;
+    return argument;
+}
+
+} // namespace
+
+class TestOpenLiveWall : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Both the application-wide listener and the focused root see every key.
+    void onePressRelayoutsOnce() {
+        OpenLiveWall wall(argumentFor(QStringLiteral("keys")), new QLabel);
+        qint64 now = 10000;
+        wall.setRelayoutClock([&now] { return now; });
+        wall.show();
+        QVERIFY(QTest::qWaitForWindowActive(&wall));
+        QSignalSpy relayouts(&wall, &OpenLiveWall::relayoutRequested);
+        QTest::keyClick(&wall, Qt::Key_R);
+        QCOMPARE(relayouts.size(), 1);
+        now += 100;
+        QTest::keyClick(&wall, Qt::Key_R, Qt::ShiftModifier);
+        QCOMPARE(relayouts.size(), 1);
+        now += 200;
+        QTest::keyClick(&wall, Qt::Key_R, Qt::ShiftModifier);
+        QCOMPARE(relayouts.size(), 2);
+        now += 1000;
+        // A held key: the first press counts, its repeats never.
+        QTest::keyPress(&wall, Qt::Key_R);
+        for (int i = 0; i < 5; ++i) {
+            now += 500;
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"),
+                             true);
+            QApplication::sendEvent(&wall, &repeat);
+        }
+        QTest::keyRelease(&wall, Qt::Key_R);
+        QCOMPARE(relayouts.size(), 3);
+        now += 1000;
+        QTest::keyClick(&wall, Qt::Key_T);
+        QCOMPARE(relayouts.size(), 3);
+    }
+
+    void focusAndCloseMessagesReachTheWindow() {
+        auto* wall = new OpenLiveWall(argumentFor(QStringLiteral("messages")), new QLabel);
+        wall->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<OpenLiveWall> guarded(wall);
+        wall->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wall));
+        QSignalSpy stopped(wall, &OpenLiveWall::refreshingStopped);
+        const QString endpoint = LiveWallWindows::endpointNameFor(QStringLiteral("messages"));
+        test::wait(WindowMessageClient::send(endpoint, LiveWallWindows::focusMethod,
+                                             std::chrono::milliseconds(3000)));
+        QVERIFY(wall->isVisible());
+        test::wait(WindowMessageClient::send(endpoint, LiveWallWindows::closeMethod,
+                                             std::chrono::milliseconds(3000)));
+        // Refreshing stops at once; the window closes a moment later.
+        QVERIFY(stopped.size() >= 1);
+        QVERIFY(guarded);
+        QTRY_VERIFY_WITH_TIMEOUT(!guarded, 3000);
+    }
+};
+
+QTEST_MAIN(TestOpenLiveWall)
+#include "test_open_live_wall.moc"
