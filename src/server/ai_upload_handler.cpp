@@ -6,7 +6,7 @@
 #include "base/app_error.h"
 #include "base/background.h"
 #include "base/json_values.h"
-#include "server/local_event_server.h"
+#include "server/event_session.h"
 
 #include <QDebug>
 
@@ -52,17 +52,17 @@ const QString AiUploadHandler::credentialUnavailableMessage = QStringLiteral(
     "The AI Gateway account key is not available on this PC. Ask the operator to enter it again "
     "in AI Gateway settings on the GLIMMORA home screen.");
 
-QCoro::Task<HttpResponse> AiUploadHandler::answer(LocalEventServer& server, QString eventId,
+QCoro::Task<HttpResponse> AiUploadHandler::answer(const EventSession& session, QString eventId,
                                                   QString submissionId, QString styleId,
                                                   QByteArray photo) {
-    const auto gatewayStyleId = server.gatewayStyleIds().constFind(styleId);
-    if (!server.aiEnabled() || gatewayStyleId == server.gatewayStyleIds().constEnd()) {
+    const auto gatewayStyleId = session.gatewayStyleIds().constFind(styleId);
+    if (!session.aiEnabled() || gatewayStyleId == session.gatewayStyleIds().constEnd()) {
         co_return errorJson(400, "UNKNOWN_AI_STYLE",
                             QStringLiteral("The selected AI style is not available."));
     }
     // Held for the whole generation: the operator may attach another gateway meanwhile.
-    const std::shared_ptr<AiGatewayClient> client = server.aiGatewayClient();
-    const std::shared_ptr<AiGatewayCredentialProvider> provider = server.credentialProvider();
+    const std::shared_ptr<AiGatewayClient> client = session.aiGatewayClient();
+    const std::shared_ptr<AiGatewayCredentialProvider> provider = session.credentialProvider();
     const QString gatewayStyle = *gatewayStyleId;
     if (!client || !provider) {
         co_return errorJson(503, "AI_GATEWAY_UNAVAILABLE",

@@ -8,15 +8,15 @@
 
 namespace glimmora {
 
-class LocalEventServer;
+class EventSession;
 
 // The answer to an upload that names an AI style: the photo goes to the AI gateway and the
-// generated picture back to the device. Nothing is written to the event folder. The server is
+// generated picture back to the device. Nothing is written to the event folder. The session is
 // read only before the gateway call, so the device may wait as long as the gateway takes while
 // the server keeps answering everyone else.
 class AiUploadHandler {
 public:
-    static QCoro::Task<HttpResponse> answer(LocalEventServer& server, QString eventId,
+    static QCoro::Task<HttpResponse> answer(const EventSession& session, QString eventId,
                                             QString submissionId, QString styleId,
                                             QByteArray photo);
 

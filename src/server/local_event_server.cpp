@@ -17,7 +17,8 @@ namespace glimmora {
 
 LocalEventServer::LocalEventServer(quint16 listenPort, HttpLimits limits, QObject* parent)
     : QObject(parent), m_listenPort(listenPort), m_limits(limits),
-      m_devices(new DeviceRegistry(this)), m_uploads(new UploadPipeline(*this, this)),
+      m_devices(new DeviceRegistry(this)),
+      m_uploads(new UploadPipeline(m_session, *m_devices, this)),
       m_endpoints(m_session, *m_devices, *m_uploads) {
     connect(m_devices, &DeviceRegistry::changed, this, &LocalEventServer::connectedDevicesChanged);
 }
@@ -197,10 +198,6 @@ QString LocalEventServer::joinUrlFor(const QString& host) const {
 
 QString LocalEventServer::sanitizeClientId(const QString& value) {
     return DeviceRegistry::sanitizeClientId(value);
-}
-
-bool LocalEventServer::isConnectedDevice(const QUrlQuery& query) const {
-    return m_devices->isConnectedDevice(query);
 }
 
 void LocalEventServer::acceptDeviceSockets() {

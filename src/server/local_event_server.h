@@ -88,18 +88,8 @@ public:
         return m_session.credentialProvider();
     }
 
-    // The reason a join link is refused or accepted ("ACTIVE").
-    QString joinReason(const QUrlQuery& query) const { return m_session.joinReason(query); }
-    bool hasValidToken(const QUrlQuery& query) const { return m_session.hasValidToken(query); }
-    bool isConnectedDevice(const QUrlQuery& query) const;
-
     // Trimmed; characters other than ASCII letters, digits, "_" and "-" become "_"; at most 120.
     static QString sanitizeClientId(const QString& value);
-    static std::optional<QString> sessionKey(const std::optional<QString>& eventId,
-                                             const QString& generation,
-                                             const std::optional<QString>& token) {
-        return EventSession::sessionKey(eventId, generation, token);
-    }
 
 signals:
     // The number of connected devices may have changed.

@@ -10,7 +10,8 @@
 #include "event/photo_submission.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
-#include "server/local_event_server.h"
+#include "server/device_registry.h"
+#include "server/event_session.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -52,11 +53,13 @@ private:
 
 } // namespace
 
-UploadPipeline::UploadPipeline(LocalEventServer& server, QObject* parent)
-    : QObject(parent), m_server(server), m_csv(new GuestCsvSynchronizer(this)) {}
+UploadPipeline::UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
+                               QObject* parent)
+    : QObject(parent), m_session(session), m_devices(devices),
+      m_csv(new GuestCsvSynchronizer(this)) {}
 
 QCoro::Task<> UploadPipeline::handle(UploadRequest request, HttpReply reply) {
-    if (!m_server.hasValidToken(request.query) || !m_server.isConnectedDevice(request.query)) {
+    if (!m_session.hasValidToken(request.query) || !m_devices.isConnectedDevice(request.query)) {
         Json body = Json::object();
         body["status"] = "denied";
         body["message"] = "Device connection is not active";
@@ -93,7 +96,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     };
     // Scanning a photo-sized body is kept off the server's thread; so is a first look for the
     // stored submission, which saves a second trip through the disk threads.
-    const QString folderBefore = m_server.eventFolderPath().value_or(QString());
+    const QString folderBefore = m_session.eventFolderPath().value_or(QString());
     auto read = [body = request.body, boundary = contentType.boundary, folderBefore] {
         Form form;
         form.body = body;
@@ -108,7 +111,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
             }
         }
         const QString submissionId =
-            LocalEventServer::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
+            DeviceRegistry::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
         form.stored = !folderBefore.isEmpty() && !submissionId.isEmpty() &&
                       PhotoSubmission(folderBefore, submissionId).complete();
         return form;
@@ -123,15 +126,15 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     const QString phoneNumber = field("phoneNumber");
     const QString styleId = field("styleId");
     const QString submissionId =
-        LocalEventServer::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
+        DeviceRegistry::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
 
     static const QRegularExpression phonePattern(QStringLiteral("^[0-9]{10}$"));
-    const bool collectPhone = m_server.collectPhoneNumber();
+    const bool collectPhone = m_session.collectPhoneNumber();
     if (collectPhone && !phoneNumber.isEmpty() && !phonePattern.match(phoneNumber).hasMatch()) {
         co_return HttpResponse::text(400, "Invalid phone number");
     }
-    if (!m_server.sessionActive() || eventId.isEmpty() ||
-        eventId != m_server.eventId().value_or(QString())) {
+    if (!m_session.sessionActive() || eventId.isEmpty() ||
+        eventId != m_session.eventId().value_or(QString())) {
         co_return HttpResponse::text(403, "This event is not active");
     }
     if (name.isEmpty() || message.isEmpty() || submissionId.isEmpty() || !form.photo ||
@@ -143,11 +146,11 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     }
 
     if (!styleId.isEmpty()) {
-        co_return co_await AiUploadHandler::answer(m_server, eventId, submissionId, styleId,
+        co_return co_await AiUploadHandler::answer(m_session, eventId, submissionId, styleId,
                                                    form.photo->toByteArray());
     }
 
-    const QString eventFolder = m_server.eventFolderPath().value_or(QString());
+    const QString eventFolder = m_session.eventFolderPath().value_or(QString());
     if (eventFolder.isEmpty()) {
         co_return HttpResponse::text(500, "Event folder is not configured");
     }

@@ -12,8 +12,9 @@
 
 namespace glimmora {
 
+class DeviceRegistry;
+class EventSession;
 class GuestCsvSynchronizer;
-class LocalEventServer;
 
 // What an upload request carries, taken from the HTTP request before the handler waits.
 struct UploadRequest {
@@ -37,7 +38,9 @@ class UploadPipeline : public QObject {
 public:
     static constexpr qint64 maxPhotoBytes = 15 * 1024 * 1024;
 
-    explicit UploadPipeline(LocalEventServer& server, QObject* parent = nullptr);
+    // Reads the session and whether the uploading device is connected; never the whole server.
+    UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
+                   QObject* parent = nullptr);
 
     QCoro::Task<> handle(UploadRequest request, HttpReply reply);
 
@@ -55,7 +58,8 @@ private:
     QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName, QString recordFile);
     QCoro::Task<bool> syncGuestCsv(QString eventFolder, QString recordFile);
 
-    LocalEventServer& m_server;
+    const EventSession& m_session;
+    const DeviceRegistry& m_devices;
     GuestCsvSynchronizer* m_csv;
     QSet<QString> m_uploadsInFlight;
     int m_writeDelayMs = 0;

@@ -115,8 +115,9 @@ private slots:
     void showsBrandQuestionAndCards() {
         OperatorHomePage page;
         QStringList texts;
-        for (const QLabel* label : page.findChildren<QLabel*>())
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
             texts << label->text();
+        }
         QCOMPARE(texts.count(QStringLiteral("GLIMMORA")), 2);
         QVERIFY(texts.contains(QStringLiteral("/")));
         QVERIFY(texts.contains(QStringLiteral("Operator")));

@@ -46,10 +46,11 @@ private slots:
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
         QSignalSpy clicked(&button, &QAbstractButton::clicked);
-        if (key == 0)
+        if (key == 0) {
             QTest::mouseClick(&button, Qt::LeftButton);
-        else
+        } else {
             QTest::keyClick(&button, Qt::Key(key));
+        }
         QCOMPARE(clicked.count(), 1);
     }
 
@@ -93,10 +94,11 @@ private slots:
         BackArrowPainter::paint(painter, QSizeF(100, 100));
         painter.end();
         const int alpha = qAlpha(image.pixel(point.toPoint()));
-        if (inked)
+        if (inked) {
             QVERIFY2(alpha > 128, qPrintable(QString::number(alpha)));
-        else
+        } else {
             QCOMPARE(alpha, 0);
+        }
     }
 
     void arrowIsOneColourAndTwoPointTwoWide() {

@@ -123,8 +123,9 @@ private slots:
         card->setFocus(reason);
         QVERIFY(card->hasFocus());
         QCOMPARE(card->outlineWidth(), width);
-        if (width == 2.0)
+        if (width == 2.0) {
             QTRY_COMPARE(card->outlineColor(), Theme::color(Theme::accentSoft));
+        }
 
         // Typing shows the ring however focus arrived; losing focus hides it.
         QTest::keyClick(card, Qt::Key_Shift);

@@ -23,8 +23,9 @@ private slots:
         PlaceholderPage page(QStringLiteral("Create Event"),
                              QStringLiteral("Event creation arrives in a coming update."));
         QStringList texts;
-        for (const QLabel* label : page.findChildren<QLabel*>())
+        for (const QLabel* label : page.findChildren<QLabel*>()) {
             texts << label->text();
+        }
         QVERIFY(texts.contains(QStringLiteral("Create Event")));
         QVERIFY(texts.contains(QStringLiteral("Event creation arrives in a coming update.")));
         QCOMPARE(page.title(), QStringLiteral("Create Event"));
