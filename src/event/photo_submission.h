@@ -20,9 +20,9 @@ public:
     bool complete() const;
     // Stores the photo and its record durably; true, writing nothing, when both are there
     // already. Raises when the event folder is gone (nothing is made in its place) and leaves no
-    // temporary file behind when a write fails. Written under temporary names and flushed, then renamed record first: a crash at
-    // any point leaves either nothing the readers count, or a record without its photo, which
-    // they skip and the next attempt rewrites.
+    // temporary file behind when a write fails. Written under temporary names and flushed, then
+    // renamed record first: a crash at any point leaves either nothing the readers count, or a
+    // record without its photo, which they skip and the next attempt rewrites.
     bool write(QByteArrayView photo, const QByteArray& record) const;
 
 private:
