@@ -1,10 +1,9 @@
 #include "platform/window_message_client.h"
 
 #include "base/app_error.h"
+#include "base/signal_wait.h"
 #include "platform/window_message_line.h"
 
-#include <QCoro/QCoroLocalSocket>
-#include <QCoro/QCoroSignal>
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 
@@ -19,7 +18,7 @@ QCoro::Task<> WindowMessageClient::send(QString endpointName, QString method,
     };
     socket.connectToServer(endpointName);
     if (socket.state() == QLocalSocket::ConnectingState) {
-        co_await qCoro(&socket, &QLocalSocket::connected, remaining());
+        co_await waitForSignal(&socket, &QLocalSocket::connected, remaining());
     }
     if (socket.state() != QLocalSocket::ConnectedState) {
         throw AppError::plain(QStringLiteral("Window \"%1\" is not reachable: %2")

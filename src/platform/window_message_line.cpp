@@ -1,7 +1,7 @@
 #include "platform/window_message_line.h"
 
-#include <QCoro/QCoroLocalSocket>
-#include <QCoro/QCoroSignal>
+#include "base/signal_wait.h"
+
 #include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -21,8 +21,9 @@ QCoro::Task<std::optional<QByteArray>> WindowMessageLine::read(QLocalSocket& soc
         if (socket.state() == QLocalSocket::UnconnectedState) {
             co_return std::nullopt;
         }
-        co_await qCoro(&socket, &QLocalSocket::readyRead,
-                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+        co_await waitForSignal(
+            &socket, &QLocalSocket::readyRead,
+            std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
         if (!guarded) {
             co_return std::nullopt;
         }

@@ -1,8 +1,8 @@
 #include "platform/window_message_server.h"
 
+#include "base/signal_wait.h"
 #include "platform/window_message_line.h"
 
-#include <QCoro/QCoroLocalSocket>
 #include <QLocalSocket>
 #include <QPointer>
 
@@ -40,7 +40,10 @@ QCoro::Task<> WindowMessageServer::serve(QLocalSocket* socket) {
     }
     if (line && self && m_handler(QString::fromUtf8(*line))) {
         socket->write(WindowMessageLine::trueAnswer);
-        co_await qCoro(socket).waitForBytesWritten(readTimeout);
+        socket->flush();
+        if (guarded && guarded->bytesToWrite() > 0) {
+            co_await waitForSignal(socket, &QLocalSocket::bytesWritten, readTimeout);
+        }
     }
     if (guarded) {
         guarded->disconnectFromServer();

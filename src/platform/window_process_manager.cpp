@@ -1,11 +1,10 @@
 #include "platform/window_process_manager.h"
 
 #include "base/app_error.h"
+#include "base/signal_wait.h"
 #include "platform/window_message_client.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -26,7 +25,7 @@ constexpr std::chrono::milliseconds retryPause{100};
 QCoro::Task<bool> waitForEnd(QProcess* process, std::chrono::milliseconds timeout) {
     QPointer<QProcess> guarded(process);
     if (guarded->state() != QProcess::NotRunning) {
-        co_await qCoro(guarded.data(), &QProcess::finished, timeout);
+        co_await waitForSignal(guarded.data(), &QProcess::finished, timeout);
     }
     co_return !guarded || guarded->state() == QProcess::NotRunning;
 }
