@@ -168,8 +168,16 @@ void DesignTextPainter::paint(QPainter& painter, const QString& text, const Styl
         }
         // The layout counts in 64ths of a pixel; a text shrunk to the box exactly still fits.
         line.setLineWidth(boxWidth / scale + 1.0 / 64);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+        if (style.lineHeight && line.height() > 0) {
+            // A set line height stretches the ascent and descent alike, so the baseline
+            // keeps its share of the line box.
+            const double box = *style.lineHeight * layoutPixelSize;
+            line.setPosition(QPointF(0, height + line.ascent() * (box / line.height() - 1)));
+            height += box;
+        } else {
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
     }
     layout.endLayout();
     if (height <= 0) {

@@ -21,6 +21,8 @@ public:
         double pixelSize = 14;
         QColor color = Qt::white;
         int maxLines = 1;
+        // Line height as a multiple of the pixel size; nothing: the font's own.
+        std::optional<double> lineHeight;
     };
 
     static QFont font(const Style& style);

@@ -19,19 +19,21 @@ QImage PictureDecoder::decode(const QByteArray& bytes) {
     return decodeToCover(bytes, 0);
 }
 
-QImage PictureDecoder::decodeFileToCover(const QString& path, int coverSide) {
-    return decodeToCover(FileSystem::readAll(path), coverSide);
+QImage PictureDecoder::decodeFileToCover(const QString& path, int coverSide,
+                                         int allocationLimitMb) {
+    return decodeToCover(FileSystem::readAll(path), coverSide, allocationLimitMb);
 }
 
-QImage PictureDecoder::decodeToCover(const QByteArray& bytes, int coverSide) {
+QImage PictureDecoder::decodeToCover(const QByteArray& bytes, int coverSide,
+                                     int allocationLimitMb) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     // The reader, and with it the decoder, ends here whatever happens.
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    // Guest photos run to tens of megapixels; the export bounds how many are decoded at once.
-    reader.setAllocationLimit(1024);
+    // Guest photos run to tens of megapixels; callers bound how many are decoded at once.
+    reader.setAllocationLimit(allocationLimitMb);
     if (coverSide > 0 && reader.format() == "jpeg") {
         // The stored size; turning the picture upright only swaps its sides, and the factor
         // below does not depend on their order.

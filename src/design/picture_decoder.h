@@ -17,8 +17,12 @@ public:
     // A photo that only has to cover a square of `coverSide` pixels: a JPEG at least twice
     // that size in both directions is decoded at a reduced scale that still covers it (the
     // decoder skips detail that would be averaged away anyway).
-    static QImage decodeFileToCover(const QString& path, int coverSide);
-    static QImage decodeToCover(const QByteArray& bytes, int coverSide);
+    // Pictures that would take more than `allocationLimitMb` megabytes decoded are refused.
+    static constexpr int defaultAllocationLimitMb = 1024;
+    static QImage decodeFileToCover(const QString& path, int coverSide,
+                                    int allocationLimitMb = defaultAllocationLimitMb);
+    static QImage decodeToCover(const QByteArray& bytes, int coverSide,
+                                int allocationLimitMb = defaultAllocationLimitMb);
 };
 
 } // namespace glimmora
