@@ -9,6 +9,9 @@ struct LiveWallPhotoRecord {
     QString path;
     QString guestName;
     QString guestMessage;
+    // The picture file's modification time as the file system counts it: a picture decoded for
+    // one stamp is not shown for another.
+    qint64 modifiedStamp = 0;
 
     bool operator==(const LiveWallPhotoRecord&) const = default;
 };

@@ -130,7 +130,8 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
         try {
             const QString recordPath = recordPathFor(candidate.path);
             if (const auto texts = guestTextsFor(recordPath, visited)) {
-                photos.append({candidate.path, texts->name, texts->message});
+                photos.append({candidate.path, texts->name, texts->message,
+                               qint64(candidate.modified.time_since_epoch().count())});
             }
         } catch (const std::exception&) {
             // This picture stays off the wall for this pass only.

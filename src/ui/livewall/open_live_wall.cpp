@@ -1,10 +1,13 @@
 #include "ui/livewall/open_live_wall.h"
 
 #include "platform/native_method_channel.h"
+#include "ui/kit/live_wall.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +43,28 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
     m_messages.listen();
 }
 
+std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArgument& argument) {
+    auto* wall = new LiveWall(argument);
+    auto root = std::make_unique<OpenLiveWall>(argument, wall);
+    connect(root.get(), &OpenLiveWall::relayoutRequested, wall, &LiveWall::relayoutNonHeroPhotos);
+    connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);
+    // With a second screen the wall fills it, leaving the operator's screen alone; with one it
+    // opens as a window the operator can move and make full screen (F11).
+    QScreen* venue = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) {
+            venue = screen;
+        }
+    }
+    if (venue) {
+        root->setGeometry(venue->geometry());
+        root->setWindowState(Qt::WindowFullScreen);
+    } else {
+        root->resize(1280, 720);
+    }
+    return root;
+}
+
 OpenLiveWall::~OpenLiveWall() {
     qApp->removeEventFilter(this);
     NativeMethodChannel::named(LiveWallWindowMessages::channelName).setMethodCallHandler({});
@@ -59,9 +84,18 @@ bool OpenLiveWall::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OpenLiveWall::keyPressEvent(QKeyEvent* event) {
-    if (!handleKey(*event)) {
-        QWidget::keyPressEvent(event);
+    if (handleKey(*event)) {
+        return;
     }
+    if (event->key() == Qt::Key_F11 && !event->isAutoRepeat()) {
+        setWindowState(windowState() ^ Qt::WindowFullScreen);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && isFullScreen()) {
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void OpenLiveWall::keyReleaseEvent(QKeyEvent* event) {

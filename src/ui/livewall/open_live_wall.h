@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QKeyEvent;
 
 namespace glimmora {
@@ -19,6 +21,10 @@ public:
     // The wall is shown full-window and owned by the root.
     OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall, QWidget* parent = nullptr);
     ~OpenLiveWall() override;
+
+    // The window as the venue sees it: the wall of the argument's event and design, relaid out
+    // by R and stopped when the window closes.
+    static std::unique_ptr<OpenLiveWall> withLiveWall(const LiveWallWindowArgument& argument);
 
     const LiveWallWindowArgument& argument() const { return m_argument; }
     // Called when the clock of the relayout key should be another (tests).

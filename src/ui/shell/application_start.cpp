@@ -3,7 +3,6 @@
 #include "event/event_files.h"
 #include "livewall/live_wall_window_argument.h"
 #include "ui/livewall/open_live_wall.h"
-#include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/quorvel_event_app.h"
 
 namespace glimmora {
@@ -13,12 +12,7 @@ std::unique_ptr<QWidget> ApplicationStart::createWindow(const QString& argumentT
     if (const std::optional<LiveWallWindowArgument> argument =
             LiveWallWindowArgument::read(argumentText)) {
         // Nothing of the operator application runs in the live wall window.
-        auto liveWall = std::make_unique<OpenLiveWall>(
-            *argument, new PlaceholderPage(
-                           QStringLiteral("Live Wall"),
-                           QStringLiteral("The live wall arrives in a coming update."), false));
-        liveWall->resize(1280, 720);
-        return liveWall;
+        return OpenLiveWall::withLiveWall(*argument);
     }
     // Never fails: a pointer that leads to no running event is forgotten.
     std::optional<EventModel> initialEvent = EventFiles::loadCurrentEvent();

@@ -1,0 +1,441 @@
+#include "livewall/live_wall_scene.h"
+
+#include "base/background.h"
+#include "livewall/live_wall_palette.h"
+#include "livewall/live_wall_picture_store.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace glimmora {
+
+namespace {
+
+bool isSet(const std::optional<QString>& path) {
+    return path && !path->isEmpty();
+}
+
+QSize devicePixels(QSizeF size, double ratio) {
+    return QSize(int(std::ceil(size.width() * ratio - 1e-6)),
+                 int(std::ceil(size.height() * ratio - 1e-6)));
+}
+
+QString pictureKey(const QString& path, QSize size) {
+    return QStringLiteral("%1@%2x%3").arg(path).arg(size.width()).arg(size.height());
+}
+
+double progressOf(qint64 start, qint64 nowMs) {
+    if (start < 0) {
+        return 1;
+    }
+    return std::clamp(double(nowMs - start) / LiveWallCardMotion::durationMs, 0.0, 1.0);
+}
+
+// The empty wall's photo-library sign: a picture with a mountain and a sun, and the edges of
+// the pictures stacked behind it.
+void paintPhotoLibraryIcon(QPainter& painter, const QRectF& box, const QColor& color) {
+    const double u = box.width() / 24;
+    const auto at = [&](double x, double y) { return box.topLeft() + QPointF(x * u, y * u); };
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(color, 2 * u);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawRoundedRect(QRectF(at(7, 3), at(21, 17)), 1.5 * u, 1.5 * u);
+    QPainterPath behind;
+    behind.moveTo(at(3, 7));
+    behind.lineTo(at(3, 19.5));
+    behind.quadTo(at(3, 21), at(4.5, 21));
+    behind.lineTo(at(17, 21));
+    painter.drawPath(behind);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    QPainterPath mountains;
+    mountains.moveTo(at(9, 15));
+    mountains.lineTo(at(12.5, 10.5));
+    mountains.lineTo(at(15, 13.5));
+    mountains.lineTo(at(16.5, 11.5));
+    mountains.lineTo(at(19, 15));
+    mountains.closeSubpath();
+    painter.drawPath(mountains);
+    painter.drawEllipse(QRectF(at(10, 5.5), at(12.5, 8)));
+    painter.restore();
+}
+
+} // namespace
+
+LiveWallScene::LiveWallScene(QObject* parent, int refreshIntervalMs)
+    : QObject(parent), m_feed(nullptr, refreshIntervalMs),
+      m_pictures(std::make_shared<LiveWallPictureStore>()) {
+    // Cards are drawn beside the UI thread, never in its way: as many at once as there are
+    // cores, less one for the frames.
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    connect(&m_feed, &LiveWallFeed::changed, this, &LiveWallScene::updateRequested);
+}
+
+LiveWallScene::~LiveWallScene() {
+    m_feed.stopRefreshing();
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
+    const bool lookChanged = !m_started || inputs != m_inputs;
+    m_inputs = inputs;
+    if (lookChanged) {
+        ++m_inputsVersion;
+    }
+    const LiveWallFeed::Source source{inputs.eventId, inputs.eventFolderPath, inputs.framePath};
+    if (!m_started) {
+        m_started = true;
+        m_feed.start(source);
+    } else {
+        m_feed.setSource(source);
+    }
+    QSet<QString> designPaths;
+    for (const std::optional<QString>& path :
+         {inputs.backgroundPath, inputs.logoPath, inputs.framePath, inputs.customShapePath}) {
+        if (isSet(path)) {
+            designPaths.insert(*path);
+        }
+    }
+    m_pictures->retainDesignPictures(designPaths);
+    requestDesignPictures();
+    emit updateRequested();
+}
+
+void LiveWallScene::stopRefreshing() {
+    m_feed.stopRefreshing();
+}
+
+void LiveWallScene::setViewport(QSizeF size, double devicePixelRatio) {
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
+    if (size == m_size && ratio == m_ratio) {
+        return;
+    }
+    m_size = size;
+    m_ratio = ratio;
+    requestDesignPictures();
+    emit updateRequested();
+}
+
+void LiveWallScene::relayoutNonHeroPhotos() {
+    m_feed.relayoutNonHeroPhotos();
+}
+
+void LiveWallScene::requestDesignPictures() {
+    if (!m_started || m_size.isEmpty()) {
+        return;
+    }
+    if (isSet(m_inputs.backgroundPath)) {
+        const QSize size = devicePixels(m_size, m_ratio);
+        if (pictureKey(*m_inputs.backgroundPath, size) != m_backgroundKey) {
+            QCoro::connect(loadDesignPicture(*m_inputs.backgroundPath, size, true), this, [] {});
+        }
+    } else {
+        m_background = {};
+        m_backgroundKey.clear();
+    }
+    if (isSet(m_inputs.logoPath)) {
+        const QSize size = devicePixels(QSizeF(logoBox, logoBox), m_ratio);
+        if (pictureKey(*m_inputs.logoPath, size) != m_logoKey) {
+            QCoro::connect(loadDesignPicture(*m_inputs.logoPath, size, false), this, [] {});
+        }
+    } else {
+        m_logo = {};
+        m_logoKey.clear();
+    }
+}
+
+QCoro::Task<> LiveWallScene::loadDesignPicture(QString path, QSize size, bool background) {
+    const QPointer<LiveWallScene> self(this);
+    auto work = [pictures = m_pictures, path, size, background] {
+        return pictures->designPicture(path, size,
+                                       background ? LiveWallPictureStore::Fit::Cover
+                                                  : LiveWallPictureStore::Fit::Contain);
+    };
+    QImage picture = co_await runInBackground(std::move(work), &m_pool);
+    if (!self) {
+        co_return;
+    }
+    // Only the picture the wall still wants is kept; a later request replaces it.
+    const std::optional<QString>& wanted = background ? m_inputs.backgroundPath : m_inputs.logoPath;
+    const QSize wantedSize = background ? devicePixels(m_size, m_ratio)
+                                        : devicePixels(QSizeF(logoBox, logoBox), m_ratio);
+    if (!isSet(wanted) || *wanted != path || wantedSize != size) {
+        co_return;
+    }
+    picture.setDevicePixelRatio(m_ratio);
+    if (background) {
+        m_background = std::move(picture);
+        m_backgroundKey = pictureKey(path, size);
+    } else {
+        m_logo = std::move(picture);
+        m_logoKey = pictureKey(path, size);
+    }
+    emit updateRequested();
+}
+
+void LiveWallScene::ensureLayout() {
+    const LayoutKey key{m_feed.listVersion(), m_size, m_feed.layoutCache().generation(),
+                        m_feed.frameCanvasSize(), m_inputsVersion};
+    if (key == m_layoutKey) {
+        return;
+    }
+    m_layoutKey = key;
+
+    LiveWallLayoutInput input;
+    input.wallSize = m_size;
+    m_records.clear();
+    for (const LiveWallPhotoRecord& photo : m_feed.photos()) {
+        input.photoPaths.append(photo.path);
+        m_records.insert(photo.path, photo);
+    }
+    input.framed = isSet(m_inputs.framePath);
+    if (m_feed.frameCanvasSize()) {
+        input.frameCanvasSize = QSizeF(*m_feed.frameCanvasSize());
+    }
+    input.nameYAdjustment = m_inputs.nameYAdjustment;
+    input.messageYAdjustment = m_inputs.messageYAdjustment;
+    input.heroPath = m_feed.heroPath();
+    input.heroChanged = m_feed.heroChanged();
+    input.sizeRatios = m_feed.sizeRatios();
+    input.listVersion = m_feed.listVersion();
+    m_layout = LiveWallLayout::compute(input, m_feed.layoutCache());
+
+    // Photos that left the wall give back their pictures and their animations.
+    const QSet<QString> onWall(input.photoPaths.begin(), input.photoPaths.end());
+    m_pictures->retainPhotos(onWall);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        it = onWall.contains(it.key()) ? std::next(it) : m_cards.erase(it);
+    }
+    for (auto it = m_glides.begin(); it != m_glides.end();) {
+        it = onWall.contains(it.key()) ? std::next(it) : m_glides.erase(it);
+    }
+    QSet<QString> scaleKeys;
+    m_wantedKeys.clear();
+    // Newest first, so the new hero is drawn before anything else.
+    for (auto card = m_layout.cards.crbegin(); card != m_layout.cards.crend(); ++card) {
+        scaleKeys.insert(card->motion.scaleKey);
+        const LiveWallCardRequest request = requestFor(*card);
+        const QString wanted = request.key();
+        m_wantedKeys.insert(card->path, wanted);
+        const auto held = m_cards.constFind(card->path);
+        if ((held == m_cards.constEnd() || held->key != wanted) && !m_pending.contains(wanted)) {
+            QCoro::connect(renderCard(request), this, [] {});
+        }
+    }
+    for (auto it = m_scaleStarts.begin(); it != m_scaleStarts.end();) {
+        it = scaleKeys.contains(it.key()) ? std::next(it) : m_scaleStarts.erase(it);
+    }
+}
+
+LiveWallCardRequest LiveWallScene::requestFor(const LiveWallPlacedCard& card) const {
+    const LiveWallPhotoRecord record = m_records.value(card.path);
+    LiveWallCardRequest request;
+    request.path = card.path;
+    request.modifiedStamp = record.modifiedStamp;
+    request.guestName = record.guestName;
+    request.guestMessage = record.guestMessage;
+    request.geometry = card.geometry;
+    request.shape = LiveWallPhotoShape::forValue(m_inputs.selectedShape, card.geometry.photoExtent,
+                                                 m_inputs.customShapePath);
+    if (isSet(m_inputs.framePath)) {
+        request.framePath = m_inputs.framePath;
+    }
+    request.nameStyle = LiveWallFittedText::nameStyle(m_inputs.nameFontFamily,
+                                                      m_inputs.nameTextColor, card.geometry.unit);
+    request.messageStyle = LiveWallFittedText::messageStyle(
+        m_inputs.messageFontFamily, m_inputs.messageTextColor, card.geometry.unit);
+    request.devicePixelRatio = m_ratio;
+    return request;
+}
+
+QCoro::Task<> LiveWallScene::renderCard(LiveWallCardRequest request) {
+    const QPointer<LiveWallScene> self(this);
+    const QString key = request.key();
+    m_pending.insert(key);
+    auto work = [pictures = m_pictures, request] {
+        return LiveWallCardPainter::render(request, *pictures);
+    };
+    LiveWallCardPicture picture = co_await runInBackground(std::move(work), &m_pool);
+    if (!self) {
+        co_return;
+    }
+    m_pending.remove(key);
+    // A picture for a look the card no longer has still beats none while the right one is
+    // drawn, but never replaces the right one.
+    const auto wanted = m_wantedKeys.constFind(request.path);
+    if (wanted == m_wantedKeys.constEnd()) {
+        co_return;
+    }
+    const auto held = m_cards.constFind(request.path);
+    if (*wanted == key || held == m_cards.constEnd() || held->key != *wanted) {
+        m_cards.insert(request.path, std::move(picture));
+        emit updateRequested();
+    }
+}
+
+QPointF LiveWallScene::glidePosition(const LiveWallPlacedCard& card, qint64 nowMs) {
+    const QPointF target = card.rect.topLeft();
+    const auto current = [nowMs](const Glide& glide) {
+        const double t = LiveWallCardMotion::eased(progressOf(glide.start, nowMs));
+        return glide.from + (glide.to - glide.from) * t;
+    };
+    auto it = m_glides.find(card.path);
+    if (it == m_glides.end()) {
+        Glide glide{target, target, -1};
+        if (card.motion.animatesPosition && card.motion.moveFrom) {
+            glide = {*card.motion.moveFrom, target, nowMs};
+        }
+        it = m_glides.insert(card.path, glide);
+    } else if (it->to != target) {
+        *it = card.motion.animatesPosition ? Glide{current(*it), target, nowMs}
+                                           : Glide{target, target, -1};
+    }
+    return current(*it);
+}
+
+void LiveWallScene::paint(QPainter& painter, qint64 nowMs) {
+    const QRectF area(QPointF(0, 0), m_size);
+    m_paintedPaths.clear();
+    if (area.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(Qt::NoPen);
+    if (!m_background.isNull()) {
+        QBrush brush(m_background);
+        brush.setTransform(QTransform::fromScale(1 / m_ratio, 1 / m_ratio));
+        painter.setBrush(brush);
+    } else {
+        painter.setBrush(LiveWallPalette::wallFill());
+    }
+    painter.drawRoundedRect(area, cornerRadius, cornerRadius);
+    painter.setBrush(Qt::NoBrush);
+
+    ensureLayout();
+    if (m_feed.photos().isEmpty()) {
+        paintWaiting(painter, area);
+    } else {
+        painter.save();
+        painter.setClipRect(area);
+        for (const LiveWallPlacedCard& card : m_layout.cards) {
+            paintCard(painter, card, nowMs);
+        }
+        painter.restore();
+    }
+
+    if (!m_logo.isNull()) {
+        const QSizeF logo = m_logo.deviceIndependentSize();
+        painter.drawImage(QPointF(m_size.width() - logoMargin - logo.width(), logoMargin), m_logo);
+    }
+    painter.restore();
+}
+
+void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs) {
+    const auto held = m_cards.constFind(card.path);
+    if (held == m_cards.constEnd() || held->image.isNull()) {
+        // Not drawn yet: the card enters once its picture is ready.
+        return;
+    }
+    const LiveWallCardPicture& picture = *held;
+    const QPointF position = glidePosition(card, nowMs);
+    double scale = 1;
+    double opacity = 1;
+    if (card.motion.scale != LiveWallCardMotion::Scale::None) {
+        auto started = m_scaleStarts.find(card.motion.scaleKey);
+        if (started == m_scaleStarts.end()) {
+            started = m_scaleStarts.insert(card.motion.scaleKey, nowMs);
+        }
+        const qint64 start = *started;
+        const double progress = progressOf(start, nowMs);
+        scale = card.motion.scaleAt(progress);
+        opacity = card.motion.opacityAt(progress);
+    }
+    if (opacity <= 0) {
+        m_paintedPaths.append(card.path);
+        return;
+    }
+    const QSizeF cardSize = card.geometry.cardSize;
+    // A stand-in picture drawn for another size of the card is stretched to this one.
+    const double sx =
+        picture.cardSize.width() > 0 ? cardSize.width() / picture.cardSize.width() : 1;
+    const double sy =
+        picture.cardSize.height() > 0 ? cardSize.height() / picture.cardSize.height() : 1;
+    const QSizeF imageSize = picture.image.deviceIndependentSize();
+    const QRectF target(picture.offset.x() * sx, picture.offset.y() * sy, imageSize.width() * sx,
+                        imageSize.height() * sy);
+
+    painter.save();
+    painter.setOpacity(opacity);
+    if (scale == 1 && sx == 1 && sy == 1) {
+        // At rest the picture lands on whole device pixels, as sharp as it was drawn.
+        const QPointF topLeft = position + target.topLeft();
+        const QPointF snapped(std::round(topLeft.x() * m_ratio) / m_ratio,
+                              std::round(topLeft.y() * m_ratio) / m_ratio);
+        painter.drawImage(snapped, picture.image);
+    } else {
+        const QPointF origin = card.motion.scaleOrigin(cardSize);
+        painter.translate(position + origin);
+        painter.scale(scale, scale);
+        painter.translate(-origin);
+        painter.drawImage(target, picture.image);
+    }
+    painter.restore();
+    m_paintedPaths.append(card.path);
+}
+
+void LiveWallScene::paintWaiting(QPainter& painter, const QRectF& area) const {
+    constexpr double iconSize = 55;
+    constexpr double gap = 10;
+    QFont title = painter.font();
+    title.setPixelSize(18);
+    title.setBold(true);
+    QFont line = painter.font();
+    line.setPixelSize(14);
+    const QString titleText = QStringLiteral("Live Wall Preview");
+    const QString lineText = QStringLiteral("Waiting for guest photos...");
+    const QFontMetricsF titleMetrics(title);
+    const QFontMetricsF lineMetrics(line);
+    const double height = iconSize + gap + titleMetrics.height() + gap / 2 + lineMetrics.height();
+    double top = area.center().y() - height / 2;
+    paintPhotoLibraryIcon(painter,
+                          QRectF(area.center().x() - iconSize / 2, top, iconSize, iconSize),
+                          LiveWallPalette::waitingIcon());
+    top += iconSize + gap;
+    painter.setFont(title);
+    painter.setPen(LiveWallPalette::waitingTitle());
+    painter.drawText(QRectF(area.left(), top, area.width(), titleMetrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, titleText);
+    top += titleMetrics.height() + gap / 2;
+    painter.setFont(line);
+    painter.setPen(LiveWallPalette::waitingLine());
+    painter.drawText(QRectF(area.left(), top, area.width(), lineMetrics.height()),
+                     Qt::AlignHCenter | Qt::AlignTop, lineText);
+}
+
+bool LiveWallScene::isAnimating(qint64 nowMs) const {
+    for (const Glide& glide : m_glides) {
+        if (glide.start >= 0 && progressOf(glide.start, nowMs) < 1) {
+            return true;
+        }
+    }
+    for (const qint64 start : m_scaleStarts) {
+        if (progressOf(start, nowMs) < 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace glimmora

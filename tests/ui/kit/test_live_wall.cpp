@@ -1,0 +1,237 @@
+#include "base/app_paths.h"
+#include "design/design_fonts.h"
+#include "livewall/live_wall_picture_store.h"
+#include "support/design_fixtures.h"
+#include "support/picture_comparison.h"
+#include "support/screenshots.h"
+#include "ui/kit/live_wall.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+namespace {
+
+const QSize wallSize(1920, 1080);
+
+QString goldenFolder() {
+    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+}
+
+// A photo of its own colours for every guest, so each card can be told apart.
+QImage guestPhoto(int index, QSize size = QSize(400, 300)) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int hue = (index * 47) % 360;
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor::fromHsv(hue, 160, 230));
+    sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 120, 120));
+    painter.fillRect(image.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 235, 120));
+    painter.drawEllipse(QPointF(size.width() * 0.7, size.height() * 0.3), size.height() * 0.12,
+                        size.height() * 0.12);
+    painter.setBrush(QColor::fromHsv((hue + 180) % 360, 140, 90));
+    painter.drawEllipse(QPointF(size.width() * 0.35, size.height() * 1.15), size.width() * 0.55,
+                        size.height() * 0.55);
+    return image;
+}
+
+// Guests in the order they uploaded: the last one is the newest.
+void addGuests(const QString& eventFolder, int count, const QString& longName = {}) {
+    for (int i = 0; i < count; ++i) {
+        GuestFixture guest;
+        guest.id = QString::number(1000 + i);
+        guest.name = longName.isEmpty() ? QStringLiteral("Guest %1").arg(i + 1) : longName;
+        guest.message = i % 3 == 0 ? QStringLiteral("Congratulations to the happy couple!")
+                                   : QStringLiteral("What a night to remember");
+        guest.photo = encode(guestPhoto(i), "jpg", 90);
+        addGuest(eventFolder, guest);
+        const QDateTime time = QDateTime(QDate(2026, 6, 1), QTime(18, 0), Qt::UTC).addSecs(60 * i);
+        for (const QString& suffix : {QStringLiteral(".jpg"), QStringLiteral(".json")}) {
+            QFile file(joinPath(photosFolder(eventFolder), "photo_" + guest.id + suffix));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+    }
+}
+
+QString writePicture(const QString& folder, const QString& name, const QImage& image) {
+    const QString path = QDir(folder).filePath(name);
+    writeFile(path, encode(image, "png"));
+    return path;
+}
+
+QImage starMask() {
+    QImage mask(400, 400, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath star;
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? 200 : 85;
+        const double angle = M_PI / 5 * i - M_PI / 2;
+        const QPointF point(200 + radius * std::cos(angle), 210 + radius * std::sin(angle));
+        i == 0 ? star.moveTo(point) : star.lineTo(point);
+    }
+    star.closeSubpath();
+    painter.fillPath(star, Qt::white);
+    return mask;
+}
+
+QImage venueBackground() {
+    QImage image(1600, 900, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 1600, 900);
+    gradient.setColorAt(0, QColor(34, 18, 60));
+    gradient.setColorAt(1, QColor(10, 40, 70));
+    painter.fillRect(image.rect(), gradient);
+    return image;
+}
+
+QImage clientLogo() {
+    QImage image(240, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(240, 200, 90));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(0, 0, 240, 120), 24, 24);
+    painter.setPen(QColor(40, 30, 10));
+    QFont font;
+    font.setPixelSize(56);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("ACME"));
+    return image;
+}
+
+// Waits until every photo of the folder is drawn and nothing moves.
+bool settle(LiveWall& wall, int expectedCards) {
+    return QTest::qWaitFor(
+        [&] {
+            const LiveWallScene& scene = wall.scene();
+            return scene.feed().photos().size() == std::min(expectedCards, 35) &&
+                   scene.pendingCards() == 0 && !wall.isAnimating() &&
+                   scene.paintedPaths().size() == std::min(expectedCards, 35);
+        },
+        30000);
+}
+
+} // namespace
+
+class TestLiveWall : public QObject {
+    Q_OBJECT
+
+private:
+    // Cards are placed by seeds taken from their photos' paths: the same folder every run gives
+    // the same collage, so it can be compared with a reference picture.
+    QString m_root = QDir(QDir::tempPath()).filePath(QStringLiteral("glimmora-test-live-wall"));
+
+    QString newEventFolder(const QString& name) {
+        const QString folder = QDir(m_root).filePath(name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(photosFolder(folder));
+        return folder;
+    }
+
+private slots:
+    void initTestCase() {
+        QDir(m_root).removeRecursively();
+        DesignFonts::registerBundled();
+    }
+    void cleanupTestCase() { QDir(m_root).removeRecursively(); }
+
+    void looks_data() {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("mask");
+        QTest::addColumn<bool>("decorated");
+        QTest::addColumn<QString>("longName");
+        QTest::addColumn<bool>("golden");
+        QTest::newRow("empty") << 0 << "Square" << QSize() << false << false << "" << true;
+        QTest::newRow("one") << 1 << "Square" << QSize() << false << false << "" << false;
+        QTest::newRow("twelve_circle") << 12 << "Circle" << QSize() << false << true << "" << true;
+        QTest::newRow("full_rounded")
+            << 35 << "Rounded Rectangle" << QSize() << false << false << "" << true;
+        QTest::newRow("framed_square")
+            << 12 << "Square" << QSize(1400, 1600) << false << true << "" << true;
+        QTest::newRow("framed_wide_heart")
+            << 12 << "Heart" << QSize(1920, 1080) << false << false << "" << false;
+        QTest::newRow("diamond") << 8 << "Diamond" << QSize() << false << false << "" << false;
+        QTest::newRow("rectangle") << 8 << "rectangle" << QSize() << false << false << "" << false;
+        QTest::newRow("custom_mask")
+            << 8 << "Custom Shape" << QSize() << true << false << "" << false;
+        QTest::newRow("long_names")
+            << 6 << "Square" << QSize() << false << false
+            << "Maximilian Alexander Montgomery-Fitzgerald the Third" << false;
+    }
+
+    void looks() {
+        QFETCH(int, photos);
+        QFETCH(QString, shape);
+        QFETCH(QSize, frame);
+        QFETCH(bool, mask);
+        QFETCH(bool, decorated);
+        QFETCH(QString, longName);
+        QFETCH(bool, golden);
+        const QString folder = newEventFolder(QTest::currentDataTag());
+        addGuests(folder, photos, longName);
+        LiveWallWindowArgument inputs;
+        inputs.eventId = QStringLiteral("wall");
+        inputs.eventFolderPath = folder;
+        inputs.selectedShape = shape;
+        if (frame.isValid()) {
+            inputs.framePath =
+                writePicture(folder, "frame.png", holeFrame(frame, shape, QColor(200, 160, 60)));
+        }
+        if (mask) {
+            inputs.customShapePath = writePicture(folder, "mask.png", starMask());
+        }
+        if (decorated) {
+            inputs.backgroundPath = writePicture(folder, "background.png", venueBackground());
+            inputs.logoPath = writePicture(folder, "logo.png", clientLogo());
+        }
+        LiveWall wall(inputs);
+        wall.resize(wallSize);
+        wall.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wall));
+        QVERIFY(settle(wall, photos));
+        if (decorated) {
+            // The background and logo arrive off the UI thread as well.
+            QTest::qWait(300);
+        }
+        const QImage shot = wall.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString name = QStringLiteral("live_wall_%1").arg(QTest::currentDataTag());
+        QVERIFY(shot.save(QDir(screenshotFolder()).filePath(name + ".png")));
+
+        if (!golden) {
+            return;
+        }
+        const QImage small =
+            shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QString reference = QDir(goldenFolder()).filePath(name + ".png");
+        if (qEnvironmentVariableIsSet("GLIMMORA_UPDATE_GOLDEN")) {
+            QDir().mkpath(goldenFolder());
+            QVERIFY(small.save(reference, "PNG"));
+            QSKIP("reference written");
+        }
+        const QImage expected(reference);
+        QVERIFY2(!expected.isNull(), qPrintable("missing reference " + reference));
+        QCOMPARE(small.size(), expected.size());
+        const PictureDifference diff = pictureDifference(small, expected);
+        QVERIFY2(diff.mean < 2.0 && diff.strongShare < 0.005,
+                 qPrintable(QString("mean %1, strong %2").arg(diff.mean).arg(diff.strongShare)));
+    }
+};
+
+QTEST_MAIN(TestLiveWall)
+#include "test_live_wall.moc"
