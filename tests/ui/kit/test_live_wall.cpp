@@ -231,6 +231,106 @@ private slots:
         QVERIFY2(diff.mean < 2.0 && diff.strongShare < 0.005,
                  qPrintable(QString("mean %1, strong %2").arg(diff.mean).arg(diff.strongShare)));
     }
+
+    // Refresh passes that find nothing new draw nothing: an idle wall costs no frames.
+    void anIdleWallDrawsNothing() {
+        const QString folder = newEventFolder(QStringLiteral("idle"));
+        addGuests(folder, 3);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        LiveWall wall(inputs, nullptr, 100);
+        wall.resize(960, 540);
+        wall.show();
+        QVERIFY(settle(wall, 3));
+        QSignalSpy frames(&wall, &LiveWall::framePainted);
+        QTest::qWait(1000);
+        QCOMPARE(frames.size(), 0);
+    }
+
+    void aNewPhotoEntersAsTheHero() {
+        const QString folder = newEventFolder(QStringLiteral("arrival"));
+        addGuests(folder, 3);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        LiveWall wall(inputs, nullptr, 100);
+        wall.resize(960, 540);
+        wall.show();
+        QVERIFY(settle(wall, 3));
+        const QString oldHero = wall.scene().feed().photos().first().path;
+        QSignalSpy frames(&wall, &LiveWall::framePainted);
+        addGuests(folder, 4);
+        QTRY_VERIFY_WITH_TIMEOUT(wall.isAnimating(), 10000);
+        QVERIFY(settle(wall, 4));
+        // The entrance and the old hero's glide ran as frames, and then frames stopped.
+        QVERIFY2(frames.size() >= 10, qPrintable(QString::number(frames.size())));
+        const LiveWallLayout& layout = wall.scene().layout();
+        QCOMPARE(layout.cards.last().path, wall.scene().feed().photos().first().path);
+        QCOMPARE(wall.scene().feed().photos().at(1).path, oldHero);
+        const LiveWallPlacedCard& moved = layout.cards.at(layout.cards.size() - 2);
+        QCOMPARE(moved.path, oldHero);
+        QVERIFY(moved.rect.topLeft() != layout.heroRect.topLeft());
+    }
+
+    void relayoutMovesCardsAtOnce() {
+        const QString folder = newEventFolder(QStringLiteral("relayout"));
+        addGuests(folder, 6);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        LiveWall wall(inputs);
+        wall.resize(960, 540);
+        wall.show();
+        QVERIFY(settle(wall, 6));
+        const QList<LiveWallPlacedCard> before = wall.scene().layout().cards;
+        wall.relayoutNonHeroPhotos();
+        QSignalSpy frames(&wall, &LiveWall::framePainted);
+        QVERIFY(frames.wait(5000));
+        QVERIFY(!wall.isAnimating());
+        const QList<LiveWallPlacedCard> after = wall.scene().layout().cards;
+        QCOMPARE(after.size(), before.size());
+        int moved = 0;
+        for (int i = 0; i < after.size() - 1; ++i) {
+            moved += after.at(i).rect != before.at(i).rect ? 1 : 0;
+        }
+        QVERIFY(moved > 0);
+        QCOMPARE(after.last().rect, before.last().rect);
+    }
+
+    // A frame that cannot be read (an event folder moved from another PC) shows no guest photo.
+    void anUnreadableFrameShowsNoCard() {
+        const QString folder = newEventFolder(QStringLiteral("lost_frame"));
+        addGuests(folder, 3);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        inputs.framePath = QDir(folder).filePath(QStringLiteral("missing_frame.png"));
+        LiveWall wall(inputs);
+        wall.resize(960, 540);
+        wall.show();
+        QTRY_COMPARE_WITH_TIMEOUT(wall.scene().feed().photos().size(), 3, 10000);
+        QSignalSpy frames(&wall, &LiveWall::framePainted);
+        wall.update();
+        QVERIFY(frames.wait(5000));
+        QVERIFY(wall.scene().paintedPaths().isEmpty());
+        QVERIFY(wall.scene().layout().cards.isEmpty());
+    }
+
+    // Only photos on the wall keep their decoded pictures.
+    void photosThatLeaveGiveBackTheirPictures() {
+        const QString folder = newEventFolder(QStringLiteral("turnover"));
+        addGuests(folder, 36);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        LiveWall wall(inputs, nullptr, 100);
+        wall.resize(960, 540);
+        wall.show();
+        QVERIFY(settle(wall, 35));
+        QCOMPARE(wall.scene().pictures().photoCount(), 35);
+        const QString newest = wall.scene().feed().photos().first().path;
+        addGuests(folder, 37);
+        QVERIFY(QTest::qWaitFor([&] { return wall.scene().feed().photos().at(1).path == newest; },
+                                10000));
+        QVERIFY(settle(wall, 35));
+        QCOMPARE(wall.scene().pictures().photoCount(), 35);
+    }
 };
 
 QTEST_MAIN(TestLiveWall)
