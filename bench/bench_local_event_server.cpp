@@ -83,45 +83,6 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// CPU seconds used so far by a process ("self" or a pid); Linux only.
-std::optional<double> cpuSeconds(const QString& pid) {
-#ifdef Q_OS_LINUX
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray stat = file.readAll();
-    // The command name may hold blanks; the fields after it are fixed.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) {
-        return std::nullopt;
-    }
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
-#else
-    Q_UNUSED(pid);
-    return std::nullopt;
-#endif
-}
-
-// Resident memory of a process in MiB; Linux only.
-std::optional<double> residentMiB(const QString& pid) {
-#ifdef Q_OS_LINUX
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-#else
-    Q_UNUSED(pid);
-#endif
-    return std::nullopt;
-}
-
 QString percentOrNa(std::optional<double> before, std::optional<double> after, double seconds) {
     if (!before || !after || seconds <= 0) {
         return QStringLiteral("n/a");
@@ -505,7 +466,7 @@ void loadRow(const char* label, quint16 port, const QByteArray& target,
                 static_cast<long long>(non200), static_cast<long long>(f.unexpectedBodies),
                 static_cast<long long>(f.socketErrors), static_cast<long long>(f.timeouts),
                 qPrintable(hostCpu), qPrintable(selfCpu),
-                qPrintable(mibOrNa(residentMiB(hostPid))));
+                qPrintable(mibOrNa(processMemoryMiB(hostPid, "VmRSS"))));
     for (auto it = f.otherStatuses.cbegin(); it != f.otherStatuses.cend(); ++it) {
         std::printf("  %-12s   status %d: %lld answers\n", "", it.key(),
                     static_cast<long long>(it.value()));
@@ -570,7 +531,8 @@ qint64 benchHttp(const QString& folder, const QString& appData, int seconds) {
     std::printf("  HTTP/1.1 keep-alive, one request in flight per connection, %d ms warm-up, "
                 "%d s measured per row\n",
                 warmUpMs, seconds);
-    std::printf("  host RSS at start: %s MiB\n", qPrintable(mibOrNa(residentMiB(hostPid))));
+    std::printf("  host RSS at start: %s MiB\n",
+                qPrintable(mibOrNa(processMemoryMiB(hostPid, "VmRSS"))));
     printLoadHeader();
     LoadTotals totals;
     const int shortMs = std::max(1000, seconds * 500);

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QTcpServer>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 // What the benchmarks share: failing out to main, waiting in the event loop, a free port.
 namespace glimmora::bench {
@@ -44,6 +52,47 @@ inline quint16 freeLoopbackPort() {
         fail(QStringLiteral("no free port: %1").arg(probe.errorString()));
     }
     return probe.serverPort();
+}
+
+// CPU seconds used so far by a process ("self" or a pid); Linux only.
+inline std::optional<double> cpuSeconds(const QString& pid) {
+#ifdef Q_OS_LINUX
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray stat = file.readAll();
+    // The command name may hold blanks; the fields after it are fixed.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return std::nullopt;
+    }
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+#else
+    Q_UNUSED(pid);
+    return std::nullopt;
+#endif
+}
+
+// A memory figure of a process in MiB: "VmRSS" resident now, "VmHWM" its peak; Linux only.
+inline std::optional<double> processMemoryMiB(const QString& pid, const char* field) {
+#ifdef Q_OS_LINUX
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+#else
+    Q_UNUSED(pid);
+    Q_UNUSED(field);
+#endif
+    return std::nullopt;
 }
 
 } // namespace glimmora::bench

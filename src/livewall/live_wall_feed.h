@@ -34,7 +34,7 @@ public:
 
     static constexpr int defaultRefreshIntervalMs = 1000;
     // Long enough to take a photo and its record, renamed one after the other, in one scan.
-    static constexpr int changeDebounceMs = 100;
+    static constexpr int changeDebounceMs = 40;
 
     explicit LiveWallFeed(QObject* parent = nullptr,
                           int refreshIntervalMs = defaultRefreshIntervalMs);

@@ -100,6 +100,18 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     if (!std::filesystem::is_directory(folder, error)) {
         return std::nullopt;
     }
+    // Listing thousands of photos every second costs more than an idle wall may; the folder's
+    // own time says whether anything came, went or was renamed.
+    const std::filesystem::file_time_type stamp = std::filesystem::last_write_time(folder, error);
+    if (!error && m_listedStampSettled && folder == m_listedFolder && stamp == m_listedStamp &&
+        m_sinceListing.isValid() && !m_sinceListing.hasExpired(fullScanIntervalMs)) {
+        return m_listed;
+    }
+    // A time only just set may not yet show a change made in the same tick of a coarse clock
+    // (FAT counts in two-second steps).
+    const bool settled =
+        !error && std::filesystem::file_time_type::clock::now() - stamp > std::chrono::seconds(3);
+    error.clear();
     std::vector<Candidate> candidates;
     std::filesystem::directory_iterator entries(folder, error);
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
@@ -139,6 +151,11 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     }
     // Only what this pass read is kept, so the cache never outgrows the folder.
     m_records = std::move(visited);
+    m_listedFolder = folder;
+    m_listedStamp = stamp;
+    m_listedStampSettled = settled;
+    m_listed = photos;
+    m_sinceListing.start();
     return photos;
 }
 

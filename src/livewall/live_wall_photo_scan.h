@@ -4,10 +4,12 @@
 #include "livewall/live_wall_photo_record.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 
 namespace glimmora {
@@ -24,6 +26,11 @@ public:
     static constexpr qint64 maxRecordFileBytes = 16 * 1024 * 1024;
     // Nothing longer can be legible in three lines on a card.
     static constexpr qsizetype maxGuestTextLength = 2000;
+
+    // A folder whose own modification time has not changed since the last listing (and was
+    // set a while before it) has had no file added, removed or renamed: its last answer stands,
+    // and the listing is repeated only this often, for files changed in place.
+    static constexpr int fullScanIntervalMs = 10000;
 
     // The photos to show, or nothing when there is no folder or it cannot be listed (the wall
     // then keeps what it shows). An empty event folder path means no folder.
@@ -50,6 +57,12 @@ private:
                                             QHash<QString, CachedRecord>& visited);
 
     QHash<QString, CachedRecord> m_records; // by record path
+    // The last listing: its folder, the folder's modification time, its answer and its age.
+    std::filesystem::path m_listedFolder;
+    std::filesystem::file_time_type m_listedStamp;
+    bool m_listedStampSettled = false;
+    QList<LiveWallPhotoRecord> m_listed;
+    QElapsedTimer m_sinceListing;
 };
 
 } // namespace glimmora

@@ -367,18 +367,12 @@ void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card,
         return;
     }
     const QSizeF cardSize = card.geometry.cardSize;
-    // A stand-in picture drawn for another size of the card is stretched to this one.
-    const double sx =
-        picture.cardSize.width() > 0 ? cardSize.width() / picture.cardSize.width() : 1;
-    const double sy =
-        picture.cardSize.height() > 0 ? cardSize.height() / picture.cardSize.height() : 1;
-    const QSizeF imageSize = picture.image.deviceIndependentSize();
-    const QRectF target(picture.offset.x() * sx, picture.offset.y() * sy, imageSize.width() * sx,
-                        imageSize.height() * sy);
+    const QRectF target = pictureRect(picture, cardSize);
+    const bool exactSize = target.size() == picture.image.deviceIndependentSize();
 
     painter.save();
     painter.setOpacity(opacity);
-    if (scale == 1 && sx == 1 && sy == 1) {
+    if (scale == 1 && exactSize) {
         // At rest the picture lands on whole device pixels, as sharp as it was drawn.
         const QPointF topLeft = position + target.topLeft();
         const QPointF snapped(std::round(topLeft.x() * m_ratio) / m_ratio,
@@ -422,6 +416,47 @@ void LiveWallScene::paintWaiting(QPainter& painter, const QRectF& area) const {
     painter.setPen(LiveWallPalette::waitingLine());
     painter.drawText(QRectF(area.left(), top, area.width(), lineMetrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, lineText);
+}
+
+QRectF LiveWallScene::pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize) {
+    // A stand-in picture drawn for another size of the card is stretched to this one.
+    const double sx =
+        picture.cardSize.width() > 0 ? cardSize.width() / picture.cardSize.width() : 1;
+    const double sy =
+        picture.cardSize.height() > 0 ? cardSize.height() / picture.cardSize.height() : 1;
+    const QSizeF imageSize = picture.image.deviceIndependentSize();
+    return QRectF(picture.offset.x() * sx, picture.offset.y() * sy, imageSize.width() * sx,
+                  imageSize.height() * sy);
+}
+
+QRectF LiveWallScene::animationArea(qint64 nowMs) const {
+    QRectF area;
+    for (const LiveWallPlacedCard& card : m_layout.cards) {
+        const auto glide = m_glides.constFind(card.path);
+        const bool gliding = glide != m_glides.constEnd() && glide->start >= 0 &&
+                             progressOf(glide->start, nowMs) < 1;
+        const auto scaleStart = m_scaleStarts.constFind(card.motion.scaleKey);
+        const bool scaling = card.motion.scale != LiveWallCardMotion::Scale::None &&
+                             scaleStart != m_scaleStarts.constEnd() &&
+                             progressOf(*scaleStart, nowMs) < 1;
+        const auto held = m_cards.constFind(card.path);
+        if ((!gliding && !scaling) || held == m_cards.constEnd()) {
+            continue;
+        }
+        const QRectF picture = pictureRect(*held, card.geometry.cardSize);
+        const QPointF origin = card.motion.scaleOrigin(card.geometry.cardSize);
+        // Position and scale both run linearly in the eased time, so every edge does too: the
+        // card stays within what its first and last frames cover.
+        const auto placed = [&](QPointF position, double scale) {
+            return QRectF(position + origin + (picture.topLeft() - origin) * scale,
+                          picture.size() * scale);
+        };
+        const QPointF to = card.rect.topLeft();
+        const QPointF from = gliding ? glide->from : to;
+        area |= placed(from, scaling ? card.motion.scaleAt(0) : 1.0);
+        area |= placed(to, 1.0);
+    }
+    return area;
 }
 
 bool LiveWallScene::isAnimating(qint64 nowMs) const {

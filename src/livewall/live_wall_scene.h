@@ -51,6 +51,9 @@ public:
     void paint(QPainter& painter, qint64 nowMs);
     // Whether a frame at `nowMs` would differ from the last one: an animation runs.
     bool isAnimating(qint64 nowMs) const;
+    // Where the running animations draw, from their start to their end; frames need repaint
+    // only this part of the wall.
+    QRectF animationArea(qint64 nowMs) const;
 
     LiveWallFeed& feed() { return m_feed; }
     const LiveWallFeed& feed() const { return m_feed; }
@@ -87,6 +90,8 @@ private:
     QCoro::Task<> loadDesignPicture(QString path, QSize size, bool background);
     void requestDesignPictures();
     QPointF glidePosition(const LiveWallPlacedCard& card, qint64 nowMs);
+    // Where a card's picture lies in the card's own coordinates.
+    static QRectF pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize);
     void paintWaiting(QPainter& painter, const QRectF& area) const;
     void paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs);
 

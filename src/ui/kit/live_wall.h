@@ -29,6 +29,8 @@ public:
     const LiveWallScene& scene() const { return m_scene; }
     // Whether frames are being drawn for an animation.
     bool isAnimating() const { return m_frames.isActive(); }
+    // How long the last frame took to paint.
+    qint64 lastPaintMicroseconds() const { return m_lastPaintMicroseconds; }
 
 signals:
     // A frame was drawn (tests and measurements follow the wall by it).
@@ -39,9 +41,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void nextFrame();
+
     LiveWallScene m_scene;
     QElapsedTimer m_clock;
     QTimer m_frames;
+    qint64 m_lastPaintMicroseconds = 0;
+    QRectF m_lastAnimationArea;
 };
 
 } // namespace glimmora

@@ -3,6 +3,7 @@
 #include "platform/native_method_channel.h"
 #include "ui/kit/live_wall.h"
 #include "ui/kit/theme.h"
+#include "ui/livewall/live_wall_frame_log.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -48,6 +49,7 @@ std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArg
     auto root = std::make_unique<OpenLiveWall>(argument, wall);
     connect(root.get(), &OpenLiveWall::relayoutRequested, wall, &LiveWall::relayoutNonHeroPhotos);
     connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);
+    LiveWallFrameLog::attachIfRequested(wall);
     // With a second screen the wall fills it, leaving the operator's screen alone; with one it
     // opens as a window the operator can move and make full screen (F11).
     QScreen* venue = nullptr;
