@@ -1,7 +1,11 @@
+#include "base/file_system.h"
 #include "live_wall_photo_folder.h"
 #include "livewall/live_wall_photo_scan.h"
 
 #include <QTest>
+
+#include <chrono>
+#include <filesystem>
 
 using namespace glimmora;
 
@@ -146,6 +150,29 @@ private slots:
 
         folder.writeRecord("a.json", R"({"guestName":"Carla","guestMessage":"Hello"})", 2);
         QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Carla"));
+    }
+
+    // An idle wall does not list thousands of photos every second: a folder whose own time has
+    // not moved has had nothing added, removed or renamed.
+    void anUnchangedFolderIsNotListedAgain() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1, "Ada", "Hello");
+        const std::filesystem::path photos = FileSystem::toPath(folder.photos());
+        const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(photos, settled);
+        LiveWallPhotoScan scan;
+        QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Ada"));
+
+        // Rewritten in place: the folder does not change, and the last answer stands.
+        folder.writeRecord("a.json", R"({"guestName":"Bob","guestMessage":"Hello"})", 2);
+        std::filesystem::last_write_time(photos, settled);
+        QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Ada"));
+
+        // A new photo changes the folder: everything is looked at again.
+        folder.addPhoto("b.jpg", 3, "Cy", "Hi");
+        const auto photosNow = scan.scan(folder.eventFolder());
+        QCOMPARE(namesOf(photosNow), (QStringList{"b.jpg", "a.jpg"}));
+        QCOMPARE(photosNow->at(1).guestName, QStringLiteral("Bob"));
     }
 
     void oversizedRecordIsSkipped() {
