@@ -11,8 +11,7 @@ constexpr double messageGapUnits = 2;
 
 } // namespace
 
-PreviewPhotoTextGeometry PreviewPhotoTextGeometry::compute(const Input& input,
-                                                           const QRectF& area) {
+PreviewPhotoTextGeometry PreviewPhotoTextGeometry::compute(const Input& input, const QRectF& area) {
     const double s = input.scale;
     const double available = area.width();
     const double nameWidth = std::min(input.nameSize.width(), available);

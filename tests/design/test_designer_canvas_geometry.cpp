@@ -24,9 +24,9 @@ private slots:
             << QSizeF(1920, 1080) << 150.0 << 0.0 << 0.0 << QSizeF(288, 162)
             << QRectF(69, 6, 150, 150) << 24.0 << 240.0 << 159.0 << 186.0;
         // The photo fills the canvas, so both texts start below it.
-        QTest::newRow("square frame") << QSizeF(1000, 1000) << 150.0 << 0.0 << 0.0
-                                      << QSizeF(150, 150) << QRectF(0, 0, 150, 150) << -45.0
-                                      << 240.0 << 153.0 << 180.0;
+        QTest::newRow("square frame")
+            << QSizeF(1000, 1000) << 150.0 << 0.0 << 0.0 << QSizeF(150, 150)
+            << QRectF(0, 0, 150, 150) << -45.0 << 240.0 << 153.0 << 180.0;
         QTest::newRow("frame smaller than the square")
             << QSizeF(800, 600) << 150.0 << 0.0 << 0.0 << QSizeF(120, 90)
             << QRectF(-15, -30, 150, 150) << -60.0 << 240.0 << 123.0 << 150.0;
@@ -37,9 +37,9 @@ private slots:
         QTest::newRow("twice the preview size")
             << QSizeF(1920, 1080) << 300.0 << 2.0 << -1.0 << QSizeF(576, 324)
             << QRectF(138, 12, 300, 300) << 48.0 << 480.0 << 322.0 << 370.0;
-        QTest::newRow("reference scale") << QSizeF(1920, 1080) << 1000.0 << 0.0 << 0.0
-                                         << QSizeF(1920, 1080) << QRectF(460, 40, 1000, 1000)
-                                         << 160.0 << 1600.0 << 1060.0 << 1240.0;
+        QTest::newRow("reference scale")
+            << QSizeF(1920, 1080) << 1000.0 << 0.0 << 0.0 << QSizeF(1920, 1080)
+            << QRectF(460, 40, 1000, 1000) << 160.0 << 1600.0 << 1060.0 << 1240.0;
     }
 
     void layout() {
