@@ -65,6 +65,10 @@ void DesignerCanvasComposition::setPhoto(QWidget* photo) {
     relayout();
 }
 
+QWidget* DesignerCanvasComposition::photo() const {
+    return m_photo && m_photo->parentWidget() == this ? m_photo.data() : nullptr;
+}
+
 QRectF DesignerCanvasComposition::canvasRect() const {
     return m_geometry.canvasRect().translated(m_origin);
 }
@@ -103,8 +107,8 @@ void DesignerCanvasComposition::relayout() {
     const bool changed = extent != size() || m_origin != previousOrigin;
     resize(extent);
     m_overlay->setGeometry(rect());
-    if (m_photo) {
-        m_photo->setGeometry(m_geometry.photoRect().translated(m_origin).toRect());
+    if (QWidget* shown = photo()) {
+        shown->setGeometry(m_geometry.photoRect().translated(m_origin).toRect());
     }
     m_overlay->update();
     if (changed) {

@@ -45,7 +45,8 @@ public:
     const Inputs& inputs() const { return m_inputs; }
     // Shows `photo` in the photo square, under the frame; the caller keeps it alive.
     void setPhoto(QWidget* photo);
-    QWidget* photo() const { return m_photo; }
+    // The photo while it is shown here; null once another owner has taken it.
+    QWidget* photo() const;
 
     const DesignerCanvasGeometry& canvasGeometry() const { return m_geometry; }
     QRectF canvasRect() const;

@@ -40,6 +40,10 @@ void PreviewPhotoTextLayout::setPhoto(QWidget* photo) {
     relayout();
 }
 
+QWidget* PreviewPhotoTextLayout::photo() const {
+    return m_photo && m_photo->parentWidget() == this ? m_photo.data() : nullptr;
+}
+
 QSize PreviewPhotoTextLayout::sizeHint() const {
     const auto geometry = PreviewPhotoTextGeometry::compute(geometryInput(QWIDGETSIZE_MAX),
                                                             QRectF(0, 0, QWIDGETSIZE_MAX, 0));
@@ -64,20 +68,20 @@ PreviewPhotoTextGeometry::Input PreviewPhotoTextLayout::geometryInput(double ava
 void PreviewPhotoTextLayout::relayout() {
     m_geometry = PreviewPhotoTextGeometry::compute(geometryInput(width()), QRectF(rect()));
     m_overlay->setGeometry(rect());
-    if (m_photo) {
+    if (QWidget* shown = photo()) {
         // On whole pixels, so the photo's edge stays sharp.
         const QRectF photo = m_geometry.photo;
-        m_photo->setGeometry(static_cast<int>(std::round(photo.left())),
-                             static_cast<int>(std::round(photo.top())),
-                             static_cast<int>(std::round(photo.width())),
-                             static_cast<int>(std::round(photo.height())));
+        shown->setGeometry(static_cast<int>(std::round(photo.left())),
+                           static_cast<int>(std::round(photo.top())),
+                           static_cast<int>(std::round(photo.width())),
+                           static_cast<int>(std::round(photo.height())));
     }
     m_overlay->update();
 }
 
 void PreviewPhotoTextLayout::paintTexts(QPainter& painter) {
     // Text boxes follow the rounded photo so texts stay centred under it.
-    const QRectF photo = m_photo ? QRectF(m_photo->geometry()) : m_geometry.photo;
+    const QRectF photo = this->photo() ? QRectF(this->photo()->geometry()) : m_geometry.photo;
     const double shift = photo.top() - m_geometry.photo.top();
     const auto paint = [&](const Text& text, const QRectF& box) {
         DesignTextPainter::paint(painter, text.text, text.style,

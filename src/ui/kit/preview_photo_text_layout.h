@@ -31,7 +31,8 @@ public:
     const Inputs& inputs() const { return m_inputs; }
     // Shows `photo` at the top of the stack; the caller keeps it alive.
     void setPhoto(QWidget* photo);
-    QWidget* photo() const { return m_photo; }
+    // The photo while it is shown here; null once another owner has taken it.
+    QWidget* photo() const;
 
     const PreviewPhotoTextGeometry& stackGeometry() const { return m_geometry; }
     QSize sizeHint() const override;

@@ -147,6 +147,13 @@ private slots:
         QCOMPARE(composition->photo()->pos() - composition->canvasRect().topLeft().toPoint(),
                  QPoint(69, 6));
         QCOMPARE(composition->photo()->size(), QSize(150, 150));
+        // The stack that held the photo before the frame came no longer moves it.
+        EventDesign::Fields moved = shown.preview->design();
+        moved.nameYAdjustment = 5;
+        shown.preview->setDesign(moved);
+        QVERIFY(!shown.preview->shownPhotoTextLayout());
+        QCOMPARE(composition->photo()->pos() - composition->canvasRect().topLeft().toPoint(),
+                 QPoint(69, 6));
         const QPointF canvasCentre =
             composition->mapTo(shown.preview, composition->canvasRect().center().toPoint());
         const QPointF boxCentre = QRectF(shown.preview->boxRect()).center();
