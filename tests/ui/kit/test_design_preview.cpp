@@ -204,6 +204,73 @@ private slots:
         QVERIFY(colorsNear(at(30, 75), grey, 4));
     }
 
+    void backgroundCoversTheBoxUnderTheDimming_data() {
+        QTest::addColumn<int>("background"); // 0 none, 1 wide picture, 2 missing file
+        QTest::addColumn<QColor>("expected");
+        const auto dimmed = [](QColor color) {
+            return QColor(qRound(color.red() * 0.85), qRound(color.green() * 0.85),
+                          qRound(color.blue() * 0.85));
+        };
+        const QColor fallback = Theme::color(Theme::previewFallbackFill);
+        QTest::newRow("none") << 0 << dimmed(fallback);
+        // Far wider than the box: only its middle band survives the crop.
+        QTest::newRow("wide picture") << 1 << dimmed(QColor(40, 200, 90));
+        QTest::newRow("missing file") << 2 << dimmed(fallback);
+    }
+
+    void backgroundCoversTheBoxUnderTheDimming() {
+        QFETCH(int, background);
+        QFETCH(QColor, expected);
+        EventDesign::Fields design;
+        if (background == 1) {
+            design.backgroundPath =
+                write("bands.png", bandedPhoto(900, 100, Qt::red, QColor(40, 200, 90), Qt::blue));
+        } else if (background == 2) {
+            design.backgroundPath = m_dir.filePath("no_such_background.png");
+        }
+        Shown shown;
+        shown.preview->setDesign(design);
+        settle();
+        const QImage picture = grabbed(shown.window);
+        const QRect box = shown.preview->boxRect();
+        for (const QPoint& point : {box.topLeft() + QPoint(14, 60), box.center() + QPoint(0, 120),
+                                    box.topRight() + QPoint(-14, 120)}) {
+            QVERIFY2(colorsNear(picture.pixelColor(point), expected, 3),
+                     qPrintable(picture.pixelColor(point).name()));
+        }
+    }
+
+    void logoSitsTopRightWithinItsBounds_data() {
+        QTest::addColumn<QSize>("logoSize");
+        QTest::addColumn<QSize>("shownSize");
+        QTest::newRow("wide logo is shrunk") << QSize(400, 120) << QSize(130, 39);
+        QTest::newRow("tall logo is shrunk") << QSize(100, 300) << QSize(20, 60);
+        QTest::newRow("small logo keeps its size") << QSize(40, 20) << QSize(40, 20);
+    }
+
+    void logoSitsTopRightWithinItsBounds() {
+        QFETCH(QSize, logoSize);
+        QFETCH(QSize, shownSize);
+        QImage logo(logoSize, QImage::Format_RGB32);
+        logo.fill(QColor(250, 200, 40));
+        Shown shown;
+        shown.preview->setDesign({.logoPath = write("logo.png", logo)});
+        settle();
+        const QImage picture = grabbed(shown.window);
+        const QRect box = shown.preview->boxRect();
+        const QRect expected(QPoint(box.right() + 1 - 18 - shownSize.width(), box.top() + 18),
+                             shownSize);
+        const QColor yellow(250, 200, 40);
+        const QRect inside = expected.adjusted(1, 1, -1, -1);
+        const QRect outside = expected.adjusted(-2, -2, 2, 2);
+        for (const QPoint& point : {inside.topLeft(), inside.bottomRight()}) {
+            QVERIFY(colorsNear(picture.pixelColor(point), yellow, 6));
+        }
+        for (const QPoint& point : {outside.topLeft(), outside.bottomRight()}) {
+            QVERIFY(!colorsNear(picture.pixelColor(point), yellow, 60));
+        }
+    }
+
     void unchangedPicturesSurviveOtherChanges() {
         Shown shown;
         EventDesign::Fields design;
