@@ -129,6 +129,8 @@ private slots:
         QVERIFY(shown.preview->showsProgress());
         QVERIFY(!shown.preview->shownComposition());
         QVERIFY(!shown.preview->shownPhotoTextLayout());
+        QVERIFY(shown.window.grab().save(
+            QDir(screenshotFolder()).filePath("design_preview_unreadable_frame.png")));
     }
 
     void aReadFrameShowsTheCompositionAtPreviewScale() {
