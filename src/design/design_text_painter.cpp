@@ -110,6 +110,38 @@ QImage shadowOf(const QImage& source, double sigma) {
     return shadow;
 }
 
+// Lays out at most `maxLines` centred lines of `lineWidth` layout pixels; returns their height
+// in layout pixels.
+double layOut(QTextLayout& layout, const DesignTextPainter::Style& style, double lineWidth) {
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double height = 0;
+    for (int count = 0; count < style.maxLines; ++count) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        // The layout counts in 64ths of a pixel; a text shrunk to the box exactly still fits.
+        line.setLineWidth(lineWidth + 1.0 / 64);
+        if (style.lineHeight && line.height() > 0) {
+            // A set line height stretches the ascent and descent alike, so the baseline
+            // keeps its share of the line box.
+            const double box = *style.lineHeight * layoutPixelSize;
+            line.setPosition(QPointF(0, height + line.ascent() * (box / line.height() - 1)));
+            height += box;
+        } else {
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+    }
+    layout.endLayout();
+    return height;
+}
+
 } // namespace
 
 QFont DesignTextPainter::font(const Style& style) {
@@ -146,6 +178,16 @@ double DesignTextPainter::naturalWidth(const QString& text, const Style& style) 
     return widest * style.pixelSize / layoutPixelSize;
 }
 
+double DesignTextPainter::height(const QString& text, const Style& style, double boxWidth) {
+    if (text.isEmpty() || boxWidth <= 0 || style.pixelSize <= 0) {
+        return 0;
+    }
+    const double scale = style.pixelSize / layoutPixelSize;
+    QImage device = layoutDevice();
+    QTextLayout layout(withLineSeparators(text), fontOfSize(style, layoutPixelSize), &device);
+    return layOut(layout, style, boxWidth / scale) * scale;
+}
+
 void DesignTextPainter::paint(QPainter& painter, const QString& text, const Style& style,
                               const QPointF& topLeft, double boxWidth) {
     if (text.isEmpty() || boxWidth <= 0 || style.pixelSize <= 0) {
@@ -154,32 +196,7 @@ void DesignTextPainter::paint(QPainter& painter, const QString& text, const Styl
     const double scale = style.pixelSize / layoutPixelSize;
     QImage device = layoutDevice();
     QTextLayout layout(withLineSeparators(text), fontOfSize(style, layoutPixelSize), &device);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    layout.beginLayout();
-    double height = 0;
-    for (int count = 0; count < style.maxLines; ++count) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        // The layout counts in 64ths of a pixel; a text shrunk to the box exactly still fits.
-        line.setLineWidth(boxWidth / scale + 1.0 / 64);
-        if (style.lineHeight && line.height() > 0) {
-            // A set line height stretches the ascent and descent alike, so the baseline
-            // keeps its share of the line box.
-            const double box = *style.lineHeight * layoutPixelSize;
-            line.setPosition(QPointF(0, height + line.ascent() * (box / line.height() - 1)));
-            height += box;
-        } else {
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-    }
-    layout.endLayout();
+    const double height = layOut(layout, style, boxWidth / scale);
     if (height <= 0) {
         return;
     }

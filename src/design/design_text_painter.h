@@ -29,6 +29,8 @@ public:
     static QFont fontOfSize(const Style& style, double pixelSize);
     // The widest hard line laid out without wrapping.
     static double naturalWidth(const QString& text, const Style& style);
+    // The height of the lines the text takes in a box of `boxWidth`.
+    static double height(const QString& text, const Style& style, double boxWidth);
     // Paints the text with its box's top-left corner at `topLeft`.
     static void paint(QPainter& painter, const QString& text, const Style& style,
                       const QPointF& topLeft, double boxWidth);

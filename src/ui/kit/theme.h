@@ -42,6 +42,13 @@ public:
     static constexpr QRgb shadow = 0xFF000000;
     // Behind the live wall on the venue screen.
     static constexpr QRgb liveWallBackground = 0xFF000000;
+    // The live preview: the stand-in photo and its icon, the box without a background
+    // picture, the dimming over it and the busy indicator.
+    static constexpr QRgb previewPlaceholder = 0xFF616161;
+    static constexpr QRgb previewPlaceholderIcon = 0xFFFFFFFF;
+    static constexpr QRgb previewFallbackFill = 0xFF252936;
+    static constexpr QRgb previewDimming = 0x26000000;
+    static constexpr QRgb previewProgress = 0xFFF5F3FF;
 
     // QColor(QRgb) drops the alpha; this keeps it.
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }

@@ -1,0 +1,303 @@
+#include "ui/kit/design_preview.h"
+
+#include "design/design_geometry.h"
+#include "design/design_image_size.h"
+#include "design/picture_decoder.h"
+#include "ui/kit/custom_shape_mask.h"
+#include "ui/kit/design_preview_overflow_viewport.h"
+#include "ui/kit/designer_canvas_composition.h"
+#include "ui/kit/loaded_picture.h"
+#include "ui/kit/painted_layer.h"
+#include "ui/kit/preview_photo_text_layout.h"
+#include "ui/kit/preview_placeholder_photo.h"
+#include "ui/kit/progress_spinner.h"
+#include "ui/kit/theme.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace glimmora {
+
+namespace {
+
+const QString customShape = QStringLiteral("Custom Shape");
+
+QString pathOf(const std::optional<QString>& path) {
+    return path.value_or(QString());
+}
+
+DesignTextPainter::Style textStyle(const QString& font, const QString& color, bool isName,
+                                   double pixelSize) {
+    DesignTextPainter::Style style;
+    style.family = designFontFamily(font);
+    style.weight = designFontWeight(font, isName);
+    style.color = designTextColor(color);
+    style.pixelSize = pixelSize;
+    style.maxLines = isName ? design::nameMaxLines : design::messageMaxLines;
+    return style;
+}
+
+QSize deviceSize(const QSizeF& size, double ratio) {
+    return {std::max(1, static_cast<int>(std::lround(size.width() * ratio))),
+            std::max(1, static_cast<int>(std::lround(size.height() * ratio)))};
+}
+
+} // namespace
+
+DesignPreview::DesignPreview(QWidget* parent)
+    : QWidget(parent), m_stage(new PaintedLayer(this)), m_background(new LoadedPicture({}, this)),
+      m_logo(new LoadedPicture([](const QString& path) { return PictureDecoder::decodeFile(path); },
+                               this)),
+      m_composition(new DesignerCanvasComposition()),
+      m_viewport(new DesignPreviewOverflowViewport(m_composition, m_stage)),
+      m_stack(new PreviewPhotoTextLayout(m_stage)), m_spinner(new ProgressSpinner(m_stage)),
+      m_corners(new PaintedLayer(m_stage)) {
+    m_stage->setPainter([this](QPainter& painter) { paintStage(painter); });
+    m_corners->setPainter([this](QPainter& painter) { paintCorners(painter); });
+    connect(m_background, &LoadedPicture::changed, this, [this] {
+        m_shownBackground = QPixmap();
+        m_stage->update();
+    });
+    connect(m_logo, &LoadedPicture::changed, this, [this] {
+        m_shownLogo = QPixmap();
+        m_stage->update();
+    });
+    setDesign(EventDesign::Fields());
+}
+
+void DesignPreview::setDesign(const EventDesign::Fields& design) {
+    const EventDesign::Fields previous = m_design;
+    const bool first = !m_designSet;
+    m_design = design;
+    m_designSet = true;
+
+    // Decoded no larger than the box shows it.
+    const QSize box = deviceSize(boxRect().size(), std::max(1.0, devicePixelRatioF()));
+    const int coverSide = box.isEmpty() ? 0 : std::max(box.width(), box.height());
+    m_background->setDecoder([coverSide](const QString& path) {
+        return PictureDecoder::decodeFileToCover(path, coverSide);
+    });
+    m_background->setPath(pathOf(design.backgroundPath));
+    m_logo->setPath(pathOf(design.logoPath));
+
+    updatePhoto(first ? EventDesign::Fields{.selectedShape = QString()} : previous);
+
+    const QString framePath = pathOf(design.framePath);
+    if (first || framePath != pathOf(previous.framePath)) {
+        m_frameSize.reset();
+        if (!framePath.isEmpty()) {
+            QCoro::connect(readFrameSize(framePath), this, [] {});
+        }
+    }
+    updateTexts();
+    updateLayers();
+    m_stage->update();
+}
+
+QCoro::Task<> DesignPreview::readFrameSize(QString path) {
+    const QPointer<DesignPreview> shown(this);
+    std::optional<QSize> size;
+    try {
+        size = co_await readDesignImageSize(path);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Unable to read Live Preview frame size:" << error.what();
+    }
+    if (!shown || pathOf(m_design.framePath) != path) {
+        co_return;
+    }
+    if (size && !size->isEmpty()) {
+        // An unreadable frame keeps the progress indicator.
+        m_frameSize = *size;
+        updateTexts();
+        updateLayers();
+    }
+    emit frameSizeSettled();
+}
+
+void DesignPreview::updatePhoto(const EventDesign::Fields& previous) {
+    const double extent = design::referenceShapeSize * designPreviewCanvasScale(1000);
+    const QString maskPath = pathOf(m_design.customShapePath);
+    const bool masked = m_design.selectedShape == customShape && !maskPath.isEmpty();
+    const bool wasMasked =
+        previous.selectedShape == customShape && !pathOf(previous.customShapePath).isEmpty();
+    if (m_photo && masked && wasMasked) {
+        // The same mask component moves on to the new path, dropping the old mask at once.
+        static_cast<CustomShapeMask*>(m_photo.data())->setMaskPath(maskPath);
+        return;
+    }
+    if (m_photo && !masked && !wasMasked && previous.selectedShape == m_design.selectedShape) {
+        return;
+    }
+    delete m_photo;
+    const int side = static_cast<int>(std::lround(extent));
+    if (masked) {
+        m_photo = new CustomShapeMask(maskPath, new PreviewPlaceholderPhoto(QString()),
+                                      QSize(side, side));
+    } else {
+        m_photo = new PreviewPlaceholderPhoto(m_design.selectedShape);
+        m_photo->setFixedSize(side, side);
+    }
+    // Held hidden on the stage until the composition or the stack takes it.
+    m_photo->setParent(m_stage);
+    m_photo->hide();
+}
+
+void DesignPreview::updateTexts() {
+    const double extent = design::referenceShapeSize * designPreviewCanvasScale(1000);
+    const double b = designTextUnit(extent);
+    const DesignerCanvasComposition::Text name{
+        QStringLiteral("Guest Name"), textStyle(m_design.nameFontFamily, m_design.nameTextColor,
+                                                true, design::nameFontUnits * b)};
+    const DesignerCanvasComposition::Text message{QStringLiteral("\"Best wishes!\""),
+                                                  textStyle(m_design.messageFontFamily,
+                                                            m_design.messageTextColor, false,
+                                                            design::messageFontUnits * b)};
+    if (m_frameSize) {
+        DesignerCanvasComposition::Inputs inputs;
+        inputs.frameSize = QSizeF(*m_frameSize);
+        inputs.photoExtent = extent;
+        inputs.framePath = pathOf(m_design.framePath);
+        inputs.name = name;
+        inputs.message = message;
+        inputs.namePosition = m_design.namePosition;
+        inputs.messagePosition = m_design.messagePosition;
+        inputs.nameYAdjustment = m_design.nameYAdjustment;
+        inputs.messageYAdjustment = m_design.messageYAdjustment;
+        m_composition->setInputs(inputs);
+    }
+    PreviewPhotoTextLayout::Inputs stack;
+    stack.photoExtent = extent;
+    stack.name = name;
+    stack.message = message;
+    stack.scale = 1;
+    stack.nameYAdjustment = m_design.nameYAdjustment;
+    stack.messageYAdjustment = m_design.messageYAdjustment;
+    m_stack->setInputs(stack);
+}
+
+void DesignPreview::updateLayers() {
+    const bool framed = !pathOf(m_design.framePath).isEmpty();
+    const bool composed = framed && m_frameSize.has_value();
+    if (composed) {
+        if (m_composition->photo() != m_photo) {
+            m_composition->setPhoto(m_photo);
+        }
+    } else if (!framed) {
+        if (m_stack->photo() != m_photo) {
+            m_stack->setPhoto(m_photo);
+        }
+    }
+    m_viewport->setVisible(composed);
+    m_stack->setVisible(!framed);
+    m_spinner->setVisible(framed && !composed);
+    m_corners->raise();
+}
+
+QRect DesignPreview::boxRect() const {
+    const int width = std::max(0, this->width() - 2 * padding);
+    const int top = padding + titleHeight + titleGap;
+    return {padding, top, width, static_cast<int>(std::lround(width * 9.0 / 16.0))};
+}
+
+bool DesignPreview::showsProgress() const {
+    return !m_spinner->isHidden();
+}
+
+DesignerCanvasComposition* DesignPreview::shownComposition() const {
+    return m_viewport->isHidden() ? nullptr : m_composition;
+}
+
+PreviewPhotoTextLayout* DesignPreview::shownPhotoTextLayout() const {
+    return m_stack->isHidden() ? nullptr : m_stack;
+}
+
+QSize DesignPreview::sizeHint() const {
+    return {560, heightForWidth(560)};
+}
+
+int DesignPreview::heightForWidth(int width) const {
+    const int box = static_cast<int>(std::lround(std::max(0, width - 2 * padding) * 9.0 / 16.0));
+    return padding + titleHeight + titleGap + box + padding;
+}
+
+void DesignPreview::resizeEvent(QResizeEvent*) {
+    placeStage();
+}
+
+void DesignPreview::placeStage() {
+    const QRect box = boxRect();
+    m_stage->setGeometry(box);
+    const QRect inner(QPoint(0, 0), box.size());
+    m_viewport->setGeometry(inner);
+    m_stack->setGeometry(inner);
+    m_corners->setGeometry(inner);
+    m_spinner->move(inner.center() - m_spinner->rect().center());
+    m_shownBackground = QPixmap();
+}
+
+void DesignPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::color(Theme::surface));
+    painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    painter.setPen(Theme::color(Theme::textPrimary));
+    painter.setFont(Theme::font(16, QFont::DemiBold));
+    painter.drawText(QRect(padding, padding, width() - 2 * padding, titleHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, tr("Live Preview"));
+}
+
+void DesignPreview::paintStage(QPainter& painter) {
+    const QRectF box(QPointF(0, 0), m_stage->size());
+    const double ratio = m_stage->devicePixelRatioF();
+    painter.fillRect(box, Theme::color(Theme::previewFallbackFill));
+    if (const QImage& background = m_background->image(); !background.isNull()) {
+        const QSize shown = deviceSize(box.size(), ratio);
+        if (m_shownBackground.size() != shown) {
+            // Covers the box, cut evenly on the long side.
+            const QImage covered =
+                background.scaled(shown, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            const QRect crop(QPoint((covered.width() - shown.width()) / 2,
+                                    (covered.height() - shown.height()) / 2),
+                             shown);
+            m_shownBackground = QPixmap::fromImage(covered.copy(crop));
+            m_shownBackground.setDevicePixelRatio(ratio);
+        }
+        painter.drawPixmap(QPointF(0, 0), m_shownBackground);
+    }
+    painter.fillRect(box, Theme::color(Theme::previewDimming));
+    if (const QImage& logo = m_logo->image(); !logo.isNull()) {
+        // Fitted inside the logo's bounds, never enlarged.
+        QSizeF fitted = QSizeF(logo.size());
+        if (fitted.width() > logoBounds.width() || fitted.height() > logoBounds.height()) {
+            fitted.scale(QSizeF(logoBounds), Qt::KeepAspectRatio);
+        }
+        const QSize shown = deviceSize(fitted, ratio);
+        if (m_shownLogo.size() != shown) {
+            m_shownLogo = QPixmap::fromImage(
+                logo.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_shownLogo.setDevicePixelRatio(ratio);
+        }
+        const QSizeF logical = QSizeF(m_shownLogo.size()) / ratio;
+        painter.drawPixmap(QPointF(box.right() - logoInset - logical.width(), logoInset),
+                           m_shownLogo);
+    }
+}
+
+void DesignPreview::paintCorners(QPainter& painter) {
+    // The box clips its content to rounded corners: what lies outside them is covered with
+    // the card's own colour, smoothly, which a widget mask could not do.
+    const QRectF box(QPointF(0, 0), m_corners->size());
+    QPainterPath outside;
+    outside.addRect(box);
+    QPainterPath inside;
+    inside.addRoundedRect(box, boxCornerRadius, boxCornerRadius);
+    painter.fillPath(outside.subtracted(inside), Theme::color(Theme::surface));
+}
+
+} // namespace glimmora

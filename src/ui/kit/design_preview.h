@@ -1,0 +1,90 @@
+#pragma once
+
+#include "event/event_design.h"
+
+#include <QCoro/QCoroTask>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace glimmora {
+
+class DesignerCanvasComposition;
+class DesignPreviewOverflowViewport;
+class LoadedPicture;
+class PaintedLayer;
+class PreviewPhotoTextLayout;
+class ProgressSpinner;
+
+// The "Live Preview" card of the design setup screen: the design drawn at preview size over
+// its background and logo, in a 16:9 box with rounded corners, with a placeholder photo and
+// sample texts. Pictures are decoded off the UI thread, once per path.
+class DesignPreview : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 20;
+    static constexpr int titleHeight = 22;
+    static constexpr int titleGap = 14;
+    static constexpr double boxCornerRadius = 12;
+    static constexpr int logoInset = 18;
+    static constexpr QSize logoBounds{130, 60};
+
+    explicit DesignPreview(QWidget* parent = nullptr);
+
+    // Redraws for the design's values; pictures whose paths did not change are kept.
+    void setDesign(const EventDesign::Fields& design);
+    const EventDesign::Fields& design() const { return m_design; }
+
+    // What is shown, for the design screen's tests and our own.
+    QRect boxRect() const;
+    bool showsProgress() const;
+    // The framed composition while shown, else null.
+    DesignerCanvasComposition* shownComposition() const;
+    // The frameless stack while shown, else null.
+    PreviewPhotoTextLayout* shownPhotoTextLayout() const;
+    // The placeholder photo (a CustomShapeMask for a custom shape with a mask path).
+    QWidget* photo() const { return m_photo; }
+    std::optional<QSize> frameSize() const { return m_frameSize; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // The frame size was read, or could not be, for the current frame path.
+    void frameSizeSettled();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updatePhoto(const EventDesign::Fields& previous);
+    void updateTexts();
+    void updateLayers();
+    void placeStage();
+    void paintStage(QPainter& painter);
+    void paintCorners(QPainter& painter);
+    QCoro::Task<> readFrameSize(QString path);
+
+    EventDesign::Fields m_design;
+    bool m_designSet = false;
+    std::optional<QSize> m_frameSize;
+
+    PaintedLayer* m_stage;
+    LoadedPicture* m_background;
+    LoadedPicture* m_logo;
+    QPixmap m_shownBackground;
+    QPixmap m_shownLogo;
+    DesignerCanvasComposition* m_composition;
+    DesignPreviewOverflowViewport* m_viewport;
+    PreviewPhotoTextLayout* m_stack;
+    ProgressSpinner* m_spinner;
+    PaintedLayer* m_corners;
+    QPointer<QWidget> m_photo;
+};
+
+} // namespace glimmora

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+namespace glimmora {
+
+// The stand-in for a guest photo in the live preview: a grey square with a white person
+// icon, cut to the design's shape (the plain square for a shape without an outline).
+class PreviewPlaceholderPhoto : public QWidget {
+public:
+    static constexpr double iconShare = 0.46;
+    static constexpr double iconOpacity = 0.54;
+
+    explicit PreviewPlaceholderPhoto(const QString& shape, QWidget* parent = nullptr);
+
+    const QString& shape() const { return m_shape; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_shape;
+};
+
+} // namespace glimmora
