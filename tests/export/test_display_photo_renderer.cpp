@@ -370,18 +370,11 @@ private slots:
         const QImage rendered = quarter(
             render(EventDesign(fields), scenePhoto(160, 120), guest(guestName, guestMessage)));
 
-        const QString reference = QDir(goldenFolder()).filePath(name + ".png");
-        if (qEnvironmentVariableIsSet("GLIMMORA_UPDATE_GOLDEN")) {
-            QDir().mkpath(goldenFolder());
-            QVERIFY(rendered.save(reference, "PNG"));
+        const test::GoldenCheck golden = test::checkGolden(rendered, goldenFolder(), name);
+        if (golden.written) {
             QSKIP("reference written");
         }
-        const QImage expected(reference);
-        QVERIFY2(!expected.isNull(), qPrintable("missing reference " + reference));
-        QCOMPARE(rendered.size(), expected.size());
-        const test::PictureDifference diff = test::pictureDifference(rendered, expected);
-        QVERIFY2(diff.mean < 2.0 && diff.strongShare < 0.005,
-                 qPrintable(QString("mean %1, strong %2").arg(diff.mean).arg(diff.strongShare)));
+        QVERIFY2(golden.failure.isEmpty(), qPrintable(golden.failure));
     }
 };
 

@@ -11,6 +11,9 @@
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
+
+#include <cmath>
 
 namespace glimmora::test {
 
@@ -82,6 +85,25 @@ inline QImage holeFrame(QSize size, const QString& shape, QColor rim) {
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
     painter.fillPath(designShapePath(shape, referencePhotoRect(QSizeF(size))), Qt::black);
     return image;
+}
+
+// A five-pointed star, opaque inside only: an operator's own shape picture.
+inline QImage starMask(int side = 200) {
+    QImage mask(side, side, QImage::Format_ARGB32);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPolygonF star;
+    const double centre = side / 2.0;
+    for (int i = 0; i < 10; ++i) {
+        const double radius = (i % 2 == 0 ? 0.49 : 0.2) * side;
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        star << QPointF(centre + radius * std::cos(angle), centre + radius * std::sin(angle));
+    }
+    painter.setBrush(Qt::black);
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(star);
+    return mask;
 }
 
 struct GuestFixture {

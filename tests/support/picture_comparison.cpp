@@ -1,5 +1,7 @@
 #include "support/picture_comparison.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -29,6 +31,39 @@ PictureDifference pictureDifference(const QImage& a, const QImage& b) {
     }
     const double pixels = static_cast<double>(x.width()) * x.height();
     return {sum / pixels, strong / pixels};
+}
+
+GoldenCheck checkGolden(const QImage& picture, const QString& folder, const QString& name) {
+    GoldenCheck check;
+    const QString reference = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (qEnvironmentVariableIsSet("GLIMMORA_UPDATE_GOLDEN")) {
+        QDir().mkpath(folder);
+        check.written = picture.save(reference, "PNG");
+        if (!check.written) {
+            check.failure = QStringLiteral("could not write ") + reference;
+        }
+        return check;
+    }
+    const QImage expected(reference);
+    if (expected.isNull()) {
+        check.failure = QStringLiteral("missing reference ") + reference;
+    } else if (expected.size() != picture.size()) {
+        check.failure = QStringLiteral("%1 is %2x%3, the picture %4x%5")
+                            .arg(reference)
+                            .arg(expected.width())
+                            .arg(expected.height())
+                            .arg(picture.width())
+                            .arg(picture.height());
+    } else {
+        const PictureDifference diff = pictureDifference(picture, expected);
+        if (diff.mean >= 2.0 || diff.strongShare >= 0.005) {
+            check.failure = QStringLiteral("%1 differs: mean %2, strong %3")
+                                .arg(reference)
+                                .arg(diff.mean)
+                                .arg(diff.strongShare);
+        }
+    }
+    return check;
 }
 
 } // namespace glimmora::test

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QString>
 
 namespace glimmora::test {
 
@@ -17,5 +18,14 @@ struct PictureDifference {
     double strongShare = 0;
 };
 PictureDifference pictureDifference(const QImage& a, const QImage& b);
+
+// Compares a picture with the reference `name`.png in `folder`, within the tolerance text
+// rendering needs. With GLIMMORA_UPDATE_GOLDEN set, writes the reference instead.
+struct GoldenCheck {
+    bool written = false;
+    // Empty when the picture matches.
+    QString failure;
+};
+GoldenCheck checkGolden(const QImage& picture, const QString& folder, const QString& name);
 
 } // namespace glimmora::test

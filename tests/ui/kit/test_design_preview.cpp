@@ -42,24 +42,6 @@ QImage grabbed(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// A star: the operator's own mask, opaque inside only.
-QImage starMask() {
-    QImage mask(200, 200, QImage::Format_ARGB32);
-    mask.fill(Qt::transparent);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPolygonF star;
-    for (int i = 0; i < 10; ++i) {
-        const double radius = i % 2 == 0 ? 98 : 40;
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        star << QPointF(100 + radius * std::cos(angle), 100 + radius * std::sin(angle));
-    }
-    painter.setBrush(Qt::black);
-    painter.setPen(Qt::NoPen);
-    painter.drawPolygon(star);
-    return mask;
-}
-
 // A wide client logo on a transparent ground.
 QImage logoPicture() {
     QImage logo(400, 120, QImage::Format_ARGB32);
@@ -335,18 +317,11 @@ private slots:
         QVERIFY(!shown.preview->showsProgress());
         const QImage rendered = grabbed(shown.window);
 
-        const QString reference = QDir(goldenFolder()).filePath(name + ".png");
-        if (qEnvironmentVariableIsSet("GLIMMORA_UPDATE_GOLDEN")) {
-            QDir().mkpath(goldenFolder());
-            QVERIFY(rendered.save(reference, "PNG"));
+        const test::GoldenCheck golden = test::checkGolden(rendered, goldenFolder(), name);
+        if (golden.written) {
             QSKIP("reference written");
         }
-        const QImage expected(reference);
-        QVERIFY2(!expected.isNull(), qPrintable("missing reference " + reference));
-        QCOMPARE(rendered.size(), expected.size());
-        const PictureDifference diff = pictureDifference(rendered, expected);
-        QVERIFY2(diff.mean < 2.0 && diff.strongShare < 0.005,
-                 qPrintable(QString("mean %1, strong %2").arg(diff.mean).arg(diff.strongShare)));
+        QVERIFY2(golden.failure.isEmpty(), qPrintable(golden.failure));
     }
 
     void screenshots_data() {

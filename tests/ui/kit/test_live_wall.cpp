@@ -69,23 +69,6 @@ QString writePicture(const QString& folder, const QString& name, const QImage& i
     return path;
 }
 
-QImage starMask() {
-    QImage mask(400, 400, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    QPainter painter(&mask);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath star;
-    for (int i = 0; i < 10; ++i) {
-        const double radius = i % 2 == 0 ? 200 : 85;
-        const double angle = M_PI / 5 * i - M_PI / 2;
-        const QPointF point(200 + radius * std::cos(angle), 210 + radius * std::sin(angle));
-        i == 0 ? star.moveTo(point) : star.lineTo(point);
-    }
-    star.closeSubpath();
-    painter.fillPath(star, Qt::white);
-    return mask;
-}
-
 QImage venueBackground() {
     QImage image(1600, 900, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -111,6 +94,19 @@ QImage clientLogo() {
     painter.setFont(font);
     painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("ACME"));
     return image;
+}
+
+// A small wall of the folder's photos, on screen.
+std::unique_ptr<LiveWall> showWall(const QString& eventFolder,
+                                   int refreshMs = LiveWallFeed::defaultRefreshIntervalMs,
+                                   const std::optional<QString>& framePath = std::nullopt) {
+    LiveWallWindowArgument inputs;
+    inputs.eventFolderPath = eventFolder;
+    inputs.framePath = framePath;
+    auto wall = std::make_unique<LiveWall>(inputs, nullptr, refreshMs);
+    wall->resize(960, 540);
+    wall->show();
+    return wall;
 }
 
 // Waits until every photo of the folder is drawn and nothing moves.
@@ -194,7 +190,7 @@ private slots:
                 writePicture(folder, "frame.png", holeFrame(frame, shape, QColor(200, 160, 60)));
         }
         if (mask) {
-            inputs.customShapePath = writePicture(folder, "mask.png", starMask());
+            inputs.customShapePath = writePicture(folder, "mask.png", starMask(400));
         }
         if (decorated) {
             inputs.backgroundPath = writePicture(folder, "background.png", venueBackground());
@@ -218,29 +214,19 @@ private slots:
         }
         const QImage small =
             shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QString reference = QDir(goldenFolder()).filePath(name + ".png");
-        if (qEnvironmentVariableIsSet("GLIMMORA_UPDATE_GOLDEN")) {
-            QDir().mkpath(goldenFolder());
-            QVERIFY(small.save(reference, "PNG"));
+        const GoldenCheck check = checkGolden(small, goldenFolder(), name);
+        if (check.written) {
             QSKIP("reference written");
         }
-        const QImage expected(reference);
-        QVERIFY2(!expected.isNull(), qPrintable("missing reference " + reference));
-        QCOMPARE(small.size(), expected.size());
-        const PictureDifference diff = pictureDifference(small, expected);
-        QVERIFY2(diff.mean < 2.0 && diff.strongShare < 0.005,
-                 qPrintable(QString("mean %1, strong %2").arg(diff.mean).arg(diff.strongShare)));
+        QVERIFY2(check.failure.isEmpty(), qPrintable(check.failure));
     }
 
     // Refresh passes that find nothing new draw nothing: an idle wall costs no frames.
     void anIdleWallDrawsNothing() {
         const QString folder = newEventFolder(QStringLiteral("idle"));
         addGuests(folder, 3);
-        LiveWallWindowArgument inputs;
-        inputs.eventFolderPath = folder;
-        LiveWall wall(inputs, nullptr, 100);
-        wall.resize(960, 540);
-        wall.show();
+        const auto shown = showWall(folder, 100);
+        LiveWall& wall = *shown;
         QVERIFY(settle(wall, 3));
         QSignalSpy frames(&wall, &LiveWall::framePainted);
         QTest::qWait(1000);
@@ -250,11 +236,8 @@ private slots:
     void aNewPhotoEntersAsTheHero() {
         const QString folder = newEventFolder(QStringLiteral("arrival"));
         addGuests(folder, 3);
-        LiveWallWindowArgument inputs;
-        inputs.eventFolderPath = folder;
-        LiveWall wall(inputs, nullptr, 100);
-        wall.resize(960, 540);
-        wall.show();
+        const auto shown = showWall(folder, 100);
+        LiveWall& wall = *shown;
         QVERIFY(settle(wall, 3));
         const QString oldHero = wall.scene().feed().photos().first().path;
         QSignalSpy frames(&wall, &LiveWall::framePainted);
@@ -274,11 +257,8 @@ private slots:
     void relayoutMovesCardsAtOnce() {
         const QString folder = newEventFolder(QStringLiteral("relayout"));
         addGuests(folder, 6);
-        LiveWallWindowArgument inputs;
-        inputs.eventFolderPath = folder;
-        LiveWall wall(inputs);
-        wall.resize(960, 540);
-        wall.show();
+        const auto shown = showWall(folder);
+        LiveWall& wall = *shown;
         QVERIFY(settle(wall, 6));
         const QList<LiveWallPlacedCard> before = wall.scene().layout().cards;
         wall.relayoutNonHeroPhotos();
@@ -299,12 +279,9 @@ private slots:
     void anUnreadableFrameShowsNoCard() {
         const QString folder = newEventFolder(QStringLiteral("lost_frame"));
         addGuests(folder, 3);
-        LiveWallWindowArgument inputs;
-        inputs.eventFolderPath = folder;
-        inputs.framePath = QDir(folder).filePath(QStringLiteral("missing_frame.png"));
-        LiveWall wall(inputs);
-        wall.resize(960, 540);
-        wall.show();
+        const auto shown = showWall(folder, LiveWallFeed::defaultRefreshIntervalMs,
+                                    QDir(folder).filePath(QStringLiteral("missing_frame.png")));
+        LiveWall& wall = *shown;
         QTRY_COMPARE_WITH_TIMEOUT(wall.scene().feed().photos().size(), 3, 10000);
         QSignalSpy frames(&wall, &LiveWall::framePainted);
         wall.update();
@@ -317,11 +294,8 @@ private slots:
     void photosThatLeaveGiveBackTheirPictures() {
         const QString folder = newEventFolder(QStringLiteral("turnover"));
         addGuests(folder, 36);
-        LiveWallWindowArgument inputs;
-        inputs.eventFolderPath = folder;
-        LiveWall wall(inputs, nullptr, 100);
-        wall.resize(960, 540);
-        wall.show();
+        const auto shown = showWall(folder, 100);
+        LiveWall& wall = *shown;
         QVERIFY(settle(wall, 35));
         QCOMPARE(wall.scene().pictures().photoCount(), 35);
         const QString newest = wall.scene().feed().photos().first().path;
