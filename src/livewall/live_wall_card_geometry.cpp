@@ -1,6 +1,7 @@
 #include "livewall/live_wall_card_geometry.h"
 
 #include "design/design_geometry.h"
+#include "design/designer_canvas_geometry.h"
 #include "livewall/live_wall_layout_policy.h"
 
 #include <algorithm>
@@ -32,20 +33,23 @@ LiveWallCardGeometry LiveWallCardGeometry::forIndex(int index, double wallWidth,
     card.unit = u;
 
     if (frameCanvasSize) {
-        const double t = p / design::referenceShapeSize;
-        const double frameWidth = frameCanvasSize->width() * t;
-        const double frameHeight = frameCanvasSize->height() * t;
-        const double width = std::max(frameWidth, boxWidth);
-        const double photoTop = (frameHeight - p) / 2;
-        const double nameTop = photoTop + p + gap;
-        const double nameBottom = nameTop + nameY + nameHeight;
-        const double messageTop = nameTop + nameHeight + gap + messageY;
-        const double messageBottom = messageTop + messageHeight;
-        card.cardSize = QSizeF(width, std::max({frameHeight, nameBottom, messageBottom}));
-        card.frameRect = QRectF((width - frameWidth) / 2, 0, frameWidth, frameHeight);
-        card.photoRect = QRectF((width - p) / 2, photoTop, p, p);
-        card.nameBox = QRectF((width - boxWidth) / 2, nameTop + nameY, boxWidth, nameHeight);
-        card.messageBox = QRectF((width - boxWidth) / 2, messageTop, boxWidth, messageHeight);
+        // The composition of the design preview at this card's photo extent, centred in a card
+        // at least as wide as the text boxes.
+        const DesignerCanvasGeometry canvas = DesignerCanvasGeometry::compute(
+            *frameCanvasSize, QSizeF(design::referenceShapeSize, design::referenceShapeSize), p,
+            LiveWallLayoutPolicy::layoutYAdjustment(nameYAdjustment),
+            LiveWallLayoutPolicy::layoutYAdjustment(messageYAdjustment));
+        const double width = std::max(canvas.canvasWidth, boxWidth);
+        const double left = (width - canvas.canvasWidth) / 2;
+        const double nameBottom = canvas.text.nameTop + nameHeight;
+        const double messageBottom = canvas.text.messageTop + messageHeight;
+        card.cardSize = QSizeF(width, std::max({canvas.canvasHeight, nameBottom, messageBottom}));
+        card.frameRect = canvas.canvasRect().translated(left, 0);
+        card.photoRect = canvas.photoRect().translated(left, 0);
+        card.nameBox =
+            QRectF(left + canvas.text.boxLeft, canvas.text.nameTop, boxWidth, nameHeight);
+        card.messageBox =
+            QRectF(left + canvas.text.boxLeft, canvas.text.messageTop, boxWidth, messageHeight);
         return card;
     }
 
