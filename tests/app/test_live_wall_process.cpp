@@ -1,0 +1,79 @@
+// The live wall as the operator application opens it: the program itself, started again with
+// the wall's argument, in a process of its own.
+#include "event/event_model.h"
+#include "livewall/live_wall_windows.h"
+#include "support/design_fixtures.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+class TestLiveWallProcess : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // The frame log's lines: "<time> <paint> <shown> <pending> <size> <newest>".
+    QList<QStringList> frames() const {
+        QList<QStringList> lines;
+        for (const QByteArray& line :
+             readFile(m_dir.filePath(QStringLiteral("frames.log"))).split('\n')) {
+            if (!line.isEmpty()) {
+                lines.append(QString::fromUtf8(line).split(u' '));
+            }
+        }
+        return lines;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        qputenv("GLIMMORA_LIVE_WALL_FRAME_LOG", m_dir.filePath("frames.log").toUtf8());
+    }
+
+    void theWallShowsTheEventAndEndsWhenClosed() {
+        const QString folder = m_dir.filePath(QStringLiteral("event"));
+        for (const QString& id : {QStringLiteral("1"), QStringLiteral("2")}) {
+            GuestFixture guest;
+            guest.id = id;
+            guest.photo = encode(scenePhoto(320, 240), "jpg");
+            addGuest(folder, guest);
+        }
+        const EventModel event(EventModel::Fields{.eventId = QStringLiteral("gala"),
+                                                  .eventName = QStringLiteral("Gala"),
+                                                  .eventFolderPath = folder});
+        LiveWallWindows walls(QStringLiteral(GLIMMORA_APP_PATH));
+        // A double click on OPEN LIVE WALL.
+        auto first = walls.openLiveWallWindow(event);
+        auto second = walls.openLiveWallWindow(event);
+        wait(std::move(second));
+        wait(std::move(first));
+        QCOMPARE(walls.processes().windows().size(), 1);
+        QVERIFY(!walls.processes().windows().first().starting);
+
+        // Both guests' cards are drawn by the wall's own process.
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                const QList<QStringList> lines = frames();
+                return std::any_of(lines.begin(), lines.end(), [](const QStringList& frame) {
+                    return frame.size() == 6 && frame[2] == "2" && frame[3] == "0";
+                });
+            },
+            30000));
+
+        wait(walls.openLiveWallWindow(event));
+        QCOMPARE(walls.processes().windows().size(), 1);
+
+        wait(walls.closeLiveWallWindow(event.eventId()));
+        QVERIFY(QTest::qWaitFor([&walls] { return walls.processes().windows().isEmpty(); }, 10000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveWallProcess)
+#include "test_live_wall_process.moc"
