@@ -1,0 +1,479 @@
+#include "ui/dashboard/event_dashboard_controller.h"
+
+#include "base/app_error.h"
+#include "base/background.h"
+#include "event/event_storage.h"
+#include "export/event_export_service.h"
+#include "livewall/live_wall_windows.h"
+#include "net/lan_address.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <exception>
+
+namespace glimmora {
+
+namespace {
+
+EventConfiguration configurationOf(const EventModel& event) {
+    return {.eventId = event.eventId(),
+            .eventName = event.eventName(),
+            .clientName = event.clientName(),
+            .eventFolderPath = event.eventFolderPath(),
+            .collectPhoneNumber = event.collectPhoneNumber(),
+            .isActive = event.status() == EventStatus::Running,
+            .ai = event.ai()};
+}
+
+// On the server's thread: serve the resumed event, listening again if need be, in a new session
+// so that the paused link stays refused.
+QCoro::Task<> resumeServing(LocalEventServer& server, EventConfiguration configuration) {
+    server.configureEvent(configuration);
+    if (!server.isListening()) {
+        co_await server.start();
+    }
+    server.resumeEventSession();
+}
+
+// One call on the server's thread; its error's text instead of the error.
+template <typename Work>
+QCoro::Task<std::optional<QString>> failureOf(ServerThread* server, Work work) {
+    try {
+        // Made apart from the co_await: GCC 12 destroys temporaries made inside it twice.
+        auto call = server->call(std::move(work));
+        co_await std::move(call);
+    } catch (const std::exception& e) {
+        co_return errorText(e);
+    }
+    co_return std::nullopt;
+}
+
+bool isRunning(const EventModel& event) {
+    return event.status() == EventStatus::Running;
+}
+
+} // namespace
+
+EventDashboardController::EventDashboardController(EventModel event, DashboardServices services,
+                                                   QObject* parent)
+    : QObject(parent), m_event(std::move(event)), m_services(std::move(services)) {
+    if (!m_services.localAddress) {
+        m_services.localAddress = []() -> QCoro::Task<QString> {
+            auto read = [] { return LanAddress::getLocalIpv4Address(); };
+            co_return co_await runInBackground(std::move(read));
+        };
+    }
+    connect(&m_stats, &DashboardStats::tick, this, [this] {
+        if (!m_statsLoading) {
+            QCoro::connect(refreshStats(), this, [] {});
+        }
+    });
+}
+
+EventDashboardController::~EventDashboardController() = default;
+
+QCoro::Task<> EventDashboardController::open() {
+    const QPointer<EventDashboardController> self(this);
+    co_await configureServer(m_event);
+    if (!self) {
+        co_return;
+    }
+    if (isRunning(m_event)) {
+        co_await startServer();
+    } else {
+        co_await readServerState();
+        if (self) {
+            co_await loadServerJoinUrl();
+        }
+    }
+}
+
+EventDashboardController::Connection EventDashboardController::connection() const {
+    switch (m_event.status()) {
+    case EventStatus::Closed:
+        return Connection::Closed;
+    case EventStatus::Paused:
+        return Connection::OnHold;
+    case EventStatus::Running:
+        break;
+    }
+    if (!m_server.listening) {
+        return Connection::NotStarted;
+    }
+    return m_joinUrl ? Connection::Ready : Connection::Preparing;
+}
+
+QString EventDashboardController::connectionText(Connection connection) {
+    switch (connection) {
+    case Connection::Closed:
+        return QStringLiteral("EVENT CLOSED");
+    case Connection::OnHold:
+        return QStringLiteral("EVENT ON HOLD");
+    case Connection::NotStarted:
+        return QStringLiteral("SERVER NOT STARTED");
+    case Connection::Preparing:
+        return QStringLiteral("PREPARING CONNECTION");
+    case Connection::Ready:
+        break;
+    }
+    return QStringLiteral("READY FOR CONNECTION");
+}
+
+bool EventDashboardController::canStartServer() const {
+    // A port another program held must be tried again once it is free, even though the
+    // session itself is active.
+    return isRunning(m_event) && (!m_server.sessionActive || !m_server.listening);
+}
+
+bool EventDashboardController::canRefreshServer() const {
+    return isRunning(m_event);
+}
+
+bool EventDashboardController::canStopServer() const {
+    return isRunning(m_event) && m_server.sessionActive;
+}
+
+bool EventDashboardController::canEdit() const {
+    return m_event.status() != EventStatus::Closed;
+}
+
+QString EventDashboardController::aiSummary() const {
+    const QList<EventAiStyle>& styles = m_event.ai().styles();
+    if (styles.isEmpty()) {
+        return QStringLiteral("Choose ready-made AI themes or create a custom style.");
+    }
+    const auto enabled = std::count_if(styles.begin(), styles.end(),
+                                       [](const EventAiStyle& style) { return style.enabled(); });
+    return QStringLiteral("%1 of %2 styles enabled for this event.")
+        .arg(enabled)
+        .arg(styles.size());
+}
+
+QList<EventDashboardController::AiChip> EventDashboardController::aiChips() const {
+    QList<AiChip> chips;
+    for (const EventAiStyle& style : m_event.ai().styles()) {
+        if (chips.size() == maxAiChips) {
+            break;
+        }
+        chips.append({style.name(), style.enabled()});
+    }
+    return chips;
+}
+
+QString EventDashboardController::dateText(const EventModel& event) {
+    const QDate date = event.eventDate().wallClock().date();
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+void EventDashboardController::showNotice(const QString& message, NoticeKind kind, int durationMs) {
+    emit notice(message, kind, durationMs);
+}
+
+QCoro::Task<> EventDashboardController::configureServer(EventModel event) {
+    const EventConfiguration configuration = configurationOf(event);
+    try {
+        auto call = m_services.server->call(
+            [configuration](LocalEventServer& server) { server.configureEvent(configuration); });
+        co_await std::move(call);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Could not configure the event server:" << errorText(e);
+    }
+}
+
+QCoro::Task<> EventDashboardController::readServerState() {
+    const QPointer<EventDashboardController> self(this);
+    auto read = [](LocalEventServer& server) {
+        return DashboardServerState{server.isListening(), server.sessionActive(),
+                                    server.pairingCode(), server.connectedDeviceCount()};
+    };
+    auto call = m_services.server->call(std::move(read));
+    const DashboardServerState state = co_await std::move(call);
+    if (self && state != m_server) {
+        m_server = state;
+        emit changed();
+    }
+}
+
+QCoro::Task<> EventDashboardController::loadServerJoinUrl() {
+    const QPointer<EventDashboardController> self(this);
+    std::optional<QString> joinUrl;
+    if (isRunning(m_event) && m_server.listening) {
+        try {
+            auto address = m_services.localAddress();
+            const QString host = co_await std::move(address);
+            if (!self) {
+                co_return;
+            }
+            auto call = m_services.server->call(
+                [host](LocalEventServer& server) { return server.joinUrlFor(host); });
+            joinUrl = co_await std::move(call);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "Failed to get local IP address:" << errorText(e);
+        }
+    }
+    if (self) {
+        m_joinUrl = joinUrl;
+        emit changed();
+    }
+}
+
+QCoro::Task<> EventDashboardController::syncGuestData() {
+    try {
+        co_await EventStorage::syncGuestDataFromMetadata(m_event.eventFolderPath());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
+    }
+}
+
+QCoro::Task<> EventDashboardController::startServer() {
+    const QPointer<EventDashboardController> self(this);
+    const std::optional<QString> failure = co_await failureOf(
+        m_services.server, [](LocalEventServer& server) { return server.start(); });
+    if (self) {
+        co_await afterServing(failure, QStringLiteral("Server error: "));
+    }
+}
+
+QCoro::Task<> EventDashboardController::afterServing(std::optional<QString> failure,
+                                                     QString failurePrefix) {
+    const QPointer<EventDashboardController> self(this);
+    if (failure) {
+        showNotice(failurePrefix + *failure);
+    } else {
+        co_await syncGuestData();
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await readServerState();
+    if (self && !failure) {
+        co_await loadServerJoinUrl();
+    }
+}
+
+QCoro::Task<> EventDashboardController::stopServer() {
+    const QPointer<EventDashboardController> self(this);
+    const std::optional<QString> failure = co_await failureOf(
+        m_services.server, [](LocalEventServer& server) { server.stopEventSession(); });
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        showNotice(QStringLiteral("Could not stop server: ") + *failure);
+    } else {
+        m_joinUrl.reset();
+        emit changed();
+    }
+    co_await readServerState();
+}
+
+QCoro::Task<> EventDashboardController::refreshServer() {
+    const QPointer<EventDashboardController> self(this);
+    const std::optional<QString> failure = co_await failureOf(
+        m_services.server, [](LocalEventServer& server) { return server.refresh(); });
+    if (self) {
+        co_await afterServing(failure, QStringLiteral("Could not refresh server: "));
+    }
+}
+
+QCoro::Task<> EventDashboardController::openLiveWall() {
+    if (m_services.liveWalls) {
+        co_await m_services.liveWalls->openLiveWallWindow(m_event);
+    }
+}
+
+QCoro::Task<> EventDashboardController::closeLiveWall() {
+    if (m_services.liveWalls) {
+        co_await m_services.liveWalls->closeLiveWallWindow(m_event.eventId());
+    }
+}
+
+QCoro::Task<> EventDashboardController::exportEvent() {
+    // An open folder picker counts as a running export: two quick presses start one.
+    if (m_exporting || m_choosingExportFolder || !m_services.exports ||
+        !m_services.chooseExportFolder) {
+        co_return;
+    }
+    const QPointer<EventDashboardController> self(this);
+    m_choosingExportFolder = true;
+    std::optional<QString> destination;
+    try {
+        destination = co_await m_services.chooseExportFolder();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Could not ask for an export destination:" << errorText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    m_choosingExportFolder = false;
+    if (!destination || destination->isEmpty()) {
+        co_return;
+    }
+    m_exporting = true;
+    m_exportDone = 0;
+    m_exportTotal = 0;
+    emit changed();
+    // The service outlives the screen; progress reaches the screen only while it is there.
+    const std::shared_ptr<EventExportService> exports = m_services.exports;
+    const QPointer<EventDashboardController> screen(this);
+    auto progress = [screen](int done, int total) {
+        if (screen) {
+            screen->m_exportDone = done;
+            screen->m_exportTotal = total;
+            emit screen->changed();
+        }
+    };
+    std::optional<QString> failure;
+    try {
+        auto running = exports->exportEvent(*destination, m_event, std::move(progress));
+        co_await std::move(running);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        showNotice(QStringLiteral("Export failed: ") + *failure, NoticeKind::Error,
+                   exportFailureNoticeMs);
+    }
+    m_exporting = false;
+    emit changed();
+}
+
+QCoro::Task<> EventDashboardController::editDesign() {
+    if (!canEdit() || !m_services.editDesign) {
+        co_return;
+    }
+    const QPointer<EventDashboardController> self(this);
+    const std::optional<EventModel> updated = co_await m_services.editDesign(m_event);
+    if (!self || !updated) {
+        co_return;
+    }
+    m_event = *updated;
+    emit changed();
+    co_await configureServer(m_event);
+}
+
+QCoro::Task<> EventDashboardController::editAi() {
+    if (!canEdit() || !m_services.editAi) {
+        co_return;
+    }
+    const QPointer<EventDashboardController> self(this);
+    const std::optional<EventModel> updated = co_await m_services.editAi(m_event);
+    if (!self || !updated) {
+        co_return;
+    }
+    m_event = *updated;
+    emit changed();
+    co_await configureServer(m_event);
+}
+
+QCoro::Task<> EventDashboardController::hold() {
+    const QPointer<EventDashboardController> self(this);
+    const std::function<void()> showHome = m_services.showHome;
+    try {
+        co_await EventStorage::pauseEvent(m_event);
+        co_await m_services.server->call([](LocalEventServer& server) { server.holdEvent(); });
+        co_await closeLiveWall();
+    } catch (const std::exception& e) {
+        if (self) {
+            showNotice(QStringLiteral("Could not hold event: ") + errorText(e));
+        }
+        co_return;
+    }
+    if (self && showHome) {
+        showHome();
+    }
+}
+
+QCoro::Task<bool> EventDashboardController::closeEvent() {
+    if (m_closing) {
+        co_return false;
+    }
+    const QPointer<EventDashboardController> self(this);
+    m_closing = true;
+    emit changed();
+    std::optional<QString> failure;
+    try {
+        co_await EventStorage::closeEvent(m_event);
+        co_await m_services.server->call([](LocalEventServer& server) { server.endEvent(); });
+        co_await closeLiveWall();
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) {
+        co_return !failure;
+    }
+    m_closing = false;
+    emit changed();
+    if (failure) {
+        showNotice(QStringLiteral("Failed to close event: ") + *failure);
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<> EventDashboardController::resume() {
+    const QPointer<EventDashboardController> self(this);
+    std::optional<QString> failure;
+    try {
+        const EventModel updated = co_await EventStorage::resumeEvent(m_event);
+        // Saved as running: the screen says so at once, whatever the server does next.
+        if (self) {
+            m_event = updated;
+            emit changed();
+        }
+        const EventConfiguration configuration = configurationOf(updated);
+        auto call = m_services.server->call([configuration](LocalEventServer& server) {
+            return resumeServing(server, configuration);
+        });
+        co_await std::move(call);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        showNotice(QStringLiteral("Could not resume event: ") + *failure);
+    }
+    co_await readServerState();
+    if (self && !failure) {
+        co_await loadServerJoinUrl();
+    }
+}
+
+QCoro::Task<> EventDashboardController::refreshStats() {
+    if (m_statsLoading) {
+        co_return;
+    }
+    const QPointer<EventDashboardController> self(this);
+    m_statsLoading = true;
+    try {
+        auto count = [folder = m_event.eventFolderPath()] {
+            return DashboardStats::countPhotos(folder);
+        };
+        const int photos = co_await runOnDisk(std::move(count));
+        if (!self) {
+            co_return;
+        }
+        co_await readServerState();
+        if (!self) {
+            co_return;
+        }
+        if (m_stats.setCounts(photos, m_server.connectedDevices)) {
+            emit statsChanged();
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Failed to load dashboard stats:" << errorText(e);
+    }
+    if (self) {
+        m_statsLoading = false;
+    }
+}
+
+} // namespace glimmora

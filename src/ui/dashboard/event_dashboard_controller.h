@@ -1,0 +1,129 @@
+#pragma once
+
+#include "event/event_model.h"
+#include "ui/dashboard/dashboard_services.h"
+#include "ui/dashboard/dashboard_stats.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace glimmora {
+
+// What the dashboard reads of the server after each action and each statistics tick.
+struct DashboardServerState {
+    bool listening = false;
+    bool sessionActive = false;
+    QString pairingCode;
+    int connectedDevices = 0;
+
+    bool operator==(const DashboardServerState&) const = default;
+};
+
+// The dashboard's state and sequences, without widgets: the event, its join link, the server's
+// state, the statistics and the export, and every operator action as one awaited sequence that
+// checks the screen is still there before it touches it.
+class EventDashboardController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Connection {
+        Closed,
+        OnHold,
+        NotStarted,
+        Preparing,
+        Ready,
+    };
+    enum class NoticeKind {
+        Info,
+        Error,
+    };
+    struct AiChip {
+        QString name;
+        bool enabled = false;
+    };
+
+    static constexpr int noticeMs = 4000;
+    static constexpr int exportFailureNoticeMs = 8000;
+    static constexpr int maxAiChips = 6;
+
+    EventDashboardController(EventModel event, DashboardServices services,
+                             QObject* parent = nullptr);
+    ~EventDashboardController() override;
+
+    // Serves the event and starts the server for a running one. Once, when the screen opens.
+    QCoro::Task<> open();
+
+    const EventModel& event() const { return m_event; }
+    const std::optional<QString>& joinUrl() const { return m_joinUrl; }
+    const DashboardServerState& server() const { return m_server; }
+    const DashboardStats& stats() const { return m_stats; }
+    DashboardStats& stats() { return m_stats; }
+    bool isExporting() const { return m_exporting; }
+    int exportDone() const { return m_exportDone; }
+    int exportTotal() const { return m_exportTotal; }
+    bool isClosing() const { return m_closing; }
+
+    Connection connection() const;
+    static QString connectionText(Connection connection);
+    bool canStartServer() const;
+    bool canRefreshServer() const;
+    bool canStopServer() const;
+    // Design and AI setup: not for a closed event.
+    bool canEdit() const;
+    // "{enabled} of {total} styles enabled for this event.", or the invitation without styles.
+    QString aiSummary() const;
+    QList<AiChip> aiChips() const;
+    // The day/month/year of the event, without leading zeros.
+    static QString dateText(const EventModel& event);
+
+    QCoro::Task<> startServer();
+    QCoro::Task<> stopServer();
+    QCoro::Task<> refreshServer();
+    QCoro::Task<> openLiveWall();
+    QCoro::Task<> exportEvent();
+    QCoro::Task<> editDesign();
+    QCoro::Task<> editAi();
+    QCoro::Task<> hold();
+    // Whether the event was closed; the close dialog stays open otherwise.
+    QCoro::Task<bool> closeEvent();
+    QCoro::Task<> resume();
+    // The photo count, the server's state and the device count, read once.
+    QCoro::Task<> refreshStats();
+
+signals:
+    // Something shown changed.
+    void changed();
+    // The statistics' numbers changed.
+    void statsChanged();
+    void notice(const QString& message, NoticeKind kind, int durationMs);
+
+private:
+    QCoro::Task<> readServerState();
+    QCoro::Task<> loadServerJoinUrl();
+    // After start or refresh: the notice of a failure, or the guest CSV brought up to date; then
+    // the server's state and the join link read again.
+    QCoro::Task<> afterServing(std::optional<QString> failure, QString failurePrefix);
+    QCoro::Task<> configureServer(EventModel event);
+    QCoro::Task<> syncGuestData();
+    QCoro::Task<> closeLiveWall();
+    void showNotice(const QString& message, NoticeKind kind = NoticeKind::Info,
+                    int durationMs = noticeMs);
+
+    EventModel m_event;
+    DashboardServices m_services;
+    std::optional<QString> m_joinUrl;
+    DashboardServerState m_server;
+    DashboardStats m_stats;
+    bool m_statsLoading = false;
+    bool m_exporting = false;
+    bool m_choosingExportFolder = false;
+    int m_exportDone = 0;
+    int m_exportTotal = 0;
+    bool m_closing = false;
+};
+
+} // namespace glimmora

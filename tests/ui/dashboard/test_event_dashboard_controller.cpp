@@ -1,0 +1,355 @@
+#include "base/app_paths.h"
+#include "event/event_files.h"
+#include "event/event_storage.h"
+#include "export/event_export_service.h"
+#include "livewall/live_wall_windows.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
+#include "support/design_fixtures.h"
+#include "support/host_process.h"
+#include "support/test_support.h"
+#include "ui/dashboard/event_dashboard_controller.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+namespace {
+
+using Controller = EventDashboardController;
+
+QString queryValue(const std::optional<QString>& url, const QString& key) {
+    return url ? QUrlQuery(QUrl(*url)).queryItemValue(key) : QString();
+}
+
+// What a phone does with the link: ask the server to join, here over loopback.
+int joinStatus(const QString& joinUrl) {
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QUrl url(joinUrl);
+    url.setHost(QStringLiteral("127.0.0.1"));
+    QNetworkRequest request(url);
+    QNetworkReply* reply = network.get(request);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    finished.wait(10000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
+}
+
+} // namespace
+
+class TestEventDashboardController : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    std::unique_ptr<ServerThread> m_server;
+    std::shared_ptr<EventExportService> m_exports;
+    std::unique_ptr<LiveWallWindows> m_walls;
+    int m_homeShown = 0;
+    int m_folderAsked = 0;
+    std::optional<QString> m_exportFolder;
+    int m_eventNumber = 0;
+
+    EventModel newEvent(EventStatus status = EventStatus::Running,
+                        QList<EventAiStyle> styles = {}) {
+        NewEvent request;
+        request.eventName = QStringLiteral("Gala %1").arg(++m_eventNumber);
+        request.clientName = QStringLiteral("Ada");
+        request.eventDate = DateTime::local(QDate(2026, 3, 7), QTime(18, 0));
+        request.saveLocation = m_dir.filePath(QStringLiteral("events"));
+        QDir().mkpath(request.saveLocation);
+        EventModel event = wait(EventStorage::createEvent(request));
+        if (!styles.isEmpty()) {
+            event = event.copyWith({.ai = EventAiSettings(true, styles)});
+            wait(EventStorage::saveEvent(event));
+        }
+        if (status == EventStatus::Paused) {
+            event = wait(EventStorage::pauseEvent(event));
+        } else if (status == EventStatus::Closed) {
+            event = wait(EventStorage::closeEvent(event));
+        }
+        return event;
+    }
+
+    DashboardServices services() {
+        DashboardServices services;
+        services.server = m_server.get();
+        services.exports = m_exports;
+        services.liveWalls = m_walls.get();
+        services.localAddress = []() -> QCoro::Task<QString> { co_return "127.0.0.1"; };
+        services.chooseExportFolder = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++m_folderAsked;
+            // The picker stays open for a moment, as the operator looks for a folder.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+            // A copy: QCoro's co_return moves from a named value it is given.
+            co_return std::optional<QString>(m_exportFolder);
+        };
+        services.showHome = [this] { ++m_homeShown; };
+        return services;
+    }
+
+    std::unique_ptr<Controller> opened(const EventModel& event, DashboardServices extra = {}) {
+        DashboardServices given = services();
+        if (extra.editDesign) {
+            given.editDesign = extra.editDesign;
+        }
+        auto controller = std::make_unique<Controller>(event, given);
+        wait(controller->open());
+        return controller;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
+        m_exports = std::make_shared<EventExportService>();
+        m_walls = std::make_unique<LiveWallWindows>(QStringLiteral(GLIMMORA_APP_PATH));
+    }
+
+    void init() {
+        m_port = freePort();
+        m_server = std::make_unique<ServerThread>(std::make_unique<LocalEventServer>(m_port));
+        m_homeShown = 0;
+        m_folderAsked = 0;
+    }
+
+    void cleanup() {
+        wait(m_server->call([](LocalEventServer& server) { return server.stop(); }));
+        m_server.reset();
+    }
+
+    void startStopStartAndRefresh() {
+        const auto dashboard = opened(newEvent());
+        QCOMPARE(dashboard->connection(), Controller::Connection::Ready);
+        QVERIFY(dashboard->server().listening);
+        QCOMPARE(dashboard->server().pairingCode.size(), 6);
+        const std::optional<QString> first = dashboard->joinUrl();
+        QVERIFY(first->startsWith(QStringLiteral("http://127.0.0.1:%1/join?").arg(m_port)));
+        QCOMPARE(joinStatus(*first), 200);
+        QVERIFY(!dashboard->canStartServer());
+
+        wait(dashboard->stopServer());
+        QCOMPARE(dashboard->connection(), Controller::Connection::Preparing);
+        QVERIFY(!dashboard->joinUrl());
+        QVERIFY(dashboard->canStartServer());
+        QVERIFY(!dashboard->canStopServer());
+        // The stopped link is refused.
+        QVERIFY(joinStatus(*first) != 200);
+
+        wait(dashboard->startServer());
+        const std::optional<QString> second = dashboard->joinUrl();
+        QCOMPARE(dashboard->connection(), Controller::Connection::Ready);
+        QVERIFY(queryValue(second, "generation") != queryValue(first, "generation"));
+        QVERIFY(queryValue(second, "token") != queryValue(first, "token"));
+        QCOMPARE(joinStatus(*second), 200);
+
+        wait(dashboard->refreshServer());
+        QVERIFY(queryValue(dashboard->joinUrl(), "token") != queryValue(second, "token"));
+        QCOMPARE(joinStatus(*dashboard->joinUrl()), 200);
+    }
+
+    // Another program holds the port: the operator frees it and presses START again.
+    void aTakenPortCanBeTriedAgain() {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, m_port));
+        auto dashboard = std::make_unique<Controller>(newEvent(), services());
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        wait(dashboard->open());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().startsWith(QStringLiteral("Server error: ")));
+        QCOMPARE(dashboard->connection(), Controller::Connection::NotStarted);
+        QVERIFY(dashboard->canStartServer());
+
+        squatter.close();
+        wait(dashboard->startServer());
+        QCOMPARE(dashboard->connection(), Controller::Connection::Ready);
+        QCOMPARE(joinStatus(*dashboard->joinUrl()), 200);
+    }
+
+    void holdClosesTheWallAndShowsHome() {
+        const EventModel event = newEvent();
+        const auto dashboard = opened(event);
+        wait(dashboard->openLiveWall());
+        QCOMPARE(m_walls->processes().windows().size(), 1);
+        wait(dashboard->hold());
+        QCOMPARE(m_homeShown, 1);
+        QVERIFY(
+            QTest::qWaitFor([this] { return m_walls->processes().windows().isEmpty(); }, 10000));
+        QCOMPARE(EventFiles::loadEvent(event.eventFolderPath()).status(), EventStatus::Paused);
+        // Devices are told and refused.
+        QVERIFY(joinStatus(*dashboard->joinUrl()) != 200);
+    }
+
+    void aFailedCloseLeavesTheEventAsItWas() {
+        const EventModel event = newEvent();
+        const auto dashboard = opened(event);
+        const QString folder = event.eventFolderPath();
+        const QString away = folder + QStringLiteral(".away");
+        QVERIFY(QDir().rename(folder, away));
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        QVERIFY(!wait(dashboard->closeEvent()));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().startsWith("Failed to close event: "));
+        QCOMPARE(m_homeShown, 0);
+        QVERIFY(!dashboard->isClosing());
+
+        QVERIFY(QDir().rename(away, folder));
+        // A second press while a close is in flight does nothing.
+        auto first = dashboard->closeEvent();
+        QVERIFY(!wait(dashboard->closeEvent()));
+        QVERIFY(wait(std::move(first)));
+        QCOMPARE(EventFiles::loadEvent(folder).status(), EventStatus::Closed);
+    }
+
+    // The save of a resume succeeds and the server's start then fails (its port is taken): the
+    // screen says running, as the disk does.
+    void aResumeThatFailsAfterTheSaveAdoptsTheSavedEvent() {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, m_port));
+        const auto dashboard = opened(newEvent(EventStatus::Paused));
+        QCOMPARE(dashboard->connection(), Controller::Connection::OnHold);
+        QVERIFY(!dashboard->canStartServer());
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        wait(dashboard->resume());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().startsWith("Could not resume event: "));
+        QCOMPARE(dashboard->event().status(), EventStatus::Running);
+        QCOMPARE(EventFiles::loadEvent(dashboard->event().eventFolderPath()).status(),
+                 EventStatus::Running);
+        QCOMPARE(dashboard->connection(), Controller::Connection::NotStarted);
+
+        squatter.close();
+        wait(dashboard->startServer());
+        QCOMPARE(dashboard->connection(), Controller::Connection::Ready);
+    }
+
+    void twoQuickPressesExportOnce() {
+        const EventModel event = newEvent();
+        GuestFixture guest;
+        guest.id = QStringLiteral("1");
+        guest.uploadedAt = QStringLiteral("2026-03-07T18:00:00.000Z");
+        guest.photo = encode(scenePhoto(320, 240), "jpg");
+        addGuest(event.eventFolderPath(), guest);
+        const auto dashboard = opened(event);
+        m_exportFolder = m_dir.filePath(QStringLiteral("exports"));
+        QDir().mkpath(*m_exportFolder);
+        auto first = dashboard->exportEvent();
+        auto second = dashboard->exportEvent();
+        wait(std::move(second));
+        wait(std::move(first));
+        QCOMPARE(m_folderAsked, 1);
+        QVERIFY(!dashboard->isExporting());
+        QCOMPARE(dashboard->exportDone(), 1);
+        QCOMPARE(dashboard->exportTotal(), 1);
+        QCOMPARE(QDir(*m_exportFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+        // Cancelling the picker changes nothing.
+        m_exportFolder.reset();
+        wait(dashboard->exportEvent());
+        QCOMPARE(m_folderAsked, 2);
+        QVERIFY(!dashboard->isExporting());
+    }
+
+    // Keeps what the screen intends: an edit serves the returned event again, reviving a
+    // stopped session, and the stopped link is never shown again.
+    void editsServeOnlyWhatTheyReturn() {
+        std::optional<EventModel> returned;
+        DashboardServices extra;
+        extra.editDesign = [&returned](EventModel) -> QCoro::Task<std::optional<EventModel>> {
+            co_return returned;
+        };
+        const EventModel event = newEvent();
+        const auto dashboard = opened(event, extra);
+        const QString token = queryValue(dashboard->joinUrl(), "token");
+        wait(dashboard->stopServer());
+
+        wait(dashboard->editDesign());
+        QVERIFY(!dashboard->server().sessionActive);
+
+        EventDesign::Fields design = event.design().fields();
+        design.selectedShape = QStringLiteral("Heart");
+        returned = event.copyWith({.design = EventDesign(design)});
+        wait(dashboard->editDesign());
+        QCOMPARE(dashboard->event().design().selectedShape(), QStringLiteral("Heart"));
+        wait(dashboard->refreshStats());
+        QVERIFY(dashboard->server().sessionActive);
+        QVERIFY(!dashboard->joinUrl());
+        QCOMPARE(dashboard->connection(), Controller::Connection::Preparing);
+        QVERIFY(!token.isEmpty());
+    }
+
+    void anEditKeepsTheSession() {
+        std::optional<EventModel> returned;
+        DashboardServices extra;
+        extra.editDesign = [&returned](EventModel) -> QCoro::Task<std::optional<EventModel>> {
+            co_return returned;
+        };
+        const EventModel event = newEvent();
+        const auto dashboard = opened(event, extra);
+        const std::optional<QString> link = dashboard->joinUrl();
+        returned = event.copyWith({.design = EventDesign()});
+        wait(dashboard->editDesign());
+        QCOMPARE(dashboard->joinUrl(), link);
+        QCOMPARE(joinStatus(*link), 200);
+    }
+
+    void aClosedEventOffersNoEdits() {
+        int asked = 0;
+        DashboardServices extra;
+        extra.editDesign = [&asked](EventModel) -> QCoro::Task<std::optional<EventModel>> {
+            ++asked;
+            co_return std::nullopt;
+        };
+        const auto dashboard = opened(newEvent(EventStatus::Closed), extra);
+        QVERIFY(!dashboard->canEdit());
+        QVERIFY(!dashboard->canStartServer() && !dashboard->canRefreshServer() &&
+                !dashboard->canStopServer());
+        QCOMPARE(dashboard->connection(), Controller::Connection::Closed);
+        wait(dashboard->editDesign());
+        QCOMPARE(asked, 0);
+    }
+
+    void eightStylesShowSixChips() {
+        QList<EventAiStyle> styles;
+        for (int i = 0; i < 8; ++i) {
+            styles.append(EventAiStyle(EventAiStyle::Fields{
+                .id = QString::number(i), .name = QStringLiteral("Style %1").arg(i + 1)}));
+        }
+        const Controller dashboard(newEvent(EventStatus::Running, styles), services());
+        QCOMPARE(dashboard.aiChips().size(), 6);
+        QCOMPARE(dashboard.aiSummary(), QStringLiteral("8 of 8 styles enabled for this event."));
+        const Controller plain(newEvent(), services());
+        QCOMPARE(plain.aiSummary(),
+                 QStringLiteral("Choose ready-made AI themes or create a custom style."));
+        QCOMPARE(Controller::dateText(plain.event()), QStringLiteral("7/3/2026"));
+    }
+
+    void countsPicturesOnly() {
+        const QString folder = m_dir.filePath(QStringLiteral("counted"));
+        const QString photos = joinPath(folder, QStringLiteral("Photos"));
+        QDir().mkpath(joinPath(photos, QStringLiteral("x.png")));
+        for (const char* name : {"a.JPG", "b.jpeg", "c.Png", "d.webp", "e.jpg.part", "f.json"}) {
+            writeFile(joinPath(photos, QString::fromLatin1(name)), "x");
+        }
+        QVERIFY(QFile::link(joinPath(photos, "a.JPG"), joinPath(photos, "linked.jpg")));
+        QCOMPARE(DashboardStats::countPhotos(folder), 4);
+        QCOMPARE(DashboardStats::countPhotos(m_dir.filePath(QStringLiteral("missing"))), 0);
+    }
+};
+
+QTEST_MAIN(TestEventDashboardController)
+#include "test_event_dashboard_controller.moc"
