@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -205,19 +206,12 @@ void DashboardButton::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(pill, radius, radius);
     }
 
-    const QFont f = labelFont();
-    const QFontMetrics metrics(f);
-    const bool hasIcon = !m_iconName.isEmpty() || m_busy;
-    const int contentWidth =
-        std::min(qRound(pill.width()) - 2 * sidePadding,
-                 metrics.horizontalAdvance(text()) + (hasIcon ? iconSide + iconGap : 0));
-    qreal x = pill.center().x() - contentWidth / 2.0;
+    const Content content = contentFor(pill);
     const QColor ink = inkColor();
-    if (hasIcon) {
-        const QRectF iconBox(x, pill.center().y() - iconSide / 2.0, iconSide, iconSide);
+    if (content.hasIcon) {
         if (m_busy) {
             const qreal pen = 2;
-            const QRectF arc = iconBox.adjusted(pen, pen, -pen, -pen);
+            const QRectF arc = content.iconBox.adjusted(pen, pen, -pen, -pen);
             QColor track = ink;
             track.setAlphaF(0.25);
             p.setBrush(Qt::NoBrush);
@@ -226,16 +220,45 @@ void DashboardButton::paintEvent(QPaintEvent*) {
             p.setPen(QPen(ink, pen, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(arc, static_cast<int>(-m_spinAngle * 16), 100 * 16);
         } else {
-            p.drawPixmap(iconBox.topLeft(),
+            p.drawPixmap(content.iconBox.topLeft(),
                          TintedIcon::pixmap(m_iconName, iconSide, ink, devicePixelRatioF()));
         }
-        x += iconSide + iconGap;
     }
     p.setPen(ink);
-    p.setFont(f);
-    const QRectF labelBox(x, pill.top(), pill.right() - sidePadding - x, pill.height());
-    p.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(text(), Qt::ElideRight, qRound(labelBox.width())));
+    p.setFont(labelFont());
+    p.drawText(content.labelBox, Qt::AlignLeft | Qt::AlignVCenter, content.label);
+}
+
+QRectF DashboardButton::pillRect() const {
+    return QRectF(rect()).adjusted(ringMargin, ringMargin, -ringMargin, -ringMargin);
+}
+
+DashboardButton::Content DashboardButton::contentFor(const QRectF& pill) const {
+    Content content;
+    const QFontMetrics metrics(labelFont());
+    const int labelWidth = metrics.horizontalAdvance(text());
+    content.hasIcon = !m_iconName.isEmpty() || m_busy;
+    const int iconPart = content.hasIcon ? iconSide + iconGap : 0;
+    // Icon and label centred together.
+    const int contentWidth =
+        std::min(qRound(pill.width()) - 2 * sidePadding, labelWidth + iconPart);
+    qreal x = pill.center().x() - contentWidth / 2.0;
+    if (content.hasIcon) {
+        content.iconBox = QRectF(x, pill.center().y() - iconSide / 2.0, iconSide, iconSide);
+        x += iconPart;
+    }
+    // Elided only when squeezed below the size hint; half a pixel of slack, as eliding measures
+    // letter spacing a little differently.
+    const qreal room = pill.right() - sidePadding - x;
+    content.label = labelWidth <= room + 0.5
+                        ? text()
+                        : metrics.elidedText(text(), Qt::ElideRight, qFloor(room));
+    content.labelBox = QRectF(x, pill.top(), room + sidePadding / 2.0, pill.height());
+    return content;
+}
+
+QString DashboardButton::shownLabel() const {
+    return contentFor(pillRect()).label;
 }
 
 void DashboardButton::enterEvent(QEnterEvent* event) {

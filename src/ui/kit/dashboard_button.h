@@ -40,6 +40,8 @@ public:
     QColor fillColor() const;
     QColor inkColor() const;
     qreal scale() const { return m_pressLevel; }
+    // The label as painted at the current size: elided when squeezed.
+    QString shownLabel() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,6 +55,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct Content {
+        bool hasIcon = false;
+        QRectF iconBox;
+        QRectF labelBox;
+        QString label;
+    };
+    QRectF pillRect() const;
+    Content contentFor(const QRectF& pill) const;
     void updateEnabled();
     void updateSpinner();
     void runAction();

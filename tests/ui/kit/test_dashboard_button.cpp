@@ -136,6 +136,26 @@ private slots:
         QTRY_COMPARE(button->scale(), 1.0);
     }
 
+    // At its size hint the whole label shows, with or without an icon; squeezed, it is elided.
+    void labelFitsItsSizeHint_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("no icon") << QStringLiteral("OPEN LIVE WALL") << QString();
+        QTest::newRow("icon") << QStringLiteral("EXPORT DATA") << QStringLiteral("download");
+        QTest::newRow("long") << QStringLiteral("RESUME EVENT AND START SERVER")
+                              << QStringLiteral("play_arrow");
+    }
+
+    void labelFitsItsSizeHint() {
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        DashboardButton button(label, icon, DashboardButtonKind::Primary);
+        button.resize(button.sizeHint());
+        QCOMPARE(button.shownLabel(), label);
+        button.resize(button.sizeHint().width() - 30, button.height());
+        QVERIFY(button.shownLabel().endsWith(QChar(0x2026)));
+    }
+
     void longerLabelWidens() {
         DashboardButton button(QStringLiteral("EXPORT DATA"), QStringLiteral("download"),
                                DashboardButtonKind::Primary);
