@@ -138,6 +138,10 @@ bool DesignInfoTile::hasThumbnail() const {
     return m_path && !m_picture->image().isNull();
 }
 
+QSize DesignInfoTile::thumbnailPixelSize() const {
+    return hasThumbnail() ? m_picture->image().size() : QSize();
+}
+
 bool DesignInfoTile::isLoading() const {
     return m_path && m_picture->isLoading();
 }

@@ -34,6 +34,8 @@ public:
 
     bool showsBrokenImage() const;
     bool hasThumbnail() const;
+    // The decoded thumbnail's size in pixels; empty without one.
+    QSize thumbnailPixelSize() const;
     bool isLoading() const;
 
     QSize sizeHint() const override;

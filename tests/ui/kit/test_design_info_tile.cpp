@@ -7,14 +7,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QtMath>
 
 using namespace glimmora;
 
 namespace {
 
-// A wide picture, left half red and right half blue, so fill and contain differ.
+// A wide picture, left half red and right half blue, so fill and contain differ; large, so a
+// thumbnail decoded at full size would show.
 QString writeTwoColourPng(const QTemporaryDir& dir) {
-    QImage image(400, 200, QImage::Format_RGB32);
+    QImage image(2400, 1200, QImage::Format_RGB32);
     image.fill(Qt::red);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = image.width() / 2; x < image.width(); ++x) {
@@ -92,6 +95,14 @@ private slots:
         QVERIFY(waitSettled(settled));
         QVERIFY(tile.hasThumbnail());
         QVERIFY(!tile.showsBrokenImage());
+        // Decoded to about the square's size, not the file's.
+        const int side = qCeil(DesignInfoTile::thumbnailSide * tile.devicePixelRatioF());
+        const QSize decoded = tile.thumbnailPixelSize();
+        if (fit == DesignInfoTile::Fit::Fill) {
+            QCOMPARE(decoded, QSize(side, side));
+        } else {
+            QCOMPARE(decoded, QSize(side, side / 2));
+        }
 
         // Drawn in the 64×64 square: the thumbnail's colours are there.
         const QImage shot = tile.grab().toImage();
@@ -108,6 +119,19 @@ private slots:
         } else {
             QVERIFY(near(shot.pixelColor(10 + 16, y - 28), Qt::red));
         }
+    }
+
+    // The tile may go while its picture is still being decoded.
+    void tileGoneBeforeTheDecodeEnds() {
+        QTemporaryDir dir;
+        const QString path = writeTwoColourPng(dir);
+        auto* tile = new DesignInfoTile(QStringLiteral("Background"));
+        tile->setImage(path, DesignInfoTile::Fit::Fill);
+        QVERIFY(tile->isLoading());
+        delete tile;
+        // Let the decode finish and report to nobody.
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QTest::qWait(50);
     }
 
     // A new picture replaces a failed one, and removing it goes back to the icon.
