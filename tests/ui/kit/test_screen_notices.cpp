@@ -47,6 +47,33 @@ private slots:
         QVERIFY(!screen.notices.isVisible());
     }
 
+    void kindSetsTheBackground_data() {
+        QTest::addColumn<ScreenNotices::Kind>("kind");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("info") << ScreenNotices::Kind::Info << Theme::color(Theme::noticeInfo);
+        QTest::newRow("error") << ScreenNotices::Kind::Error << Theme::color(Theme::noticeError);
+    }
+
+    void kindSetsTheBackground() {
+        QFETCH(ScreenNotices::Kind, kind);
+        QFETCH(QColor, background);
+        Screen screen;
+        screen.host.setAutoFillBackground(true);
+        QPalette palette = screen.host.palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        screen.host.setPalette(palette);
+        screen.bottomButton->hide();
+        screen.notices.showNotice(QStringLiteral("Could not hold event: disk full"), kind);
+        const QRect strip = screen.notices.geometry();
+        // Beside the text, at the notice's right end: its background over black.
+        const QImage shot = screen.host.grab().toImage();
+        const QColor seen = shot.pixelColor(screen.host.width() / 2 + 250, strip.center().y());
+        const qreal alpha = background.alphaF();
+        QVERIFY(qAbs(seen.red() - background.red() * alpha) <= 2);
+        QVERIFY(qAbs(seen.green() - background.green() * alpha) <= 2);
+        QVERIFY(qAbs(seen.blue() - background.blue() * alpha) <= 2);
+    }
+
     void sitsAtTheBottomAndFollowsResizes() {
         Screen screen;
         screen.notices.showNotice(QStringLiteral("Could not stop server: gone"));
