@@ -3,6 +3,7 @@
 #include "ui/kit/dashboard_card.h"
 #include "ui/kit/design_info_tile.h"
 #include "ui/kit/event_status_badge.h"
+#include "ui/kit/pill_badge.h"
 #include "ui/kit/qr_code_view.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
@@ -114,6 +115,7 @@ private slots:
                                          DashboardButtonKind::Secondary);
         edit->setAction([] {});
         design->setAction(edit);
+        design->setBadge(new PillBadge(QStringLiteral("ENABLED"), Theme::color(Theme::live)));
         auto* shape = new DesignInfoTile(QStringLiteral("Shape"));
         shape->setIcon(QStringLiteral("crop_square"));
         shape->setValue(QStringLiteral("Rounded Rectangle"));
