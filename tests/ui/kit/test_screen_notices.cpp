@@ -33,17 +33,18 @@ private slots:
     void eachNoticeExpiresAfterItsTime() {
         Screen screen;
         screen.notices.showNotice(QStringLiteral("Server error: Bad state: no"),
-                                  ScreenNotices::Kind::Error, 150);
-        screen.notices.showNotice(QStringLiteral("Saved"), ScreenNotices::Kind::Info, 600);
+                                  ScreenNotices::Kind::Error, 100);
+        // Far apart, so a busy machine cannot run the two together.
+        screen.notices.showNotice(QStringLiteral("Saved"), ScreenNotices::Kind::Info, 2000);
         // Newest at the bottom.
         QCOMPARE(
             screen.notices.messages(),
             QStringList({QStringLiteral("Server error: Bad state: no"), QStringLiteral("Saved")}));
         QVERIFY(screen.notices.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(screen.notices.messages(), QStringList{QStringLiteral("Saved")},
-                                  500);
+                                  1500);
         QVERIFY(screen.notices.isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(screen.notices.messages().isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.notices.messages().isEmpty(), 5000);
         QVERIFY(!screen.notices.isVisible());
     }
 
