@@ -156,6 +156,34 @@ private slots:
         QVERIFY(button.shownLabel().endsWith(QChar(0x2026)));
     }
 
+    // Keyboard focus draws a ring around the pill; focus from a click does not.
+    void focusRingFromTheKeyboardOnly() {
+        QWidget host;
+        auto* other = new QWidget(&host);
+        other->setFocusPolicy(Qt::StrongFocus);
+        auto* button =
+            new DashboardButton(QStringLiteral("START SERVER"), QStringLiteral("play_arrow"),
+                                DashboardButtonKind::Primary, &host);
+        button->setAction([] {});
+        button->resize(button->sizeHint());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        other->setFocus();
+        const QPoint edge(1, button->height() / 2);
+        const QColor plain = button->grab().toImage().pixelColor(edge);
+
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->showsFocusRing());
+        QCOMPARE(button->grab().toImage().pixelColor(edge).rgb(),
+                 Theme::color(Theme::accentSoft).rgb());
+
+        other->setFocus();
+        button->setFocus(Qt::MouseFocusReason);
+        QVERIFY(button->hasFocus());
+        QVERIFY(!button->showsFocusRing());
+        QCOMPARE(button->grab().toImage().pixelColor(edge), plain);
+    }
+
     void longerLabelWidens() {
         DashboardButton button(QStringLiteral("EXPORT DATA"), QStringLiteral("download"),
                                DashboardButtonKind::Primary);
