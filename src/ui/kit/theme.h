@@ -49,6 +49,18 @@ public:
     static constexpr QRgb previewFallbackFill = 0xFF252936;
     static constexpr QRgb previewDimming = 0x26000000;
     static constexpr QRgb previewProgress = 0xFFF5F3FF;
+    // The dashboard's filled buttons besides the accent, and the ink on the amber one, where
+    // white would not read.
+    static constexpr QRgb success = 0xFF42C993;
+    static constexpr QRgb warning = 0xFFFFB65C;
+    static constexpr QRgb danger = 0xFFFF647C;
+    static constexpr QRgb onWarning = 0xFF2B1B06;
+    // QR codes are black on white whatever the theme, so that every reader takes them.
+    static constexpr QRgb qrDark = 0xFF000000;
+    static constexpr QRgb qrLight = 0xFFFFFFFF;
+    // Notices over the bottom of a screen.
+    static constexpr QRgb noticeInfo = 0xF2262B3C;
+    static constexpr QRgb noticeError = 0xF2C9334B;
 
     // QColor(QRgb) drops the alpha; this keeps it.
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
