@@ -9,6 +9,7 @@ namespace glimmora {
 
 OperatorServices::OperatorServices(quint16 port)
     : m_serverThread(std::make_unique<LocalEventServer>(port, HttpLimits())),
+      m_exports(std::make_shared<EventExportService>()),
       m_credentialProvider(std::make_shared<KeychainCredentialProvider>()) {}
 
 QCoro::Task<QString> OperatorServices::attachAiGateway(AiGatewaySettings settings) {
@@ -29,6 +30,9 @@ ShellServices OperatorServices::shellServices() {
             },
         .credentialProvider = m_credentialProvider,
         .applyAiGateway = [this](const AiGatewaySettings& saved) { attachAiGateway(saved); },
+        .serverThread = &m_serverThread,
+        .exports = m_exports,
+        .liveWalls = &m_liveWalls,
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "ai/ai_gateway_settings.h"
 #include "ai/keychain_credential_provider.h"
+#include "export/event_export_service.h"
+#include "livewall/live_wall_windows.h"
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "ui/shell/shell_services.h"
@@ -36,6 +38,8 @@ public:
 
 private:
     ServerThread m_serverThread;
+    std::shared_ptr<EventExportService> m_exports;
+    LiveWallWindows m_liveWalls;
     std::shared_ptr<KeychainCredentialProvider> m_credentialProvider;
 };
 

@@ -60,6 +60,7 @@ bool isRunning(const EventModel& event) {
 EventDashboardController::EventDashboardController(EventModel event, DashboardServices services,
                                                    QObject* parent)
     : QObject(parent), m_event(std::move(event)), m_services(std::move(services)) {
+    Q_ASSERT(m_services.server);
     if (!m_services.localAddress) {
         m_services.localAddress = []() -> QCoro::Task<QString> {
             auto read = [] { return LanAddress::getLocalIpv4Address(); };

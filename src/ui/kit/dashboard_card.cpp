@@ -13,7 +13,6 @@ namespace glimmora {
 
 namespace {
 
-constexpr int padding = 20;
 constexpr int iconSide = 20;
 
 } // namespace

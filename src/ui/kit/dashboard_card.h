@@ -19,6 +19,8 @@ public:
     static constexpr int cornerRadius = 18;
     // Kept around every card, highlighted or not, so that cards line up either way.
     static constexpr int glowMargin = 6;
+    // Between the glow margin and the title and content.
+    static constexpr int padding = 20;
 
     DashboardCard(const QString& title, const QString& iconName, QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 #include "ui/shell/quorvel_event_app.h"
 
 #include "base/app_error.h"
+#include "base/signal_wait.h"
+#include "ui/dashboard/event_dashboard_page.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/theme.h"
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QFileDialog>
+#include <QPointer>
 #include <QSettings>
 
 namespace glimmora {
@@ -68,11 +72,45 @@ void QuorvelEventApp::openAiGatewaySettings() {
 }
 
 QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
-    return new PlaceholderPage(
-        event.eventName(),
-        QStringLiteral("%1 · %2\nThe event dashboard arrives in a coming update.")
-            .arg(eventStatusLabel(event.status()), event.eventFolderPath()),
-        false);
+    DashboardServices services;
+    services.server = m_services.serverThread;
+    services.exports = m_services.exports;
+    services.liveWalls = m_services.liveWalls;
+    services.chooseExportFolder = [this] { return chooseExportFolder(); };
+    services.editDesign = [this](EventModel) {
+        return openSetupPlaceholder(QStringLiteral("Design Setup"),
+                                    QStringLiteral("The design setup arrives in a coming update."));
+    };
+    services.editAi = [this](EventModel) {
+        return openSetupPlaceholder(QStringLiteral("AI Image Setup"),
+                                    QStringLiteral("The AI setup arrives in a coming update."));
+    };
+    services.showHome = [this] { m_screens->replaceAll(makeHomePage()); };
+    return new EventDashboardPage(event, std::move(services));
+}
+
+QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openSetupPlaceholder(QString title,
+                                                                             QString message) {
+    auto* page = new PlaceholderPage(title, message);
+    connect(page, &PlaceholderPage::backRequested, m_screens, &ScreenStack::pop);
+    m_screens->push(page);
+    co_await waitForSignal(page, &QObject::destroyed);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> QuorvelEventApp::chooseExportFolder() {
+    // Not the static picker: its nested event loop would hold every other sequence still.
+    const QPointer<QFileDialog> dialog =
+        new QFileDialog(this, QStringLiteral("Choose Export Destination"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    co_await waitForSignal(dialog.data(), &QDialog::finished);
+    if (!dialog || dialog->result() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return dialog->selectedFiles().first();
 }
 
 void QuorvelEventApp::pushPlaceholder(const QString& title, const QString& message) {

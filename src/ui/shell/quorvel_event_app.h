@@ -32,6 +32,9 @@ protected:
 private:
     QWidget* makeHomePage();
     QWidget* makeDashboard(const EventModel& event);
+    // A setup screen that is still to come: shown over the dashboard, it returns no event.
+    QCoro::Task<std::optional<EventModel>> openSetupPlaceholder(QString title, QString message);
+    QCoro::Task<std::optional<QString>> chooseExportFolder();
     void pushPlaceholder(const QString& title, const QString& message);
     void openAiGatewaySettings();
     // The desktop host's side of closing: ask the application over the lifecycle channel, wait

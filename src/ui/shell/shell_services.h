@@ -9,6 +9,10 @@
 
 namespace glimmora {
 
+class EventExportService;
+class LiveWallWindows;
+class ServerThread;
+
 // What the operator window is given by the application (see OperatorServices), so that a test
 // can hand it fakes or real services of its choosing.
 struct ShellServices {
@@ -18,6 +22,11 @@ struct ShellServices {
     std::shared_ptr<KeychainCredentialProvider> credentialProvider;
     // Attaches a gateway made from settings the operator saved.
     std::function<void(const AiGatewaySettings&)> applyAiGateway;
+    // The one local event server, on its own thread; the dashboard needs it.
+    ServerThread* serverThread = nullptr;
+    // Outlive every screen: an export or a live wall goes on while screens come and go.
+    std::shared_ptr<EventExportService> exports;
+    LiveWallWindows* liveWalls = nullptr;
 };
 
 } // namespace glimmora

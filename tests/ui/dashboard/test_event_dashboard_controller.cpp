@@ -1,4 +1,5 @@
 #include "base/app_paths.h"
+#include "dashboard_fixture.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
 #include "export/event_export_service.h"
@@ -29,78 +30,19 @@ namespace {
 
 using Controller = EventDashboardController;
 
-QString queryValue(const std::optional<QString>& url, const QString& key) {
-    return url ? QUrlQuery(QUrl(*url)).queryItemValue(key) : QString();
-}
-
-// What a phone does with the link: ask the server to join, here over loopback.
-int joinStatus(const QString& joinUrl) {
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QUrl url(joinUrl);
-    url.setHost(QStringLiteral("127.0.0.1"));
-    QNetworkRequest request(url);
-    QNetworkReply* reply = network.get(request);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(10000);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
-    return status;
-}
-
 } // namespace
 
 class TestEventDashboardController : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    quint16 m_port = 0;
-    std::unique_ptr<ServerThread> m_server;
-    std::shared_ptr<EventExportService> m_exports;
-    std::unique_ptr<LiveWallWindows> m_walls;
-    int m_homeShown = 0;
-    int m_folderAsked = 0;
-    std::optional<QString> m_exportFolder;
-    int m_eventNumber = 0;
+    DashboardFixture m_fixture;
 
     EventModel newEvent(EventStatus status = EventStatus::Running,
                         QList<EventAiStyle> styles = {}) {
-        NewEvent request;
-        request.eventName = QStringLiteral("Gala %1").arg(++m_eventNumber);
-        request.clientName = QStringLiteral("Ada");
-        request.eventDate = DateTime::local(QDate(2026, 3, 7), QTime(18, 0));
-        request.saveLocation = m_dir.filePath(QStringLiteral("events"));
-        QDir().mkpath(request.saveLocation);
-        EventModel event = wait(EventStorage::createEvent(request));
-        if (!styles.isEmpty()) {
-            event = event.copyWith({.ai = EventAiSettings(true, styles)});
-            wait(EventStorage::saveEvent(event));
-        }
-        if (status == EventStatus::Paused) {
-            event = wait(EventStorage::pauseEvent(event));
-        } else if (status == EventStatus::Closed) {
-            event = wait(EventStorage::closeEvent(event));
-        }
-        return event;
+        return m_fixture.newEvent(status, std::move(styles));
     }
-
-    DashboardServices services() {
-        DashboardServices services;
-        services.server = m_server.get();
-        services.exports = m_exports;
-        services.liveWalls = m_walls.get();
-        services.localAddress = []() -> QCoro::Task<QString> { co_return "127.0.0.1"; };
-        services.chooseExportFolder = [this]() -> QCoro::Task<std::optional<QString>> {
-            ++m_folderAsked;
-            // The picker stays open for a moment, as the operator looks for a folder.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-            // A copy: QCoro's co_return moves from a named value it is given.
-            co_return std::optional<QString>(m_exportFolder);
-        };
-        services.showHome = [this] { ++m_homeShown; };
-        return services;
-    }
+    DashboardServices services() { return m_fixture.services(); }
 
     std::unique_ptr<Controller> opened(const EventModel& event, DashboardServices extra = {}) {
         DashboardServices given = services();
@@ -113,24 +55,8 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_dir.isValid());
-        qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
-        m_exports = std::make_shared<EventExportService>();
-        m_walls = std::make_unique<LiveWallWindows>(QStringLiteral(GLIMMORA_APP_PATH));
-    }
-
-    void init() {
-        m_port = freePort();
-        m_server = std::make_unique<ServerThread>(std::make_unique<LocalEventServer>(m_port));
-        m_homeShown = 0;
-        m_folderAsked = 0;
-    }
-
-    void cleanup() {
-        wait(m_server->call([](LocalEventServer& server) { return server.stop(); }));
-        m_server.reset();
-    }
+    void init() { m_fixture.startServerThread(); }
+    void cleanup() { m_fixture.endServerThread(); }
 
     void startStopStartAndRefresh() {
         const auto dashboard = opened(newEvent());
@@ -138,8 +64,9 @@ private slots:
         QVERIFY(dashboard->server().listening);
         QCOMPARE(dashboard->server().pairingCode.size(), 6);
         const std::optional<QString> first = dashboard->joinUrl();
-        QVERIFY(first->startsWith(QStringLiteral("http://127.0.0.1:%1/join?").arg(m_port)));
-        QCOMPARE(joinStatus(*first), 200);
+        QVERIFY(
+            first->startsWith(QStringLiteral("http://127.0.0.1:%1/join?").arg(m_fixture.port())));
+        QCOMPARE(DashboardFixture::joinStatus(*first), 200);
         QVERIFY(!dashboard->canStartServer());
 
         wait(dashboard->stopServer());
@@ -148,24 +75,27 @@ private slots:
         QVERIFY(dashboard->canStartServer());
         QVERIFY(!dashboard->canStopServer());
         // The stopped link is refused.
-        QVERIFY(joinStatus(*first) != 200);
+        QVERIFY(DashboardFixture::joinStatus(*first) != 200);
 
         wait(dashboard->startServer());
         const std::optional<QString> second = dashboard->joinUrl();
         QCOMPARE(dashboard->connection(), Controller::Connection::Ready);
-        QVERIFY(queryValue(second, "generation") != queryValue(first, "generation"));
-        QVERIFY(queryValue(second, "token") != queryValue(first, "token"));
-        QCOMPARE(joinStatus(*second), 200);
+        QVERIFY(DashboardFixture::queryValue(second, "generation") !=
+                DashboardFixture::queryValue(first, "generation"));
+        QVERIFY(DashboardFixture::queryValue(second, "token") !=
+                DashboardFixture::queryValue(first, "token"));
+        QCOMPARE(DashboardFixture::joinStatus(*second), 200);
 
         wait(dashboard->refreshServer());
-        QVERIFY(queryValue(dashboard->joinUrl(), "token") != queryValue(second, "token"));
-        QCOMPARE(joinStatus(*dashboard->joinUrl()), 200);
+        QVERIFY(DashboardFixture::queryValue(dashboard->joinUrl(), "token") !=
+                DashboardFixture::queryValue(second, "token"));
+        QCOMPARE(DashboardFixture::joinStatus(*dashboard->joinUrl()), 200);
     }
 
     // Another program holds the port: the operator frees it and presses START again.
     void aTakenPortCanBeTriedAgain() {
         QTcpServer squatter;
-        QVERIFY(squatter.listen(QHostAddress::Any, m_port));
+        QVERIFY(squatter.listen(QHostAddress::Any, m_fixture.port()));
         auto dashboard = std::make_unique<Controller>(newEvent(), services());
         QSignalSpy notices(dashboard.get(), &Controller::notice);
         wait(dashboard->open());
@@ -177,21 +107,21 @@ private slots:
         squatter.close();
         wait(dashboard->startServer());
         QCOMPARE(dashboard->connection(), Controller::Connection::Ready);
-        QCOMPARE(joinStatus(*dashboard->joinUrl()), 200);
+        QCOMPARE(DashboardFixture::joinStatus(*dashboard->joinUrl()), 200);
     }
 
     void holdClosesTheWallAndShowsHome() {
         const EventModel event = newEvent();
         const auto dashboard = opened(event);
         wait(dashboard->openLiveWall());
-        QCOMPARE(m_walls->processes().windows().size(), 1);
+        QCOMPARE(m_fixture.walls().processes().windows().size(), 1);
         wait(dashboard->hold());
-        QCOMPARE(m_homeShown, 1);
-        QVERIFY(
-            QTest::qWaitFor([this] { return m_walls->processes().windows().isEmpty(); }, 10000));
+        QCOMPARE(m_fixture.homeShown(), 1);
+        QVERIFY(QTest::qWaitFor(
+            [this] { return m_fixture.walls().processes().windows().isEmpty(); }, 10000));
         QCOMPARE(EventFiles::loadEvent(event.eventFolderPath()).status(), EventStatus::Paused);
         // Devices are told and refused.
-        QVERIFY(joinStatus(*dashboard->joinUrl()) != 200);
+        QVERIFY(DashboardFixture::joinStatus(*dashboard->joinUrl()) != 200);
     }
 
     void aFailedCloseLeavesTheEventAsItWas() {
@@ -204,7 +134,7 @@ private slots:
         QVERIFY(!wait(dashboard->closeEvent()));
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices.first().first().toString().startsWith("Failed to close event: "));
-        QCOMPARE(m_homeShown, 0);
+        QCOMPARE(m_fixture.homeShown(), 0);
         QVERIFY(!dashboard->isClosing());
 
         QVERIFY(QDir().rename(away, folder));
@@ -219,7 +149,7 @@ private slots:
     // screen says running, as the disk does.
     void aResumeThatFailsAfterTheSaveAdoptsTheSavedEvent() {
         QTcpServer squatter;
-        QVERIFY(squatter.listen(QHostAddress::Any, m_port));
+        QVERIFY(squatter.listen(QHostAddress::Any, m_fixture.port()));
         const auto dashboard = opened(newEvent(EventStatus::Paused));
         QCOMPARE(dashboard->connection(), Controller::Connection::OnHold);
         QVERIFY(!dashboard->canStartServer());
@@ -245,22 +175,23 @@ private slots:
         guest.photo = encode(scenePhoto(320, 240), "jpg");
         addGuest(event.eventFolderPath(), guest);
         const auto dashboard = opened(event);
-        m_exportFolder = m_dir.filePath(QStringLiteral("exports"));
-        QDir().mkpath(*m_exportFolder);
+        const QString exports = m_fixture.path(QStringLiteral("exports"));
+        QDir().mkpath(exports);
+        m_fixture.setExportFolder(exports);
         auto first = dashboard->exportEvent();
         auto second = dashboard->exportEvent();
         wait(std::move(second));
         wait(std::move(first));
-        QCOMPARE(m_folderAsked, 1);
+        QCOMPARE(m_fixture.folderAsked(), 1);
         QVERIFY(!dashboard->isExporting());
         QCOMPARE(dashboard->exportDone(), 1);
         QCOMPARE(dashboard->exportTotal(), 1);
-        QCOMPARE(QDir(*m_exportFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(QDir(exports).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
         // Cancelling the picker changes nothing.
-        m_exportFolder.reset();
+        m_fixture.setExportFolder(std::nullopt);
         wait(dashboard->exportEvent());
-        QCOMPARE(m_folderAsked, 2);
+        QCOMPARE(m_fixture.folderAsked(), 2);
         QVERIFY(!dashboard->isExporting());
     }
 
@@ -274,7 +205,7 @@ private slots:
         };
         const EventModel event = newEvent();
         const auto dashboard = opened(event, extra);
-        const QString token = queryValue(dashboard->joinUrl(), "token");
+        const QString token = DashboardFixture::queryValue(dashboard->joinUrl(), "token");
         wait(dashboard->stopServer());
 
         wait(dashboard->editDesign());
@@ -304,7 +235,7 @@ private slots:
         returned = event.copyWith({.design = EventDesign()});
         wait(dashboard->editDesign());
         QCOMPARE(dashboard->joinUrl(), link);
-        QCOMPARE(joinStatus(*link), 200);
+        QCOMPARE(DashboardFixture::joinStatus(*link), 200);
     }
 
     void aClosedEventOffersNoEdits() {
@@ -339,7 +270,7 @@ private slots:
     }
 
     void countsPicturesOnly() {
-        const QString folder = m_dir.filePath(QStringLiteral("counted"));
+        const QString folder = m_fixture.path(QStringLiteral("counted"));
         const QString photos = joinPath(folder, QStringLiteral("Photos"));
         QDir().mkpath(joinPath(photos, QStringLiteral("x.png")));
         for (const char* name : {"a.JPG", "b.jpeg", "c.Png", "d.webp", "e.jpg.part", "f.json"}) {
@@ -347,7 +278,7 @@ private slots:
         }
         QVERIFY(QFile::link(joinPath(photos, "a.JPG"), joinPath(photos, "linked.jpg")));
         QCOMPARE(DashboardStats::countPhotos(folder), 4);
-        QCOMPARE(DashboardStats::countPhotos(m_dir.filePath(QStringLiteral("missing"))), 0);
+        QCOMPARE(DashboardStats::countPhotos(m_fixture.path(QStringLiteral("missing"))), 0);
     }
 };
 

@@ -1,12 +1,10 @@
+#include "support/qr_reading.h"
 #include "ui/kit/qr_code_view.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QTest>
 
-// Results as UTF-8, the library's coming default.
-#define ZX_USE_UTF8
-#include <ZXing/ReadBarcode.h>
 #include <memory>
 
 using namespace glimmora;
@@ -18,19 +16,7 @@ const QString joinLink =
 
 // The bytes a reader finds in the picture; empty when it finds no QR code.
 QByteArray decode(const QImage& picture) {
-    const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result =
-        ZXing::ReadBarcode(ZXing::ImageView(gray.constBits(), gray.width(), gray.height(),
-                                            ZXing::ImageFormat::Lum, int(gray.bytesPerLine())),
-                           hints);
-    if (!result.isValid()) {
-        return {};
-    }
-    const auto& bytes = result.bytes();
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return test::readQrCode(picture).value_or(QByteArray());
 }
 
 // Every pixel pure black or pure white: nothing was smoothed.

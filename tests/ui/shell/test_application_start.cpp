@@ -1,5 +1,10 @@
 #include "base/app_paths.h"
 #include "event/event_files.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
+#include "support/host_process.h"
+#include "support/test_support.h"
+#include "ui/dashboard/event_dashboard_page.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/application_start.h"
@@ -59,10 +64,15 @@ private slots:
 
     void runningEventOpensItsDashboard() {
         const EventModel event = createEvent("Gala");
-        const auto window = ApplicationStart::createWindow({}, {.stopServer = noServer});
-        auto* dashboard = qobject_cast<PlaceholderPage*>(firstScreen(window.get()));
+        ServerThread server(std::make_unique<LocalEventServer>(test::freePort()));
+        const auto window =
+            ApplicationStart::createWindow({}, {.stopServer = noServer, .serverThread = &server});
+        auto* dashboard = qobject_cast<EventDashboardPage*>(firstScreen(window.get()));
         QVERIFY(dashboard);
-        QCOMPARE(dashboard->title(), event.eventName());
+        QCOMPARE(dashboard->controller().event().eventId(), event.eventId());
+        // The dashboard starts the running event's server itself.
+        QTRY_VERIFY_WITH_TIMEOUT(dashboard->controller().server().listening, 10000);
+        test::wait(server.call([](LocalEventServer& s) { return s.stop(); }));
     }
 
     void pausedEventShowsHomeAndForgetsThePointer() {

@@ -1,6 +1,9 @@
 #include "server/local_event_server.h"
+#include "server/server_thread.h"
+#include "support/host_process.h"
 #include "support/server_test_client.h"
 #include "support/test_support.h"
+#include "ui/dashboard/event_dashboard_page.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
@@ -56,11 +59,16 @@ private slots:
         QCOMPARE(home.windowTitle(), QStringLiteral("GLIMMORA"));
         QVERIFY(qobject_cast<OperatorHomePage*>(home.screens()->top()));
 
-        QuorvelEventApp dashboard(runningEvent(), {.stopServer = stop.operation()});
-        auto* page = qobject_cast<PlaceholderPage*>(dashboard.screens()->top());
-        QVERIFY(page);
-        QCOMPARE(page->title(), QStringLiteral("Spring Gala"));
-        QVERIFY(!page->backButton());
+        ServerThread server(std::make_unique<LocalEventServer>(test::freePort()));
+        {
+            QuorvelEventApp dashboard(runningEvent(),
+                                      {.stopServer = stop.operation(), .serverThread = &server});
+            auto* page = qobject_cast<EventDashboardPage*>(dashboard.screens()->top());
+            QVERIFY(page);
+            QCOMPARE(page->controller().event().eventName(), QStringLiteral("Spring Gala"));
+            QTRY_VERIFY_WITH_TIMEOUT(page->controller().server().listening, 10000);
+        }
+        test::wait(server.call([](LocalEventServer& s) { return s.stop(); }));
     }
 
     void startCardsOpenScreensAndBackReturns() {

@@ -1,0 +1,662 @@
+#include "ui/dashboard/event_dashboard_page.h"
+
+#include "design/design_geometry.h"
+#include "ui/dashboard/dashboard_confirm_dialog.h"
+#include "ui/dashboard/dashboard_live_wall_preview.h"
+#include "ui/dashboard/dashboard_stat_tile.h"
+#include "ui/dashboard/elided_label.h"
+#include "ui/dashboard/join_code_square.h"
+#include "ui/dashboard/responsive_row.h"
+#include "ui/kit/dashboard_button.h"
+#include "ui/kit/dashboard_card.h"
+#include "ui/kit/design_info_tile.h"
+#include "ui/kit/event_status_badge.h"
+#include "ui/kit/page_chrome.h"
+#include "ui/kit/pill_badge.h"
+#include "ui/kit/screen_notices.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tinted_icon.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace glimmora {
+
+namespace {
+
+constexpr int gap = 20;
+constexpr int lowerRowHeight = 188;
+
+using Connection = EventDashboardController::Connection;
+
+QLabel* text(const QString& value, int size, QRgb color, QWidget* parent,
+             QFont::Weight weight = QFont::Normal) {
+    return PageChrome::label(value, Theme::font(size, weight), color, parent);
+}
+
+// A small round dot in one colour, beside a status line.
+QWidget* dot(QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    widget->setFixedSize(10, 10);
+    return widget;
+}
+
+void paintDot(QWidget* widget, QRgb color) {
+    widget->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;")
+                              .arg(Theme::color(color).name(QColor::HexArgb)));
+}
+
+QRgb connectionColor(Connection connection) {
+    switch (connection) {
+    case Connection::Closed:
+        return Theme::danger;
+    case Connection::OnHold:
+        return Theme::paused;
+    case Connection::NotStarted:
+    case Connection::Preparing:
+        return Theme::closed;
+    case Connection::Ready:
+        break;
+    }
+    return Theme::live;
+}
+
+QString pillStyle(QRgb ink, QRgb fill) {
+    return QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px;")
+        .arg(Theme::color(ink).name(QColor::HexArgb), Theme::color(fill).name(QColor::HexArgb));
+}
+
+QColor faded(QRgb color, int alpha) {
+    QColor result = Theme::color(color);
+    result.setAlpha(alpha);
+    return result;
+}
+
+} // namespace
+
+EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices services,
+                                       QWidget* parent)
+    : QWidget(parent), m_controller(new EventDashboardController(std::move(event), services, this)),
+      m_services(std::move(services)) {
+    setObjectName(QStringLiteral("eventDashboardPage"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QHBoxLayout* barRow = nullptr;
+    column->addWidget(PageChrome::topBar(this, &barRow));
+    barRow->addWidget(text(QStringLiteral("Dashboard"), 18, Theme::textPrimary, this, QFont::Bold));
+    barRow->addStretch(1);
+    column->addWidget(PageChrome::divider(this));
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* canvas = new QWidget(m_scroll);
+    canvas->setAutoFillBackground(true);
+    auto* centring = new QHBoxLayout(canvas);
+    centring->setContentsMargins(24, 24, 24, 32);
+    auto* content = new QWidget(canvas);
+    content->setAutoFillBackground(true);
+    content->setMaximumWidth(maxContentWidth);
+    centring->addStretch(0);
+    centring->addWidget(content, 1);
+    centring->addStretch(0);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(gap);
+    // Cards keep room for their glow; the header and the statistics line up with their edges.
+    QWidget* header = makeHeader();
+    QWidget* stats = makeStats();
+    for (QWidget* widget : {header, stats}) {
+        widget->setContentsMargins(DashboardCard::glowMargin, 0, DashboardCard::glowMargin, 0);
+    }
+    stack->addWidget(header);
+    stack->addWidget(stats);
+    stack->addWidget(makeLiveWallCard());
+
+    auto* upper = new ResponsiveRow(1080, gap, content);
+    auto* left = new QWidget(upper);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(gap);
+    leftColumn->addWidget(makeConnectionCard());
+    leftColumn->addWidget(makeExportCard());
+    upper->addWidget(left, 11);
+    upper->addWidget(makeDesignCard(), 9);
+    stack->addWidget(upper);
+
+    auto* lower = new ResponsiveRow(1080, gap, content);
+    DashboardCard* ai = makeAiCard();
+    DashboardCard* controls = makeControlsCard();
+    lower->addWidget(ai, 11);
+    lower->addWidget(controls, 9);
+    connect(lower, &ResponsiveRow::arrangementChanged, this, [ai, controls](bool sideBySide) {
+        for (DashboardCard* card : {ai, controls}) {
+            card->setMinimumHeight(sideBySide ? lowerRowHeight : 0);
+            card->setMaximumHeight(sideBySide ? lowerRowHeight : QWIDGETSIZE_MAX);
+        }
+    });
+    stack->addWidget(lower);
+    stack->addStretch(1);
+    m_scroll->setWidget(canvas);
+    column->addWidget(m_scroll, 1);
+
+    m_notices = new ScreenNotices(this);
+    connect(m_controller, &EventDashboardController::changed, this, &EventDashboardPage::refresh);
+    connect(m_controller, &EventDashboardController::statsChanged, this, [this] {
+        m_photos->setValue(m_controller->stats().photoCount());
+        m_devices->setValue(m_controller->stats().deviceCount());
+    });
+    connect(
+        m_controller, &EventDashboardController::notice, this,
+        [this](const QString& message, EventDashboardController::NoticeKind kind, int durationMs) {
+            m_notices->showNotice(message,
+                                  kind == EventDashboardController::NoticeKind::Error
+                                      ? ScreenNotices::Kind::Error
+                                      : ScreenNotices::Kind::Info,
+                                  durationMs);
+        });
+    refresh();
+    QCoro::connect(m_controller->open(), this, [] {});
+}
+
+EventDashboardPage::~EventDashboardPage() = default;
+
+QWidget* EventDashboardPage::makeHeader() {
+    auto* header = new ResponsiveRow(660, 12, this);
+    auto* titles = new QWidget(header);
+    auto* lines = new QVBoxLayout(titles);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    m_name = new ElidedLabel(titles);
+    m_name->setFont(Theme::font(30, QFont::Bold));
+    PageChrome::setTextColor(m_name, Theme::textPrimary);
+    lines->addWidget(m_name);
+    auto* facts = new QHBoxLayout();
+    facts->setSpacing(8);
+    auto* person = new QLabel(titles);
+    person->setPixmap(
+        TintedIcon::pixmap(QStringLiteral("person"), 16, Theme::color(Theme::textMuted), 2));
+    m_client = text(QString(), 14, Theme::textMuted, titles);
+    auto* calendar = new QLabel(titles);
+    calendar->setPixmap(
+        TintedIcon::pixmap(QStringLiteral("event"), 16, Theme::color(Theme::textMuted), 2));
+    m_date = text(QString(), 14, Theme::textMuted, titles);
+    facts->addWidget(person);
+    facts->addWidget(m_client);
+    facts->addSpacing(12);
+    facts->addWidget(calendar);
+    facts->addWidget(m_date);
+    facts->addStretch(1);
+    lines->addLayout(facts);
+    m_badge = new EventStatusBadge(m_controller->event().status(), header);
+    m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->addWidget(titles, 1);
+    header->addWidget(m_badge, 0);
+    return header;
+}
+
+QWidget* EventDashboardPage::makeStats() {
+    auto* stats = new ResponsiveRow(720, gap, this);
+    m_photos = new DashboardStatTile(QStringLiteral("Photos / Guests"),
+                                     QStringLiteral("photo_library"), stats);
+    m_devices = new DashboardStatTile(QStringLiteral("Connected Devices"),
+                                      QStringLiteral("devices"), stats);
+    stats->addWidget(m_photos, 1);
+    stats->addWidget(m_devices, 1);
+    return stats;
+}
+
+DashboardCard* EventDashboardPage::makeLiveWallCard() {
+    auto* card = new DashboardCard(QStringLiteral("Live Wall Preview"),
+                                   QStringLiteral("photo_library"), this);
+    card->setHighlighted(true);
+    auto* open =
+        new DashboardButton(QStringLiteral("OPEN LIVE WALL"), QStringLiteral("photo_library"),
+                            DashboardButtonKind::Primary, card);
+    open->setAction([this, open] { run(open, m_controller->openLiveWall()); });
+    card->setAction(open);
+    m_preview = new DashboardLiveWallPreview(card);
+    card->contentLayout()->addWidget(m_preview);
+    return card;
+}
+
+DashboardCard* EventDashboardPage::makeConnectionCard() {
+    auto* card =
+        new DashboardCard(QStringLiteral("Mobile Connection"), QStringLiteral("qr_code"), this);
+    QVBoxLayout* body = card->contentLayout();
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setSpacing(8);
+    m_statusDot = dot(card);
+    m_status = text(QString(), 13, Theme::textPrimary, card, QFont::Bold);
+    statusRow->addWidget(m_statusDot);
+    statusRow->addWidget(m_status);
+    statusRow->addStretch(1);
+    body->addLayout(statusRow);
+
+    auto* codeRow = new ResponsiveRow(520, 20, card);
+    m_joinCode = new JoinCodeSquare(codeRow);
+    auto* explain = new QWidget(codeRow);
+    auto* lines = new QVBoxLayout(explain);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(text(QStringLiteral("Scan to connect mobile"), 17, Theme::textPrimary, explain,
+                          QFont::Bold));
+    auto* hint = text(QStringLiteral("Scan this QR code from the Quorvel mobile app."), 14,
+                      Theme::textMuted, explain);
+    hint->setWordWrap(true);
+    lines->addWidget(hint);
+    m_pairing = new QWidget(explain);
+    m_pairing->setObjectName(QStringLiteral("pairingPanel"));
+    m_pairing->setStyleSheet(
+        QStringLiteral("#pairingPanel { background: %1; border-radius: 10px; }")
+            .arg(Theme::color(Theme::surfaceHigh).name(QColor::HexArgb)));
+    auto* pairingRow = new QHBoxLayout(m_pairing);
+    pairingRow->setContentsMargins(14, 10, 14, 10);
+    m_pairingText = text(QString(), 16, Theme::textPrimary, m_pairing, QFont::Bold);
+    pairingRow->addWidget(m_pairingText);
+    lines->addSpacing(6);
+    lines->addWidget(m_pairing, 0, Qt::AlignLeft);
+    lines->addStretch(1);
+    codeRow->addWidget(m_joinCode, 0);
+    codeRow->addWidget(explain, 1);
+    body->addWidget(codeRow);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    m_start = new DashboardButton(QStringLiteral("START SERVER"), QStringLiteral("play_arrow"),
+                                  DashboardButtonKind::Primary, card);
+    m_refresh = new DashboardButton(QStringLiteral("REFRESH"), QStringLiteral("refresh"),
+                                    DashboardButtonKind::Secondary, card);
+    m_stop = new DashboardButton(QStringLiteral("STOP"), QStringLiteral("stop"),
+                                 DashboardButtonKind::Secondary, card);
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_refresh);
+    buttons->addWidget(m_stop);
+    buttons->addStretch(1);
+    body->addLayout(buttons);
+    body->addStretch(1);
+    return card;
+}
+
+DashboardCard* EventDashboardPage::makeExportCard() {
+    auto* card =
+        new DashboardCard(QStringLiteral("Export Event"), QStringLiteral("download"), this);
+    QVBoxLayout* body = card->contentLayout();
+    auto* about = text(QStringLiteral("Export synchronized guest data, original photos and display "
+                                      "compositions."),
+                       14, Theme::textMuted, card);
+    about->setWordWrap(true);
+    body->addWidget(about);
+    m_progress = new QProgressBar(card);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(8);
+    body->addWidget(m_progress);
+    m_progressText = text(QString(), 13, Theme::textMuted, card);
+    body->addWidget(m_progressText);
+    m_export = new DashboardButton(QStringLiteral("EXPORT DATA"), QStringLiteral("download"),
+                                   DashboardButtonKind::Primary, card);
+    m_export->setAction([this] {
+        // The button is busy while the export runs, not while the picker is open: a second
+        // press then is ignored by the controller.
+        QCoro::connect(m_controller->exportEvent(), this, [] {});
+    });
+    body->addWidget(m_export, 0, Qt::AlignHCenter);
+    body->addStretch(1);
+    return card;
+}
+
+DashboardCard* EventDashboardPage::makeDesignCard() {
+    auto* card =
+        new DashboardCard(QStringLiteral("Design Summary"), QStringLiteral("palette"), this);
+    m_designEdit = new DashboardButton(QStringLiteral("EDIT"), QStringLiteral("edit"),
+                                       DashboardButtonKind::Secondary, card);
+    card->setAction(m_designEdit);
+    QVBoxLayout* body = card->contentLayout();
+    const QStringList labels{QStringLiteral("Shape"), QStringLiteral("Background"),
+                             QStringLiteral("Frame"), QStringLiteral("Logo")};
+    for (int row = 0; row < 2; ++row) {
+        // Two tiles a row once the card is 560 wide: its row is the card less its margins.
+        auto* pair = new ResponsiveRow(
+            560 - 2 * (DashboardCard::glowMargin + DashboardCard::padding), 12, card);
+        for (int i = 0; i < 2; ++i) {
+            auto* tile = new DesignInfoTile(labels.at(row * 2 + i), pair);
+            m_designTiles.append(tile);
+            pair->addWidget(tile, 1);
+        }
+        body->addWidget(pair);
+    }
+    auto* facts = new QGridLayout();
+    facts->setHorizontalSpacing(16);
+    facts->setVerticalSpacing(6);
+    const QStringList names{
+        QStringLiteral("Name Font"),         QStringLiteral("Message Font"),
+        QStringLiteral("Name Color"),        QStringLiteral("Message Color"),
+        QStringLiteral("Name Y Adjustment"), QStringLiteral("Message Y Adjustment")};
+    for (int i = 0; i < names.size(); ++i) {
+        facts->addWidget(text(names.at(i), 13, Theme::textMuted, card), i, 0);
+        auto* value = text(QString(), 13, Theme::textPrimary, card, QFont::DemiBold);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        facts->addWidget(value, i, 1);
+        m_designValues.append(value);
+    }
+    body->addSpacing(6);
+    body->addLayout(facts);
+    body->addStretch(1);
+    return card;
+}
+
+DashboardCard* EventDashboardPage::makeAiCard() {
+    auto* card =
+        new DashboardCard(QStringLiteral("AI Image Setup"), QStringLiteral("auto_awesome"), this);
+    m_aiBadge = new PillBadge(QString(), Theme::color(Theme::live), card);
+    card->setBadge(m_aiBadge);
+    m_aiEdit = new DashboardButton(QStringLiteral("SETUP"), QStringLiteral("edit"),
+                                   DashboardButtonKind::Secondary, card);
+    card->setAction(m_aiEdit);
+    m_aiSummary = text(QString(), 14, Theme::textMuted, card);
+    m_aiSummary->setWordWrap(true);
+    card->contentLayout()->addWidget(m_aiSummary);
+    m_aiChips = new QGridLayout();
+    m_aiChips->setHorizontalSpacing(8);
+    m_aiChips->setVerticalSpacing(8);
+    // Chips keep their own width, left to right.
+    m_aiChips->setColumnStretch(3, 1);
+    card->contentLayout()->addLayout(m_aiChips);
+    card->contentLayout()->addStretch(1);
+    return card;
+}
+
+DashboardCard* EventDashboardPage::makeControlsCard() {
+    m_controls = new DashboardCard(QStringLiteral("Event Controls"), QStringLiteral("event"), this);
+    QVBoxLayout* body = m_controls->contentLayout();
+    m_closedNote = text(QStringLiteral("This event is permanently closed. Existing photos and the "
+                                       "Live Wall remain available for viewing."),
+                        14, Theme::textPrimary, m_controls);
+    m_closedNote->setWordWrap(true);
+    m_closedNote->setObjectName(QStringLiteral("closedNote"));
+    m_closedNote->setStyleSheet(
+        QStringLiteral("#closedNote { background: %1; border: 1px solid %2; border-radius: 12px; "
+                       "padding: 14px; }")
+            .arg(faded(Theme::danger, 40).name(QColor::HexArgb),
+                 faded(Theme::danger, 120).name(QColor::HexArgb)));
+    body->addWidget(m_closedNote);
+    m_controlButtons = new QWidget(m_controls);
+    auto* buttons = new QVBoxLayout(m_controlButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(12);
+    m_hold = new DashboardButton(QStringLiteral("HOLD EVENT"), QStringLiteral("pause"),
+                                 DashboardButtonKind::Warning, m_controlButtons);
+    m_resume = new DashboardButton(QStringLiteral("RESUME EVENT"), QStringLiteral("play_arrow"),
+                                   DashboardButtonKind::Success, m_controlButtons);
+    m_close = new DashboardButton(QStringLiteral("CLOSE EVENT"), QStringLiteral("lock"),
+                                  DashboardButtonKind::Danger, m_controlButtons);
+    m_hold->setAction([this] { askToHold(); });
+    m_resume->setAction([this] { run(m_resume, m_controller->resume()); });
+    m_close->setAction([this] { askToClose(); });
+    buttons->addWidget(m_hold);
+    buttons->addWidget(m_resume);
+    buttons->addWidget(PageChrome::divider(m_controlButtons));
+    buttons->addWidget(m_close);
+    body->addWidget(m_controlButtons);
+    body->addStretch(1);
+    return m_controls;
+}
+
+void EventDashboardPage::run(DashboardButton* button, QCoro::Task<> task) {
+    const QPointer<DashboardButton> guarded(button);
+    button->setBusy(true);
+    QCoro::connect(std::move(task), this, [this, guarded] {
+        if (guarded) {
+            guarded->setBusy(false);
+        }
+        refresh();
+    });
+}
+
+void EventDashboardPage::refresh() {
+    const EventDashboardController& state = *m_controller;
+    const EventModel& event = state.event();
+    m_name->setFullText(event.eventName());
+    m_client->setText(event.clientName());
+    m_date->setText(EventDashboardController::dateText(event));
+    m_badge->setStatus(event.status());
+    m_preview->setEvent(event);
+
+    const Connection connection = state.connection();
+    m_status->setText(EventDashboardController::connectionText(connection));
+    paintDot(m_statusDot, connectionColor(connection));
+    switch (connection) {
+    case Connection::Closed:
+        m_joinCode->showIcon(QStringLiteral("lock"));
+        break;
+    case Connection::OnHold:
+        m_joinCode->showIcon(QStringLiteral("pause"));
+        break;
+    case Connection::NotStarted:
+        m_joinCode->showIcon(QStringLiteral("wifi_off"));
+        break;
+    case Connection::Preparing:
+        m_joinCode->showWaiting();
+        break;
+    case Connection::Ready:
+        if (m_joinCode->code() != *state.joinUrl()) {
+            m_joinCode->showCode(*state.joinUrl());
+        }
+        break;
+    }
+    m_pairing->setVisible(connection == Connection::Ready);
+    m_pairingText->setText(QStringLiteral("PAIRING CODE  ") + state.server().pairingCode);
+    const auto action = [this](bool enabled, auto sequence, DashboardButton* button) {
+        button->setAction(enabled ? std::function<void()>([this, button, sequence] {
+            run(button, (m_controller->*sequence)());
+        })
+                                  : std::function<void()>());
+    };
+    action(state.canStartServer(), &EventDashboardController::startServer, m_start);
+    action(state.canRefreshServer(), &EventDashboardController::refreshServer, m_refresh);
+    action(state.canStopServer(), &EventDashboardController::stopServer, m_stop);
+
+    m_progress->setVisible(state.isExporting());
+    m_progressText->setVisible(state.isExporting());
+    m_progressText->setText(exportProgressText());
+    if (state.exportTotal() > 0) {
+        m_progress->setRange(0, state.exportTotal());
+        m_progress->setValue(state.exportDone());
+    } else {
+        // Moving without a value while the export is being prepared.
+        m_progress->setRange(0, 0);
+    }
+    m_export->setBusy(state.isExporting());
+    m_export->setLabel(state.isExporting() ? QStringLiteral("EXPORTING…")
+                                           : QStringLiteral("EXPORT DATA"));
+
+    refreshDesign();
+    refreshAi();
+    refreshControls();
+}
+
+void EventDashboardPage::refreshDesign() {
+    const EventDesign& design = m_controller->event().design();
+    const bool custom = design.selectedShape() == QStringLiteral("Custom Shape");
+    DesignInfoTile* shape = m_designTiles.at(0);
+    shape->setValue(design.selectedShape());
+    shape->setIcon(QStringLiteral("crop_square"));
+    shape->setImage(custom ? design.customShapePath() : std::nullopt, DesignInfoTile::Fit::Contain);
+    const std::optional<QString> pictures[] = {design.backgroundPath(), design.framePath(),
+                                               design.logoPath()};
+    for (int i = 0; i < 3; ++i) {
+        DesignInfoTile* tile = m_designTiles.at(i + 1);
+        const bool selected = pictures[i] && !pictures[i]->isEmpty();
+        tile->setValue(selected ? QStringLiteral("Selected") : QStringLiteral("Not selected"));
+        tile->setIcon(QStringLiteral("image"));
+        tile->setImage(selected ? pictures[i] : std::nullopt,
+                       i == 0 ? DesignInfoTile::Fit::Fill : DesignInfoTile::Fit::Contain);
+    }
+    const QStringList values{design.nameFontFamily(),
+                             design.messageFontFamily(),
+                             design.nameTextColor(),
+                             design.messageTextColor(),
+                             formatSignedYAdjustment(design.nameYAdjustment()),
+                             formatSignedYAdjustment(design.messageYAdjustment())};
+    for (int i = 0; i < values.size(); ++i) {
+        m_designValues.at(i)->setText(values.at(i));
+    }
+    m_designEdit->setAction(m_controller->canEdit() ? std::function<void()>([this] {
+        run(m_designEdit, m_controller->editDesign());
+    })
+                                                    : std::function<void()>());
+}
+
+void EventDashboardPage::refreshAi() {
+    const EventModel& event = m_controller->event();
+    const bool enabled = event.ai().enabled();
+    m_aiBadge->setText(enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
+    m_aiBadge->setColor(Theme::color(enabled ? Theme::live : Theme::paused));
+    m_aiSummary->setText(m_controller->aiSummary());
+    const QList<EventDashboardController::AiChip> chips = m_controller->aiChips();
+    QStringList shown;
+    for (const EventDashboardController::AiChip& chip : chips) {
+        shown.append((chip.enabled ? QStringLiteral("+") : QStringLiteral("-")) + chip.name);
+    }
+    if (shown != m_shownChips) {
+        m_shownChips = shown;
+        while (QLayoutItem* item = m_aiChips->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (int i = 0; i < chips.size(); ++i) {
+            auto* chip =
+                text(chips.at(i).name, 12, chips.at(i).enabled ? Theme::onAccent : Theme::textFaint,
+                     this, QFont::DemiBold);
+            chip->setStyleSheet(chips.at(i).enabled
+                                    ? pillStyle(Theme::onAccent, Theme::accent)
+                                    : pillStyle(Theme::textFaint, Theme::surfaceHigh));
+            chip->setProperty("chipEnabled", chips.at(i).enabled);
+            m_aiChips->addWidget(chip, i / 3, i % 3, Qt::AlignLeft);
+        }
+    }
+    m_aiEdit->setLabel(event.ai().styles().isEmpty() ? QStringLiteral("SETUP")
+                                                     : QStringLiteral("EDIT"));
+    m_aiEdit->setAction(m_controller->canEdit() ? std::function<void()>([this] {
+        run(m_aiEdit, m_controller->editAi());
+    })
+                                                : std::function<void()>());
+}
+
+void EventDashboardPage::refreshControls() {
+    const EventStatus status = m_controller->event().status();
+    m_closedNote->setVisible(status == EventStatus::Closed);
+    m_controlButtons->setVisible(status != EventStatus::Closed);
+    m_hold->setVisible(status == EventStatus::Running);
+    m_resume->setVisible(status == EventStatus::Paused);
+}
+
+void EventDashboardPage::askToHold() {
+    auto* dialog = new DashboardConfirmDialog(
+        QStringLiteral("Hold Event?"),
+        QStringLiteral("Hold this event and stop mobile connections? You can resume the same "
+                       "event later from the Events list with the same event ID, photos and guest "
+                       "data."),
+        QStringLiteral("HOLD EVENT"), QStringLiteral("pause"), DashboardButtonKind::Warning, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setConfirmAction([this, dialog] {
+        dialog->accept();
+        run(m_hold, m_controller->hold());
+    });
+    dialog->open();
+}
+
+void EventDashboardPage::askToClose() {
+    auto* dialog = new DashboardConfirmDialog(
+        QStringLiteral("Close Event?"),
+        QStringLiteral("Close this event permanently? A closed event cannot be resumed."),
+        QStringLiteral("CLOSE EVENT"), QStringLiteral("lock"), DashboardButtonKind::Danger, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<DashboardConfirmDialog> guarded(dialog);
+    dialog->setConfirmAction([this, guarded] {
+        guarded->confirmButton()->setBusy(true);
+        // The close runs with the question still open; only a close that went through leaves.
+        QCoro::connect(m_controller->closeEvent(), this, [this, guarded](bool closed) {
+            if (!guarded) {
+                return;
+            }
+            guarded->confirmButton()->setBusy(false);
+            if (closed && m_services.showHome) {
+                guarded->accept();
+                m_services.showHome();
+            }
+        });
+    });
+    dialog->open();
+}
+
+DashboardConfirmDialog* EventDashboardPage::openDialog() const {
+    const QList<DashboardConfirmDialog*> dialogs =
+        findChildren<DashboardConfirmDialog*>(QString(), Qt::FindDirectChildrenOnly);
+    for (DashboardConfirmDialog* dialog : dialogs) {
+        if (dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+QString EventDashboardPage::connectionText() const {
+    return m_status->text();
+}
+
+QString EventDashboardPage::pairingText() const {
+    return m_pairing->isVisibleTo(this) ? m_pairingText->text() : QString();
+}
+
+QString EventDashboardPage::exportProgressText() const {
+    if (!m_controller->isExporting()) {
+        return QString();
+    }
+    if (m_controller->exportTotal() == 0) {
+        return QStringLiteral("Preparing export…");
+    }
+    return QStringLiteral("Rendering %1 of %2…")
+        .arg(m_controller->exportDone())
+        .arg(m_controller->exportTotal());
+}
+
+QString EventDashboardPage::aiSummaryText() const {
+    return m_aiSummary->text();
+}
+
+QStringList EventDashboardPage::aiChipTexts() const {
+    QStringList texts;
+    for (int i = 0; i < m_aiChips->count(); ++i) {
+        if (const auto* label = qobject_cast<QLabel*>(m_aiChips->itemAt(i)->widget())) {
+            texts.append(label->text());
+        }
+    }
+    return texts;
+}
+
+int EventDashboardPage::photoCount() const {
+    return m_photos->value();
+}
+
+int EventDashboardPage::deviceCount() const {
+    return m_devices->value();
+}
+
+void EventDashboardPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    m_controller->stats().start();
+}
+
+void EventDashboardPage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_controller->stats().stop();
+}
+
+} // namespace glimmora

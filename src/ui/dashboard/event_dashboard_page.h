@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ui/dashboard/event_dashboard_controller.h"
+
+#include <QList>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+
+namespace glimmora {
+
+class DashboardButton;
+class DashboardCard;
+class DashboardConfirmDialog;
+class DashboardLiveWallPreview;
+class DashboardStatTile;
+class DesignInfoTile;
+class ElidedLabel;
+class EventStatusBadge;
+class JoinCodeSquare;
+class PillBadge;
+class ResponsiveRow;
+class ScreenNotices;
+
+// The screen the operator runs one event from: the header, the statistics, the live wall
+// preview, the connection with its QR code, the export, the design and AI summaries and the
+// event's controls. A thin page over its controller.
+class EventDashboardPage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maxContentWidth = 1380;
+
+    EventDashboardPage(EventModel event, DashboardServices services, QWidget* parent = nullptr);
+    ~EventDashboardPage() override;
+
+    EventDashboardController& controller() { return *m_controller; }
+
+    // Parts, for tests.
+    JoinCodeSquare* joinCode() const { return m_joinCode; }
+    QString connectionText() const;
+    QString pairingText() const;
+    DashboardButton* startButton() const { return m_start; }
+    DashboardButton* refreshButton() const { return m_refresh; }
+    DashboardButton* stopButton() const { return m_stop; }
+    DashboardButton* exportButton() const { return m_export; }
+    DashboardButton* holdButton() const { return m_hold; }
+    DashboardButton* resumeButton() const { return m_resume; }
+    DashboardButton* closeButton() const { return m_close; }
+    DashboardButton* designEditButton() const { return m_designEdit; }
+    DashboardButton* aiEditButton() const { return m_aiEdit; }
+    DashboardLiveWallPreview* preview() const { return m_preview; }
+    ScreenNotices* notices() const { return m_notices; }
+    QString exportProgressText() const;
+    QString aiSummaryText() const;
+    QStringList aiChipTexts() const;
+    int photoCount() const;
+    int deviceCount() const;
+    // The hold or close question on screen, if any.
+    DashboardConfirmDialog* openDialog() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeStats();
+    DashboardCard* makeLiveWallCard();
+    DashboardCard* makeConnectionCard();
+    DashboardCard* makeExportCard();
+    DashboardCard* makeDesignCard();
+    DashboardCard* makeAiCard();
+    DashboardCard* makeControlsCard();
+    void refresh();
+    void refreshDesign();
+    void refreshAi();
+    void refreshControls();
+    void askToHold();
+    void askToClose();
+    // Runs one of the controller's sequences with its button busy.
+    void run(DashboardButton* button, QCoro::Task<> task);
+
+    EventDashboardController* m_controller;
+    DashboardServices m_services;
+    QScrollArea* m_scroll = nullptr;
+    ScreenNotices* m_notices = nullptr;
+
+    ElidedLabel* m_name = nullptr;
+    QLabel* m_client = nullptr;
+    QLabel* m_date = nullptr;
+    EventStatusBadge* m_badge = nullptr;
+    DashboardStatTile* m_photos = nullptr;
+    DashboardStatTile* m_devices = nullptr;
+    DashboardLiveWallPreview* m_preview = nullptr;
+
+    QWidget* m_statusDot = nullptr;
+    QLabel* m_status = nullptr;
+    JoinCodeSquare* m_joinCode = nullptr;
+    QWidget* m_pairing = nullptr;
+    QLabel* m_pairingText = nullptr;
+    DashboardButton* m_start = nullptr;
+    DashboardButton* m_refresh = nullptr;
+    DashboardButton* m_stop = nullptr;
+
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    DashboardButton* m_export = nullptr;
+
+    DashboardButton* m_designEdit = nullptr;
+    QList<DesignInfoTile*> m_designTiles;
+    QList<QLabel*> m_designValues;
+
+    PillBadge* m_aiBadge = nullptr;
+    QLabel* m_aiSummary = nullptr;
+    QGridLayout* m_aiChips = nullptr;
+    QStringList m_shownChips;
+    DashboardButton* m_aiEdit = nullptr;
+
+    DashboardCard* m_controls = nullptr;
+    QLabel* m_closedNote = nullptr;
+    QWidget* m_controlButtons = nullptr;
+    DashboardButton* m_hold = nullptr;
+    DashboardButton* m_resume = nullptr;
+    DashboardButton* m_close = nullptr;
+};
+
+} // namespace glimmora

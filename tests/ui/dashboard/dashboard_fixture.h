@@ -1,0 +1,127 @@
+#pragma once
+
+#include "event/event_files.h"
+#include "event/event_storage.h"
+#include "export/event_export_service.h"
+#include "livewall/live_wall_windows.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
+#include "support/host_process.h"
+#include "support/test_support.h"
+#include "ui/dashboard/dashboard_services.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// What a dashboard runs on in the tests: a real server on a free loopback port, events in a
+// temporary folder, the export service, the program itself for live walls, and a folder picker
+// that answers after a moment.
+class DashboardFixture {
+public:
+    DashboardFixture() {
+        qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
+        m_exports = std::make_shared<glimmora::EventExportService>();
+        m_walls = std::make_unique<glimmora::LiveWallWindows>(QStringLiteral(GLIMMORA_APP_PATH));
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    quint16 port() const { return m_port; }
+    glimmora::ServerThread& server() { return *m_server; }
+    glimmora::LiveWallWindows& walls() { return *m_walls; }
+    int homeShown() const { return m_homeShown; }
+    int folderAsked() const { return m_folderAsked; }
+    void setExportFolder(std::optional<QString> folder) { m_exportFolder = std::move(folder); }
+
+    // A fresh server for each test.
+    void startServerThread() {
+        m_port = glimmora::test::freePort();
+        m_server = std::make_unique<glimmora::ServerThread>(
+            std::make_unique<glimmora::LocalEventServer>(m_port));
+        m_homeShown = 0;
+        m_folderAsked = 0;
+    }
+    void endServerThread() {
+        glimmora::test::wait(
+            m_server->call([](glimmora::LocalEventServer& server) { return server.stop(); }));
+        m_server.reset();
+    }
+
+    glimmora::EventModel newEvent(glimmora::EventStatus status = glimmora::EventStatus::Running,
+                                  QList<glimmora::EventAiStyle> styles = {}) {
+        using namespace glimmora;
+        NewEvent request;
+        request.eventName = QStringLiteral("Gala %1").arg(++m_eventNumber);
+        request.clientName = QStringLiteral("Ada Lovelace");
+        request.eventDate = DateTime::local(QDate(2026, 3, 7), QTime(18, 0));
+        request.saveLocation = m_dir.filePath(QStringLiteral("events"));
+        QDir().mkpath(request.saveLocation);
+        EventModel event = test::wait(EventStorage::createEvent(request));
+        if (!styles.isEmpty()) {
+            event = event.copyWith({.ai = EventAiSettings(true, styles)});
+            test::wait(EventStorage::saveEvent(event));
+        }
+        if (status == EventStatus::Paused) {
+            event = test::wait(EventStorage::pauseEvent(event));
+        } else if (status == EventStatus::Closed) {
+            event = test::wait(EventStorage::closeEvent(event));
+        }
+        return event;
+    }
+
+    glimmora::DashboardServices services() {
+        using namespace glimmora;
+        DashboardServices services;
+        services.server = m_server.get();
+        services.exports = m_exports;
+        services.liveWalls = m_walls.get();
+        services.localAddress = []() -> QCoro::Task<QString> { co_return "127.0.0.1"; };
+        services.chooseExportFolder = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++m_folderAsked;
+            // The picker stays open for a moment, as the operator looks for a folder.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+            // A copy: QCoro's co_return moves from a named value it is given.
+            co_return std::optional<QString>(m_exportFolder);
+        };
+        services.showHome = [this] { ++m_homeShown; };
+        return services;
+    }
+
+    // What a phone does with the link: ask the server to join, over loopback.
+    static int joinStatus(const QString& joinUrl) {
+        QNetworkAccessManager network;
+        network.setProxy(QNetworkProxy::NoProxy);
+        QUrl url(joinUrl);
+        url.setHost(QStringLiteral("127.0.0.1"));
+        QNetworkReply* reply = network.get(QNetworkRequest(url));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        finished.wait(10000);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    }
+
+    static QString queryValue(const std::optional<QString>& url, const QString& key) {
+        return url ? QUrlQuery(QUrl(*url)).queryItemValue(key) : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    std::unique_ptr<glimmora::ServerThread> m_server;
+    std::shared_ptr<glimmora::EventExportService> m_exports;
+    std::unique_ptr<glimmora::LiveWallWindows> m_walls;
+    int m_homeShown = 0;
+    int m_folderAsked = 0;
+    std::optional<QString> m_exportFolder;
+    int m_eventNumber = 0;
+};

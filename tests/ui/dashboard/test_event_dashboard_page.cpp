@@ -1,0 +1,279 @@
+#include "dashboard_fixture.h"
+#include "design/design_fonts.h"
+#include "support/design_fixtures.h"
+#include "support/qr_reading.h"
+#include "support/screenshots.h"
+#include "ui/dashboard/dashboard_confirm_dialog.h"
+#include "ui/dashboard/dashboard_live_wall_preview.h"
+#include "ui/dashboard/event_dashboard_page.h"
+#include "ui/dashboard/join_code_square.h"
+#include "ui/kit/dashboard_button.h"
+#include "ui/kit/live_wall.h"
+#include "ui/kit/screen_notices.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QScrollArea>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+namespace {
+
+using Connection = EventDashboardController::Connection;
+
+void addGuests(const QString& eventFolder, int count, QSize size = QSize(640, 480)) {
+    for (int i = 0; i < count; ++i) {
+        GuestFixture guest;
+        guest.id = QString::number(100 + i);
+        guest.name = QStringLiteral("Guest %1").arg(i + 1);
+        guest.message = QStringLiteral("What a night!");
+        guest.uploadedAt =
+            QStringLiteral("2026-03-07T18:%1:00.000Z").arg(i % 60, 2, 10, QChar('0'));
+        guest.photo = encode(scenePhoto(size.width(), size.height()), "jpg");
+        addGuest(eventFolder, guest);
+    }
+}
+
+} // namespace
+
+class TestEventDashboardPage : public QObject {
+    Q_OBJECT
+
+private:
+    DashboardFixture m_fixture;
+
+    std::unique_ptr<EventDashboardPage> shown(const EventModel& event, int width = 1400,
+                                              DashboardServices services = {}) {
+        if (!services.server) {
+            services = m_fixture.services();
+        }
+        auto page = std::make_unique<EventDashboardPage>(event, services);
+        page->resize(width, 1000);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            return nullptr;
+        }
+        return page;
+    }
+
+    static void click(DashboardButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+private slots:
+    void initTestCase() {
+        DesignFonts::registerBundled();
+        Theme::apply(*qApp);
+    }
+    void init() { m_fixture.startServerThread(); }
+    void cleanup() { m_fixture.endServerThread(); }
+
+    // The code on screen is what a phone's camera reads, and the phone can join with it.
+    void theQrCodeCarriesTheJoinLink() {
+        const auto page = shown(m_fixture.newEvent());
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        const QString link = *page->controller().joinUrl();
+        QCOMPARE(page->connectionText(), QStringLiteral("READY FOR CONNECTION"));
+        QCOMPARE(page->pairingText(),
+                 QStringLiteral("PAIRING CODE  ") + page->controller().server().pairingCode);
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(page->joinCode());
+        const std::optional<QByteArray> read = readQrCode(page->grab().toImage());
+        QVERIFY(read);
+        QCOMPARE(*read, link.toUtf8());
+        QCOMPARE(DashboardFixture::joinStatus(QString::fromUtf8(*read)), 200);
+    }
+
+    void stopShowsTheWaitingSquareAndStartANewCode() {
+        const auto page = shown(m_fixture.newEvent());
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        const QString first = page->joinCode()->code();
+        QVERIFY(!page->startButton()->isEnabled());
+        click(page->stopButton());
+        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), QStringLiteral("PREPARING CONNECTION"),
+                                  10000);
+        QVERIFY(page->joinCode()->isWaiting());
+        QVERIFY(page->startButton()->isEnabled());
+        QVERIFY(!page->stopButton()->isEnabled());
+        click(page->startButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->joinCode()->code().isEmpty(), 10000);
+        QVERIFY(page->joinCode()->code() != first);
+    }
+
+    void eachStatusHasItsCard_data() {
+        QTest::addColumn<EventStatus>("status");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("paused") << EventStatus::Paused << "EVENT ON HOLD"
+                                << "pause";
+        QTest::newRow("closed") << EventStatus::Closed << "EVENT CLOSED"
+                                << "lock";
+    }
+    void eachStatusHasItsCard() {
+        QFETCH(EventStatus, status);
+        QFETCH(QString, connection);
+        QFETCH(QString, icon);
+        const auto page = shown(m_fixture.newEvent(status));
+        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), connection, 5000);
+        QCOMPARE(page->joinCode()->iconName(), icon);
+        QVERIFY(!page->startButton()->isEnabled());
+        QVERIFY(!page->refreshButton()->isEnabled());
+        QVERIFY(!page->stopButton()->isEnabled());
+        QCOMPARE(page->resumeButton()->isVisibleTo(page.get()), status == EventStatus::Paused);
+        QVERIFY(!page->holdButton()->isVisibleTo(page.get()));
+        QCOMPARE(page->designEditButton()->isEnabled(), status != EventStatus::Closed);
+        QCOMPARE(page->closeButton()->isVisibleTo(page.get()), status != EventStatus::Closed);
+        // The export and the wall stay available.
+        QVERIFY(page->exportButton()->isEnabled());
+    }
+
+    void aTakenPortIsShownAndStartStaysEnabled() {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, m_fixture.port()));
+        const auto page = shown(m_fixture.newEvent());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->notices()->messages().isEmpty(), 10000);
+        QVERIFY(page->notices()->messages().first().startsWith(QStringLiteral("Server error: ")));
+        QCOMPARE(page->connectionText(), QStringLiteral("SERVER NOT STARTED"));
+        QCOMPARE(page->joinCode()->iconName(), QStringLiteral("wifi_off"));
+        QVERIFY(page->startButton()->isEnabled());
+        squatter.close();
+        click(page->startButton());
+        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), QStringLiteral("READY FOR CONNECTION"),
+                                  10000);
+    }
+
+    void twoQuickPressesExportOnce() {
+        const EventModel event = m_fixture.newEvent();
+        addGuests(event.eventFolderPath(), 3);
+        const auto page = shown(event);
+        const QString exports = m_fixture.path(QStringLiteral("page-exports"));
+        QDir().mkpath(exports);
+        m_fixture.setExportFolder(exports);
+        click(page->exportButton());
+        click(page->exportButton());
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().isExporting(), 10000);
+        QCOMPARE(page->exportButton()->label(), QStringLiteral("EXPORTING…"));
+        QVERIFY(page->exportButton()->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller().isExporting(), 30000);
+        QCOMPARE(m_fixture.folderAsked(), 1);
+        QCOMPARE(page->exportButton()->label(), QStringLiteral("EXPORT DATA"));
+        QVERIFY(page->notices()->messages().isEmpty());
+    }
+
+    void holdAsksFirst() {
+        const auto page = shown(m_fixture.newEvent());
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        click(page->holdButton());
+        DashboardConfirmDialog* dialog = page->openDialog();
+        QVERIFY(dialog);
+        click(dialog->cancelButton());
+        QTRY_VERIFY(!page->openDialog());
+        QCOMPARE(m_fixture.homeShown(), 0);
+        click(page->holdButton());
+        QVERIFY(page->openDialog());
+        click(page->openDialog()->confirmButton());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.homeShown(), 1, 10000);
+    }
+
+    // A close that fails leaves the question open, with the reason below it.
+    void aFailedCloseKeepsTheDialog() {
+        const EventModel event = m_fixture.newEvent();
+        const auto page = shown(event);
+        const QString away = event.eventFolderPath() + QStringLiteral(".away");
+        QVERIFY(QDir().rename(event.eventFolderPath(), away));
+        click(page->closeButton());
+        QPointer<DashboardConfirmDialog> dialog = page->openDialog();
+        QVERIFY(dialog);
+        click(dialog->confirmButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!page->notices()->messages().isEmpty(), 10000);
+        QVERIFY(page->notices()->messages().first().startsWith("Failed to close event: "));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(m_fixture.homeShown(), 0);
+        QVERIFY(QDir().rename(away, event.eventFolderPath()));
+        click(dialog->confirmButton());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.homeShown(), 1, 10000);
+    }
+
+    void eightStylesGiveSixChips() {
+        QList<EventAiStyle> styles;
+        for (int i = 0; i < 8; ++i) {
+            styles.append(EventAiStyle(EventAiStyle::Fields{
+                .id = QString::number(i), .name = QStringLiteral("Style %1").arg(i + 1)}));
+        }
+        const auto page = shown(m_fixture.newEvent(EventStatus::Running, styles));
+        QCOMPARE(page->aiChipTexts().size(), 6);
+        QCOMPARE(page->aiSummaryText(), QStringLiteral("8 of 8 styles enabled for this event."));
+        QCOMPARE(page->aiEditButton()->label(), QStringLiteral("EDIT"));
+    }
+
+    void statisticsCountPhotos() {
+        const EventModel event = m_fixture.newEvent();
+        addGuests(event.eventFolderPath(), 4);
+        const auto page = shown(event);
+        QTRY_COMPARE_WITH_TIMEOUT(page->photoCount(), 4, 10000);
+        addGuests(event.eventFolderPath(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(page->photoCount(), 6, 10000);
+        QCOMPARE(page->deviceCount(), 0);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<EventStatus>("status");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("exporting");
+        for (const int width : {1400, 900}) {
+            const QString suffix = QStringLiteral("_%1").arg(width);
+            QTest::newRow(qPrintable("running" + suffix)) << EventStatus::Running << width << false;
+            QTest::newRow(qPrintable("paused" + suffix)) << EventStatus::Paused << width << false;
+            QTest::newRow(qPrintable("closed" + suffix)) << EventStatus::Closed << width << false;
+            QTest::newRow(qPrintable("exporting" + suffix))
+                << EventStatus::Running << width << true;
+        }
+    }
+    void screenshots() {
+        QFETCH(EventStatus, status);
+        QFETCH(int, width);
+        QFETCH(bool, exporting);
+        QList<EventAiStyle> styles;
+        for (const char* name : {"Watercolour", "Comic", "Neon", "Oil Paint"}) {
+            styles.append(
+                EventAiStyle(EventAiStyle::Fields{.id = QString::fromLatin1(name),
+                                                  .name = QString::fromLatin1(name),
+                                                  .enabled = QByteArray(name) != "Neon"}));
+        }
+        const EventModel event = m_fixture.newEvent(status, styles);
+        addGuests(event.eventFolderPath(), exporting ? 40 : 9, QSize(1600, 1200));
+        const auto page = shown(event, width);
+        if (status == EventStatus::Running) {
+            QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(page->photoCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page->preview()->wall()->scene().pendingCards() == 0 &&
+                                     !page->preview()->wall()->scene().paintedPaths().isEmpty(),
+                                 20000);
+        QTest::qWait(900);
+        if (exporting) {
+            const QString exports = m_fixture.path(QStringLiteral("shot-exports"));
+            QDir().mkpath(exports);
+            m_fixture.setExportFolder(exports);
+            click(page->exportButton());
+            QTRY_VERIFY_WITH_TIMEOUT(page->controller().exportDone() > 0, 20000);
+        }
+        const QString name = QStringLiteral("dashboard_%1.png").arg(QTest::currentDataTag());
+        // The whole page, not just the part the scroll area shows.
+        QWidget* content = page->findChild<QScrollArea*>()->widget();
+        const QImage top = page->grab().toImage();
+        QVERIFY(top.save(QDir(screenshotFolder()).filePath(name)));
+        QVERIFY(content->grab().toImage().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("dashboard_full_") + name.mid(10))));
+        if (exporting) {
+            QTRY_VERIFY_WITH_TIMEOUT(!page->controller().isExporting(), 60000);
+        }
+    }
+};
+
+QTEST_MAIN(TestEventDashboardPage)
+#include "test_event_dashboard_page.moc"
