@@ -7,6 +7,7 @@
 //   bench_dashboard [--photos 10000] [--guests 100] [--seconds 20]
 #include "base/app_paths.h"
 #include "base/json_values.h"
+#include "bench_pictures.h"
 #include "bench_support.h"
 #include "design/design_fonts.h"
 #include "event/event_storage.h"
@@ -40,34 +41,6 @@ using namespace glimmora;
 using namespace glimmora::bench;
 
 namespace {
-
-QByteArray jpeg(QSize size, quint32 seed, int quality) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    QPainter painter(&image);
-    QLinearGradient sky(0, 0, 0, size.height());
-    sky.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 150, 220));
-    sky.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 120, 90));
-    painter.fillRect(image.rect(), sky);
-    painter.end();
-    // Grain, so a 12-megapixel JPEG is megabytes, as a phone's is.
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int grain = int(random.bounded(25)) - 12;
-            row[x] = qRgb(std::clamp(qRed(row[x]) + grain, 0, 255),
-                          std::clamp(qGreen(row[x]) + grain, 0, 255),
-                          std::clamp(qBlue(row[x]) + grain, 0, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes, const QDateTime& modified) {
     QFile file(path);
@@ -143,8 +116,8 @@ int run(int argc, char* argv[]) {
 
     std::printf("Preparing %d photos, the newest %d with guest records...\n", photoCount,
                 guestCount);
-    const QByteArray small = jpeg(QSize(320, 240), 1, 80);
-    const QByteArray large = jpeg(QSize(4000, 3000), 2, 90);
+    const QByteArray small = phoneLikeJpeg(QSize(320, 240), 1, 80);
+    const QByteArray large = phoneLikeJpeg(QSize(4000, 3000), 2, 90);
     const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
     for (int i = 0; i < photoCount; ++i) {
         const QString stem = QStringLiteral("photo_%1").arg(i, 5, 10, QChar(u'0'));
@@ -252,13 +225,5 @@ int run(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    try {
-        return run(argc, argv);
-    } catch (const BenchFailure& failure) {
-        std::fprintf(stderr, "bench_dashboard: %s\n", qPrintable(failure.message));
-        return 1;
-    }
+    return glimmora::bench::runOffscreen("bench_dashboard", run, argc, argv);
 }

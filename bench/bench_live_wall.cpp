@@ -7,6 +7,7 @@
 //   bench_live_wall [--photos 5000] [--large 35] [--uploads 20] [--idle-seconds 10]
 #include "base/app_paths.h"
 #include "base/json_values.h"
+#include "bench_pictures.h"
 #include "bench_support.h"
 #include "livewall/live_wall_window_argument.h"
 
@@ -69,51 +70,6 @@ private:
     QFile m_file;
     QByteArray m_pending;
 };
-
-QByteArray jpeg(const QImage& image, int quality) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpg");
-    writer.setQuality(quality);
-    if (!writer.write(image)) {
-        fail(QStringLiteral("could not encode a JPEG"));
-    }
-    return bytes;
-}
-
-// A picture with a phone photo's detail, so its JPEG decodes like one.
-QImage busyPicture(QSize size, quint32 seed) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, size.height());
-    sky.setColorAt(0, QColor::fromHsv(int(random.bounded(360)), 150, 220));
-    sky.setColorAt(1, QColor::fromHsv(int(random.bounded(360)), 120, 90));
-    painter.fillRect(image.rect(), sky);
-    painter.setPen(Qt::NoPen);
-    const int shapes = size.width() * size.height() / 20000;
-    for (int i = 0; i < shapes; ++i) {
-        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 140, 200, 160));
-        const double r = random.bounded(size.width() / 40.0) + 2;
-        painter.drawEllipse(
-            QPointF(random.bounded(double(size.width())), random.bounded(double(size.height()))), r,
-            r);
-    }
-    painter.end();
-    // Sensor grain: what makes a phone JPEG megabytes rather than kilobytes.
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const int grain = int(random.bounded(25)) - 12;
-            row[x] = qRgb(std::clamp(qRed(row[x]) + grain, 0, 255),
-                          std::clamp(qGreen(row[x]) + grain, 0, 255),
-                          std::clamp(qBlue(row[x]) + grain, 0, 255));
-        }
-    }
-    return image;
-}
 
 QByteArray record(const QString& name, const QString& message) {
     Json json = Json::object();
@@ -179,9 +135,9 @@ int run(int argc, char* argv[]) {
     std::printf("Preparing %d photos (%d at 4000 x 3000)...\n", photoCount, largeCount);
     std::vector<QByteArray> small;
     for (quint32 i = 0; i < 8; ++i) {
-        small.push_back(jpeg(busyPicture(QSize(640, 480), i), 85));
+        small.push_back(phoneLikeJpeg(QSize(640, 480), i, 85));
     }
-    const QByteArray large = jpeg(busyPicture(QSize(4000, 3000), 99), 90);
+    const QByteArray large = phoneLikeJpeg(QSize(4000, 3000), 99, 90);
     std::printf("  12 MP JPEG: %.1f MiB\n", large.size() / 1048576.0);
     const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
     for (int i = 0; i < photoCount; ++i) {
@@ -325,13 +281,5 @@ int run(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    try {
-        return run(argc, argv);
-    } catch (const BenchFailure& failure) {
-        std::fprintf(stderr, "bench_live_wall: %s\n", qPrintable(failure.message));
-        return 1;
-    }
+    return glimmora::bench::runOffscreen("bench_live_wall", run, argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -93,6 +94,20 @@ inline std::optional<double> processMemoryMiB(const QString& pid, const char* fi
     Q_UNUSED(field);
 #endif
     return std::nullopt;
+}
+
+// Runs a benchmark's body on the offscreen platform unless another is set, printing a failure
+// under the benchmark's name.
+inline int runOffscreen(const char* name, int (*run)(int, char**), int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    try {
+        return run(argc, argv);
+    } catch (const BenchFailure& failure) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(failure.message));
+        return 1;
+    }
 }
 
 } // namespace glimmora::bench
