@@ -3,8 +3,10 @@
 #include "base/app_error.h"
 #include "base/signal_wait.h"
 #include "ui/dashboard/event_dashboard_page.h"
+#include "ui/events/events_page.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
+#include "ui/kit/file_dialogs.h"
 #include "ui/kit/theme.h"
 #include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/screen_stack.h"
@@ -12,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QFileDialog>
 #include <QPointer>
 #include <QSettings>
 
@@ -29,6 +30,9 @@ NativeMethodChannel& lifecycleChannel() {
 QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellServices services,
                                  QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services)), m_lifecycle(m_services.stopServer) {
+    if (!m_services.dialogs) {
+        m_services.dialogs = std::make_shared<NativeFileDialogs>();
+    }
     setWindowTitle(QStringLiteral("GLIMMORA"));
     setMinimumSize(640, 560);
     resize(1180, 800);
@@ -54,8 +58,12 @@ QWidget* QuorvelEventApp::makeHomePage() {
                         QStringLiteral("Event creation arrives in a coming update."));
     });
     connect(home, &OperatorHomePage::loadEventRequested, this, [this] {
-        pushPlaceholder(QStringLiteral("Load Event"),
-                        QStringLiteral("The event list arrives in a coming update."));
+        auto* events = new EventsPage(m_services.dialogs);
+        connect(events, &EventsPage::backRequested, m_screens, &ScreenStack::pop);
+        // The dashboard replaces every screen: there is no way back to the list from it.
+        connect(events, &EventsPage::eventOpened, this,
+                [this](const EventModel& event) { m_screens->replaceAll(makeDashboard(event)); });
+        m_screens->push(events);
     });
     connect(home, &OperatorHomePage::aiGatewaySettingsRequested, this,
             &QuorvelEventApp::openAiGatewaySettings);
@@ -99,18 +107,7 @@ QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openSetupPlaceholder(QSt
 }
 
 QCoro::Task<std::optional<QString>> QuorvelEventApp::chooseExportFolder() {
-    // Not the static picker: its nested event loop would hold every other sequence still.
-    const QPointer<QFileDialog> dialog =
-        new QFileDialog(this, QStringLiteral("Choose Export Destination"));
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await waitForSignal(dialog.data(), &QDialog::finished);
-    if (!dialog || dialog->result() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
-    }
-    co_return dialog->selectedFiles().first();
+    return m_services.dialogs->chooseFolder(this, QStringLiteral("Choose Export Destination"));
 }
 
 void QuorvelEventApp::pushPlaceholder(const QString& title, const QString& message) {

@@ -10,6 +10,7 @@
 namespace glimmora {
 
 class EventExportService;
+class FileDialogs;
 class LiveWallWindows;
 class ServerThread;
 
@@ -27,6 +28,8 @@ struct ShellServices {
     // Outlive every screen: an export or a live wall goes on while screens come and go.
     std::shared_ptr<EventExportService> exports;
     LiveWallWindows* liveWalls = nullptr;
+    // The folder and file pickers; the desktop's own when none are given.
+    std::shared_ptr<FileDialogs> dialogs;
 };
 
 } // namespace glimmora

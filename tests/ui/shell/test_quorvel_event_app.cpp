@@ -4,6 +4,7 @@
 #include "support/server_test_client.h"
 #include "support/test_support.h"
 #include "ui/dashboard/event_dashboard_page.h"
+#include "ui/events/events_page.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
@@ -82,8 +83,7 @@ private slots:
         emit create->backRequested();
         QCOMPARE(app.screens()->top(), home);
         QTest::mouseClick(home->loadEventCard(), Qt::LeftButton);
-        QCOMPARE(qobject_cast<PlaceholderPage*>(app.screens()->top())->title(),
-                 QStringLiteral("Load Event"));
+        QVERIFY(qobject_cast<EventsPage*>(app.screens()->top()));
     }
 
     void closingStopsTheServerFirst() {

@@ -8,7 +8,8 @@ class QBoxLayout;
 namespace glimmora {
 
 // Lays its widgets side by side, in proportion to their stretch, when it is at least
-// `threshold` wide, and one above the other in the same order when narrower.
+// `threshold` wide, and one above the other in the same order when narrower. With a threshold of
+// 0 the screen decides, through setSideBySide (when the rule is about the screen's width).
 class ResponsiveRow : public QWidget {
     Q_OBJECT
 
@@ -17,6 +18,7 @@ public:
 
     void addWidget(QWidget* widget, int stretch = 1);
     bool isSideBySide() const { return m_sideBySide; }
+    void setSideBySide(bool sideBySide) { arrange(sideBySide); }
 
 signals:
     void arrangementChanged(bool sideBySide);

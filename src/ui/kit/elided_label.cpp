@@ -1,4 +1,4 @@
-#include "ui/dashboard/elided_label.h"
+#include "ui/kit/elided_label.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "ui/dashboard/responsive_row.h"
+#include "ui/kit/responsive_row.h"
 
 #include <QBoxLayout>
 #include <QResizeEvent>
@@ -19,7 +19,9 @@ void ResponsiveRow::addWidget(QWidget* widget, int stretch) {
 
 void ResponsiveRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    arrange(event->size().width() >= m_threshold);
+    if (m_threshold > 0) {
+        arrange(event->size().width() >= m_threshold);
+    }
 }
 
 void ResponsiveRow::arrange(bool sideBySide) {

@@ -1,0 +1,127 @@
+#include "ui/create_event/create_event_controller.h"
+
+#include "base/app_error.h"
+#include "base/background.h"
+#include "event/event_storage.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+namespace glimmora {
+
+CreateEventController::CreateEventController(ChooseFolder chooseFolder, QObject* parent)
+    : QObject(parent), m_chooseFolder(std::move(chooseFolder)) {}
+
+void CreateEventController::setEventName(const QString& name) {
+    m_eventName = name;
+    emit changed();
+}
+
+void CreateEventController::setClientName(const QString& name) {
+    m_clientName = name;
+    emit changed();
+}
+
+void CreateEventController::setEventDate(QDate day) {
+    if (!day.isValid() || day < firstDate || day > lastDate) {
+        return;
+    }
+    m_eventDate = DateTime::local(day, QTime(0, 0));
+    emit changed();
+}
+
+void CreateEventController::setCollectPhoneNumber(bool collect) {
+    m_collectPhoneNumber = collect;
+    emit changed();
+}
+
+QString CreateEventController::missingText(Field field) const {
+    switch (field) {
+    case Field::EventName:
+        return m_eventName.trimmed().isEmpty() ? QStringLiteral("Please enter an event name")
+                                               : QString();
+    case Field::ClientName:
+        return m_clientName.trimmed().isEmpty() ? QStringLiteral("Please enter a client name")
+                                                : QString();
+    case Field::EventDate:
+        return m_eventDate ? QString() : QStringLiteral("Please select an event date");
+    case Field::SaveLocation:
+        return m_saveLocation ? QString() : QStringLiteral("Please choose a save location");
+    }
+    return QString();
+}
+
+QString CreateEventController::errorFor(Field field) const {
+    return m_attempted ? missingText(field) : QString();
+}
+
+QString CreateEventController::dateText() const {
+    if (!m_eventDate) {
+        return QString();
+    }
+    const QDate day = m_eventDate->wallClock().date();
+    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
+QDate CreateEventController::pickerStartDate(QDate today) const {
+    const QDate start = m_eventDate ? m_eventDate->wallClock().date() : today;
+    return std::clamp(start, firstDate, lastDate);
+}
+
+QCoro::Task<> CreateEventController::restoreLastSaveLocation() {
+    const QPointer<CreateEventController> self(this);
+    try {
+        const std::optional<QString> location = co_await EventStorage::loadLastEventLocation();
+        if (!self || !location) {
+            co_return;
+        }
+        auto exists = [path = *location] { return QFileInfo(path).isDir(); };
+        const bool found = co_await runOnDisk(std::move(exists));
+        // A location the operator chose meanwhile stays.
+        if (self && found && !m_saveLocation) {
+            m_saveLocation = location;
+            emit changed();
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Unable to restore last save location:" << errorText(e);
+    }
+}
+
+QCoro::Task<> CreateEventController::selectSaveLocation() {
+    const QPointer<CreateEventController> self(this);
+    std::optional<QString> chosen;
+    if (m_chooseFolder) {
+        chosen = co_await m_chooseFolder(QStringLiteral("Choose Event Save Location"));
+    }
+    if (!self || !chosen || chosen->isEmpty()) {
+        co_return;
+    }
+    m_saveLocation = chosen;
+    emit changed();
+    try {
+        co_await EventStorage::saveLastEventLocation(*chosen);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Unable to remember event save location:" << errorText(e);
+    }
+}
+
+std::optional<NewEventDetails> CreateEventController::createEvent() {
+    const bool complete =
+        missingText(Field::EventName).isEmpty() && missingText(Field::ClientName).isEmpty() &&
+        missingText(Field::EventDate).isEmpty() && missingText(Field::SaveLocation).isEmpty();
+    if (!complete) {
+        if (!m_attempted) {
+            m_attempted = true;
+            emit changed();
+        }
+        return std::nullopt;
+    }
+    return NewEventDetails{m_eventName.trimmed(), m_clientName.trimmed(), *m_eventDate,
+                           m_collectPhoneNumber, *m_saveLocation};
+}
+
+} // namespace glimmora
