@@ -15,6 +15,18 @@ ResponsiveRow::ResponsiveRow(int threshold, int spacing, QWidget* parent)
 void ResponsiveRow::addWidget(QWidget* widget, int stretch) {
     m_items.append({widget, stretch});
     m_layout->addWidget(widget, m_sideBySide ? stretch : 0);
+    m_layout->setAlignment(widget, sideAlignment());
+}
+
+void ResponsiveRow::setTopAligned(bool topAligned) {
+    m_topAligned = topAligned;
+    for (const auto& item : m_items) {
+        m_layout->setAlignment(item.first, sideAlignment());
+    }
+}
+
+Qt::Alignment ResponsiveRow::sideAlignment() const {
+    return m_sideBySide && m_topAligned ? Qt::AlignTop : Qt::Alignment();
 }
 
 void ResponsiveRow::resizeEvent(QResizeEvent* event) {
@@ -32,6 +44,7 @@ void ResponsiveRow::arrange(bool sideBySide) {
     m_layout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     for (const auto& [widget, stretch] : m_items) {
         m_layout->setStretchFactor(widget, sideBySide ? stretch : 0);
+        m_layout->setAlignment(widget, sideAlignment());
     }
     emit arrangementChanged(sideBySide);
 }

@@ -19,6 +19,9 @@ public:
     void addWidget(QWidget* widget, int stretch = 1);
     bool isSideBySide() const { return m_sideBySide; }
     void setSideBySide(bool sideBySide) { arrange(sideBySide); }
+    // Side by side, a shorter widget keeps to the top (fields whose neighbour shows an error)
+    // instead of being stretched to the row's height (cards).
+    void setTopAligned(bool topAligned);
 
 signals:
     void arrangementChanged(bool sideBySide);
@@ -28,11 +31,13 @@ protected:
 
 private:
     void arrange(bool sideBySide);
+    Qt::Alignment sideAlignment() const;
 
     int m_threshold;
     QBoxLayout* m_layout;
     QList<QPair<QWidget*, int>> m_items;
     bool m_sideBySide = false;
+    bool m_topAligned = false;
 };
 
 } // namespace glimmora

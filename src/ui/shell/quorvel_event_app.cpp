@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/signal_wait.h"
+#include "ui/create_event/create_event_page.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/events/events_page.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
@@ -54,8 +55,14 @@ QuorvelEventApp::~QuorvelEventApp() {
 QWidget* QuorvelEventApp::makeHomePage() {
     auto* home = new OperatorHomePage();
     connect(home, &OperatorHomePage::createEventRequested, this, [this] {
-        pushPlaceholder(QStringLiteral("Create Event"),
-                        QStringLiteral("Event creation arrives in a coming update."));
+        auto* create = new CreateEventPage(m_services.dialogs);
+        connect(create, &CreateEventPage::backRequested, m_screens, &ScreenStack::pop);
+        // Going back from the design setup returns to the details as they were.
+        connect(create, &CreateEventPage::designSetupRequested, this, [this] {
+            pushPlaceholder(QStringLiteral("Design Setup"),
+                            QStringLiteral("The design setup arrives in a coming update."));
+        });
+        m_screens->push(create);
     });
     connect(home, &OperatorHomePage::loadEventRequested, this, [this] {
         auto* events = new EventsPage(m_services.dialogs);

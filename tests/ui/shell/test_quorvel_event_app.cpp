@@ -3,6 +3,7 @@
 #include "support/host_process.h"
 #include "support/server_test_client.h"
 #include "support/test_support.h"
+#include "ui/create_event/create_event_page.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/events/events_page.h"
 #include "ui/home/operator_home_page.h"
@@ -77,9 +78,8 @@ private slots:
         QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
         auto* home = qobject_cast<OperatorHomePage*>(app.screens()->top());
         QTest::mouseClick(home->createEventCard(), Qt::LeftButton);
-        auto* create = qobject_cast<PlaceholderPage*>(app.screens()->top());
+        auto* create = qobject_cast<CreateEventPage*>(app.screens()->top());
         QVERIFY(create);
-        QCOMPARE(create->title(), QStringLiteral("Create Event"));
         emit create->backRequested();
         QCOMPARE(app.screens()->top(), home);
         QTest::mouseClick(home->loadEventCard(), Qt::LeftButton);
