@@ -42,15 +42,8 @@ CreateEventPage::CreateEventPage(std::shared_ptr<FileDialogs> dialogs, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QHBoxLayout* barRow = nullptr;
-    column->addWidget(PageChrome::topBar(this, &barRow));
-    m_back = new BackButton(this);
+    m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Create Event"));
     connect(m_back, &BackButton::clicked, this, &CreateEventPage::backRequested);
-    barRow->addWidget(m_back);
-    barRow->addWidget(PageChrome::label(QStringLiteral("Create Event"),
-                                        Theme::font(18, QFont::Bold), Theme::textPrimary, this));
-    barRow->addStretch(1);
-    column->addWidget(PageChrome::divider(this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

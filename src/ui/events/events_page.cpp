@@ -32,15 +32,8 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QHBoxLayout* barRow = nullptr;
-    column->addWidget(PageChrome::topBar(this, &barRow));
-    m_back = new BackButton(this);
+    m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Load Event"));
     connect(m_back, &BackButton::clicked, this, &EventsPage::backRequested);
-    barRow->addWidget(m_back);
-    barRow->addWidget(PageChrome::label(QStringLiteral("Load Event"), Theme::font(18, QFont::Bold),
-                                        Theme::textPrimary, this));
-    barRow->addStretch(1);
-    column->addWidget(PageChrome::divider(this));
 
     auto* centring = new QHBoxLayout();
     centring->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "ui/kit/page_chrome.h"
 
+#include "ui/kit/back_button.h"
 #include "ui/kit/theme.h"
 
 #include <QBoxLayout>
@@ -37,6 +38,22 @@ void PageChrome::setTextColor(QWidget* widget, QRgb color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, Theme::color(color));
     widget->setPalette(palette);
+}
+
+BackButton* PageChrome::titledBarWithBack(QWidget* page, QVBoxLayout* column,
+                                          const QString& title) {
+    QHBoxLayout* row = nullptr;
+    QWidget* bar = topBar(page, &row);
+    // The back control's round hover sits just inside the edge.
+    row->setContentsMargins(16, 0, 40, 0);
+    row->setSpacing(8);
+    auto* back = new BackButton(bar);
+    row->addWidget(back);
+    row->addWidget(label(title, Theme::font(18, QFont::DemiBold), Theme::textPrimary, bar));
+    row->addStretch(1);
+    column->addWidget(bar);
+    column->addWidget(divider(page));
+    return back;
 }
 
 } // namespace glimmora

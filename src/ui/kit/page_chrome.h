@@ -5,10 +5,13 @@
 #include <QString>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QWidget;
 
 namespace glimmora {
+
+class BackButton;
 
 // The parts every operator page is built from: the top bar with its row, the divider under it,
 // and labels in the theme's text colours.
@@ -18,6 +21,9 @@ public:
 
     // A bar named "topBar" of the fixed height, with the row its content goes into.
     static QWidget* topBar(QWidget* parent, QHBoxLayout** row);
+    // A top bar with the shared back control and the screen's title, the divider under it, at
+    // the top of `column`. Gives the back control.
+    static BackButton* titledBarWithBack(QWidget* page, QVBoxLayout* column, const QString& title);
     // The one-pixel line in the theme's divider colour.
     static QWidget* divider(QWidget* parent);
     // A label in `font` and one of the theme's colours.

@@ -1,4 +1,5 @@
 #include "event/event_files.h"
+#include "support/fake_file_dialogs.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "ui/create_event/create_event_page.h"
@@ -7,7 +8,6 @@
 #include "ui/create_event/create_text_field.h"
 #include "ui/create_event/event_date_dialog.h"
 #include "ui/kit/dashboard_button.h"
-#include "ui/kit/file_dialogs.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toggle_switch.h"
 
@@ -22,28 +22,12 @@
 using namespace glimmora;
 using namespace glimmora::test;
 
-namespace {
-
-class FakeDialogs : public FileDialogs {
-public:
-    std::optional<QString> answer;
-
-    QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString) override {
-        co_return std::optional<QString>(answer);
-    }
-    QCoro::Task<std::optional<QString>> chooseFile(QWidget*, QString, QString) override {
-        co_return std::nullopt;
-    }
-};
-
-} // namespace
-
 class TestCreateEventPage : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    std::shared_ptr<FakeDialogs> m_dialogs;
+    std::shared_ptr<FakeFileDialogs> m_dialogs;
 
     std::unique_ptr<CreateEventPage> shown(int width) {
         auto page = std::make_unique<CreateEventPage>(m_dialogs);
@@ -59,7 +43,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
         QFile::remove(EventFiles::lastEventLocationFile());
-        m_dialogs = std::make_shared<FakeDialogs>();
+        m_dialogs = std::make_shared<FakeFileDialogs>();
     }
 
     void anEmptyPressShowsEveryErrorAndTypingClearsIt() {
@@ -96,7 +80,7 @@ private slots:
     void aCompletePressHandsOnTheDetails() {
         const QString location = m_dir.filePath(QStringLiteral("events"));
         QDir().mkpath(location);
-        m_dialogs->answer = location;
+        m_dialogs->answers = {location};
         const auto page = shown(1000);
         QTest::keyClicks(page->eventNameField()->input(), QStringLiteral(" Spring Gala "));
         QTest::keyClicks(page->clientNameField()->input(), QStringLiteral("Ada"));

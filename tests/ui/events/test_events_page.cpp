@@ -1,12 +1,12 @@
 #include "event/event_files.h"
 #include "event/event_storage.h"
+#include "support/fake_file_dialogs.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "ui/events/events_page.h"
 #include "ui/events/load_event_card.h"
 #include "ui/events/load_event_status_badge.h"
 #include "ui/kit/dashboard_button.h"
-#include "ui/kit/file_dialogs.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 
@@ -19,31 +19,12 @@
 using namespace glimmora;
 using namespace glimmora::test;
 
-namespace {
-
-// Answers the pickers as a test says.
-class FakeDialogs : public FileDialogs {
-public:
-    QList<std::optional<QString>> answers;
-    int asked = 0;
-
-    QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString) override {
-        ++asked;
-        co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
-    }
-    QCoro::Task<std::optional<QString>> chooseFile(QWidget*, QString, QString) override {
-        co_return std::nullopt;
-    }
-};
-
-} // namespace
-
 class TestEventsPage : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
-    std::shared_ptr<FakeDialogs> m_dialogs;
+    std::shared_ptr<FakeFileDialogs> m_dialogs;
 
     EventModel addEvent(const QString& location, const QString& name, EventStatus status,
                         int photos) {
@@ -80,7 +61,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
         QFile::remove(EventFiles::lastEventLocationFile());
-        m_dialogs = std::make_shared<FakeDialogs>();
+        m_dialogs = std::make_shared<FakeFileDialogs>();
     }
 
     void theStatesFollowOneAnother() {
