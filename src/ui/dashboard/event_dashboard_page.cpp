@@ -89,6 +89,8 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     column->setSpacing(0);
     QHBoxLayout* barRow = nullptr;
     column->addWidget(PageChrome::topBar(this, &barRow));
+    // No back control: the title lines up with the operator's other screens.
+    barRow->setContentsMargins(40, 0, 40, 0);
     barRow->addWidget(text(QStringLiteral("Dashboard"), 18, Theme::textPrimary, this, QFont::Bold));
     barRow->addStretch(1);
     column->addWidget(PageChrome::divider(this));
