@@ -184,8 +184,10 @@ EventDateDialog* CreateEventPage::dateDialog() const {
 void CreateEventPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int side = event->size().width() >= 700 ? 32 : 18;
+    // At most its maximum width, centred in a wider window.
+    const int extra = std::max(0, (event->size().width() - 2 * side - maxPanelWidth) / 2);
     if (QWidget* canvas = m_panel->parentWidget()) {
-        canvas->layout()->setContentsMargins(side, 28, side, 28);
+        canvas->layout()->setContentsMargins(side + extra, 28, side + extra, 28);
     }
     const int inner = m_panel->width() >= 600 ? 30 : 20;
     m_panel->layout()->setContentsMargins(inner, inner, inner, inner);

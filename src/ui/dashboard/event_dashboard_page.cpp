@@ -4,15 +4,15 @@
 #include "ui/dashboard/dashboard_confirm_dialog.h"
 #include "ui/dashboard/dashboard_live_wall_preview.h"
 #include "ui/dashboard/dashboard_stat_tile.h"
-#include "ui/kit/elided_label.h"
 #include "ui/dashboard/join_code_square.h"
-#include "ui/kit/responsive_row.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/dashboard_card.h"
 #include "ui/kit/design_info_tile.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/event_status_badge.h"
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/pill_badge.h"
+#include "ui/kit/responsive_row.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -105,9 +106,8 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     auto* content = new QWidget(canvas);
     content->setAutoFillBackground(true);
     content->setMaximumWidth(maxContentWidth);
-    centring->addStretch(0);
+    m_centring = centring;
     centring->addWidget(content, 1);
-    centring->addStretch(0);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(gap);
@@ -649,6 +649,13 @@ int EventDashboardPage::photoCount() const {
 
 int EventDashboardPage::deviceCount() const {
     return m_devices->value();
+}
+
+void EventDashboardPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // At most its maximum width, centred in a wider window.
+    const int extra = std::max(0, (event->size().width() - 48 - maxContentWidth) / 2);
+    m_centring->setContentsMargins(24 + extra, 24, 24 + extra, 32);
 }
 
 void EventDashboardPage::showEvent(QShowEvent* event) {

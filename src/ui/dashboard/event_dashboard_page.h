@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -65,6 +66,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -87,6 +89,7 @@ private:
     EventDashboardController* m_controller;
     DashboardServices m_services;
     QScrollArea* m_scroll = nullptr;
+    QHBoxLayout* m_centring = nullptr;
     ScreenNotices* m_notices = nullptr;
 
     ElidedLabel* m_name = nullptr;

@@ -36,6 +36,7 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     connect(m_back, &BackButton::clicked, this, &EventsPage::backRequested);
 
     auto* centring = new QHBoxLayout();
+    m_centring = centring;
     centring->setContentsMargins(0, 0, 0, 0);
     m_body = new QWidget(this);
     m_body->setMaximumWidth(maxBodyWidth);
@@ -178,6 +179,9 @@ void EventsPage::resizeEvent(QResizeEvent* event) {
     const bool wide = event->size().width() >= wideFrom;
     const int side = wide ? 32 : 18;
     m_body->layout()->setContentsMargins(side, 28, side, 24);
+    // At most its maximum width, centred in a wider window.
+    const int extra = std::max(0, (event->size().width() - maxBodyWidth) / 2);
+    m_centring->setContentsMargins(extra, 0, extra, 0);
     m_locationRow->setSideBySide(wide);
 }
 

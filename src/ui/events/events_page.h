@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -56,6 +57,7 @@ private:
     EventsController* m_controller;
     BackButton* m_back = nullptr;
     QWidget* m_body = nullptr;
+    QHBoxLayout* m_centring = nullptr;
     ResponsiveRow* m_locationRow = nullptr;
     ElidedLabel* m_location = nullptr;
     DashboardButton* m_select = nullptr;
