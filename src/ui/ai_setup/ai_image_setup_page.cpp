@@ -56,11 +56,14 @@ AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, M
     column->setSpacing(0);
     QHBoxLayout* barRow = nullptr;
     column->addWidget(PageChrome::topBar(this, &barRow));
+    barRow->setContentsMargins(12, 0, 18, 0);
     if (mode == Mode::Editing) {
         m_back = new BackButton(this);
         connect(m_back, &QAbstractButton::clicked, this, &AiImageSetupPage::goBack);
         barRow->addWidget(m_back);
         barRow->addSpacing(8);
+    } else {
+        barRow->addSpacing(10);
     }
     barRow->addWidget(
         text(QStringLiteral("AI Image Setup"), 18, Theme::textPrimary, this, QFont::Bold));
@@ -84,21 +87,30 @@ AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, M
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(gap);
-    stack->addWidget(makeHeader(content));
+    QWidget* header = makeHeader(content);
+    stack->addWidget(header);
     stack->addWidget(makeAiCard(content));
     stack->addWidget(makeActions(content));
     stack->addSpacing(6);
     stack->addWidget(makeStylesHeading(content));
     m_cardArea = new QWidget(content);
     m_cardGrid = new QGridLayout(m_cardArea);
-    m_cardGrid->setContentsMargins(0, 0, 0, 0);
+    m_cardGrid->setContentsMargins(DashboardCard::glowMargin, 0, DashboardCard::glowMargin, 0);
     m_cardGrid->setSpacing(16);
     stack->addWidget(m_cardArea);
-    stack->addWidget(makeEmptyPanel(content));
+    auto* emptyRow = new QWidget(content);
+    auto* emptyLine = new QHBoxLayout(emptyRow);
+    emptyLine->setContentsMargins(DashboardCard::glowMargin, 0, DashboardCard::glowMargin, 0);
+    emptyLine->addWidget(makeEmptyPanel(emptyRow));
+    stack->addWidget(emptyRow);
     auto* note = text(QStringLiteral("Prompts remain operator-only. Guests only see the style name "
                                      "in the guest flow."),
                       13, Theme::textFaint, content);
     note->setWordWrap(true);
+    // Text lines up with the cards' edges, inside their glow margin.
+    for (QWidget* widget : {header, static_cast<QWidget*>(note)}) {
+        widget->setContentsMargins(DashboardCard::glowMargin, 0, DashboardCard::glowMargin, 0);
+    }
     stack->addWidget(note);
     stack->addStretch(1);
     m_scroll->setWidget(canvas);
@@ -186,9 +198,10 @@ QWidget* AiImageSetupPage::makeStylesHeading(QWidget* parent) {
 QWidget* AiImageSetupPage::makeEmptyPanel(QWidget* parent) {
     m_emptyPanel = new QWidget(parent);
     m_emptyPanel->setObjectName(QStringLiteral("emptyStyles"));
+    m_emptyPanel->setAttribute(Qt::WA_StyledBackground);
     m_emptyPanel->setStyleSheet(
         QStringLiteral(
-            "#emptyStyles { background: %1; border: 1px dashed %2; border-radius: 18px; }")
+            "#emptyStyles { background: %1; border: 1px solid %2; border-radius: 18px; }")
             .arg(Theme::color(Theme::surface).name(QColor::HexArgb),
                  Theme::overlay(40).name(QColor::HexArgb)));
     auto* lines = new QVBoxLayout(m_emptyPanel);
@@ -261,7 +274,7 @@ void AiImageSetupPage::refreshCards() {
     m_cards = kept;
     const bool reordered = shown != m_shownCards;
     m_shownCards = shown;
-    m_emptyPanel->setVisible(shown.isEmpty());
+    m_emptyPanel->parentWidget()->setVisible(shown.isEmpty());
     m_cardArea->setVisible(!shown.isEmpty());
     if (reordered) {
         m_columns = 0;

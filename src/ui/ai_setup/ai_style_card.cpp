@@ -27,8 +27,8 @@ constexpr int iconSide = 22;
 
 AiStyleCard::AiStyleCard(const EventAiStyle& style, QWidget* parent)
     : QFrame(parent), m_icon(new QLabel(this)),
-      m_name(new ClampedText(1, Theme::textPrimary, this)), m_label(new QLabel(this)),
-      m_switch(new ToggleSwitch(this)),
+      m_name(new ClampedText(1, Theme::textPrimary, this)),
+      m_label(new ClampedText(1, Theme::live, this)), m_switch(new ToggleSwitch(this)),
       m_prompt(new ClampedText(promptLines, Theme::textMuted, this)),
       m_edit(new DashboardButton(QStringLiteral("EDIT"), QStringLiteral("edit"),
                                  DashboardButtonKind::Secondary, this)),
@@ -107,8 +107,8 @@ void AiStyleCard::setStyle(const EventAiStyle& style) {
                                          devicePixelRatioF()));
     m_name->setFullText(style.name());
     const bool synced = !AiImageSetupController::needsSync(style);
-    m_label->setText(AiImageSetupController::styleLabel(style));
-    PageChrome::setTextColor(m_label, synced ? Theme::live : Theme::paused);
+    m_label->setFullText(AiImageSetupController::styleLabel(style));
+    m_label->setColor(synced ? Theme::live : Theme::paused);
     {
         const QSignalBlocker blocker(m_switch);
         m_switch->setChecked(style.enabled());
@@ -134,7 +134,7 @@ void AiStyleCard::setLocked(bool locked) {
 }
 
 QString AiStyleCard::labelText() const {
-    return m_label->text();
+    return m_label->fullText();
 }
 
 QColor AiStyleCard::borderColor() const {

@@ -59,7 +59,7 @@ private:
     EventAiStyle m_style;
     QLabel* m_icon;
     ClampedText* m_name;
-    QLabel* m_label;
+    ClampedText* m_label;
     ToggleSwitch* m_switch;
     ClampedText* m_prompt;
     DashboardButton* m_edit;

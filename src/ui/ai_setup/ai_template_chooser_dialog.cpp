@@ -18,6 +18,7 @@ namespace {
 
 constexpr int margin = 28;
 constexpr int spacing = 14;
+constexpr int scrollBarRoom = 12;
 
 } // namespace
 
@@ -57,7 +58,8 @@ AiTemplateChooserDialog::AiTemplateChooserDialog(const std::function<bool(const 
     grid->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
     m_grid = new QGridLayout(grid);
-    m_grid->setContentsMargins(0, 0, 0, 0);
+    // Room at the right for the scroll bar.
+    m_grid->setContentsMargins(0, 0, scrollBarRoom, 0);
     m_grid->setSpacing(spacing);
     for (const AiTemplateDefinition& definition : AiTemplateLibrary::templates()) {
         auto* tile = new AiTemplateTile(definition, isAdded(definition.id), grid);
@@ -97,7 +99,7 @@ void AiTemplateChooserDialog::resizeEvent(QResizeEvent* event) {
 
 void AiTemplateChooserDialog::arrange() {
     // As many columns as tiles of at most 250 pixels need to fill the row.
-    const int room = width() - 2 * margin;
+    const int room = width() - 2 * margin - scrollBarRoom;
     const int columns = qMax(1, (room + spacing + AiTemplateTile::maxTileWidth - 1) /
                                     (AiTemplateTile::maxTileWidth + spacing));
     if (columns == m_columns) {

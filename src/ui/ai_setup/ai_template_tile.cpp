@@ -79,7 +79,7 @@ void AiTemplateTile::paintEvent(QPaintEvent*) {
                titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
     const QFont subtitleFont = Theme::font(13, m_added ? QFont::DemiBold : QFont::Normal);
     p.setFont(subtitleFont);
-    p.setPen(Theme::color(m_added ? Theme::textFaint : Theme::textMuted));
+    p.setPen(Theme::color(Theme::textMuted));
     const QFontMetricsF subtitleMetrics(subtitleFont);
     const QRectF subtitleBox(box.left() + pad, titleBox.bottom() + 4, textWidth, 18);
     p.drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,

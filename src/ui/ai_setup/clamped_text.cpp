@@ -22,6 +22,11 @@ void ClampedText::setFullText(const QString& text) {
     update();
 }
 
+void ClampedText::setColor(QRgb color) {
+    m_color = color;
+    update();
+}
+
 QStringList ClampedText::shownLines() const {
     const QFontMetrics metrics(font());
     const int width = qMax(1, contentsRect().width());

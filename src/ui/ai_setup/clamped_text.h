@@ -14,6 +14,7 @@ public:
     ClampedText(int maxLines, QRgb color, QWidget* parent = nullptr);
 
     void setFullText(const QString& text);
+    void setColor(QRgb color);
     QString fullText() const { return m_text; }
     // The lines as painted at the current width, for tests.
     QStringList shownLines() const;
