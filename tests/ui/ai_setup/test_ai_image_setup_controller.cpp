@@ -379,6 +379,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstSaved, 20000);
         QCOMPARE(m_fixture->registrations(), 1);
         QCOMPARE(finished.size(), 1);
+        // One write: the backup the writer keeps is the document from before the save, not
+        // that of an earlier write of the same save.
+        QCOMPARE(test::readFile(document + ".bak"), before);
+        QVERIFY(test::readFile(document) != before);
         // The screen is leaving: the flag stays.
         QVERIFY(controller->isSaving());
         const EventModel stored = test::wait(EventStorage::loadEvent(event.eventFolderPath()));
