@@ -48,8 +48,7 @@ template <typename Dialog> Dialog* visibleChild(const QWidget* page) {
 AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, Mode mode,
                                    QWidget* parent)
     : QWidget(parent),
-      m_controller(new AiImageSetupController(std::move(event), services, mode, this)),
-      m_services(std::move(services)) {
+      m_controller(new AiImageSetupController(std::move(event), std::move(services), mode, this)) {
     setObjectName(QStringLiteral("aiImageSetupPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

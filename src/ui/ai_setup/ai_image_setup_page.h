@@ -88,7 +88,6 @@ private:
     void goBack();
 
     AiImageSetupController* m_controller;
-    AiSetupServices m_services;
     BackButton* m_back = nullptr;
     DashboardButton* m_save = nullptr;
     QScrollArea* m_scroll = nullptr;
