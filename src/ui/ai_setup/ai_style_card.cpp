@@ -54,12 +54,16 @@ AiStyleCard::AiStyleCard(const EventAiStyle& style, QWidget* parent)
     head->addWidget(badge);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(4);
+    // The switch shares the name's line, so the label below gets the card's whole width.
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(10);
     m_name->setFont(Theme::font(17, QFont::Bold));
-    titles->addWidget(m_name);
+    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(m_switch, 0, Qt::AlignVCenter);
+    titles->addLayout(nameRow);
     m_label->setFont(Theme::font(11, QFont::Bold));
     titles->addWidget(m_label);
     head->addLayout(titles, 1);
-    head->addWidget(m_switch, 0, Qt::AlignTop);
     column->addLayout(head);
 
     m_prompt->setFont(Theme::font(13));
