@@ -55,9 +55,15 @@ void ToggleSwitch::slideTo(bool checked) {
     m_slide->start();
 }
 
+// setChecked() from outside, even with signals blocked.
 void ToggleSwitch::checkStateSet() {
     QAbstractButton::checkStateSet();
-    // Every change, clicked or set from outside with signals blocked, moves the knob.
+    slideTo(isChecked());
+}
+
+// A click or Space: Qt skips checkStateSet() then.
+void ToggleSwitch::nextCheckState() {
+    QAbstractButton::nextCheckState();
     slideTo(isChecked());
 }
 

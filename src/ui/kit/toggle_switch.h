@@ -37,6 +37,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void checkStateSet() override;
+    void nextCheckState() override;
 
 private:
     void slideTo(bool checked);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "event/event_model.h"
+#include "ui/ai_setup/ai_setup_services.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace glimmora {
+
+// The AI setup screen's state and sequences, without widgets: the event's AI switch, a working
+// copy of its styles, the editor's checks and the save, which registers the styles on the
+// server's thread and then writes the event. Nothing reaches the event before a save.
+class AiImageSetupController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Mode {
+        // Opened from the dashboard: leaving hands back the saved event or nothing.
+        Editing,
+        // The last step of creating an event: the only screen, a save continues to the dashboard.
+        Creating,
+    };
+
+    // Counted in UTF-16 code units.
+    static constexpr int maxNameLength = 120;
+    static constexpr int maxPromptLength = 4000;
+
+    AiImageSetupController(EventModel event, AiSetupServices services, Mode mode,
+                           QObject* parent = nullptr);
+    ~AiImageSetupController() override;
+
+    const EventModel& event() const { return m_event; }
+    Mode mode() const { return m_mode; }
+    bool aiEnabled() const { return m_enabled; }
+    const QList<EventAiStyle>& styles() const { return m_styles; }
+    bool isSaving() const { return m_saving; }
+    // The operator may change the working copy: not while a save runs.
+    bool canEdit() const { return !m_saving; }
+    // The AI switch works only with at least one style.
+    bool canSwitchAi() const;
+    // Back (and Escape) leave only an edit from the dashboard, and never during a save.
+    bool canGoBack() const;
+    // Whether a style of the working list was made from the template.
+    bool isTemplateAdded(const QString& templateId) const;
+
+    // Each returns whether the working copy changed.
+    bool setAiEnabled(bool enabled);
+    bool addTemplate(const QString& templateId);
+    bool addCustomStyle(const QString& name, const QString& prompt);
+    bool editStyle(const QString& styleId, const QString& name, const QString& prompt);
+    bool setStyleEnabled(const QString& styleId, bool enabled);
+    bool deleteStyle(const QString& styleId);
+
+    // The editor's refusal of a name and prompt (trimmed first), or nothing when they are fine.
+    static std::optional<QString> editorError(const QString& name, const QString& prompt);
+    // Whether saving must register the style with the gateway.
+    static bool needsSync(const EventAiStyle& style);
+    // "BUILT-IN TEMPLATE", "CUSTOM STYLE · SYNCED", or a style kind with " · SYNC REQUIRED".
+    static QString styleLabel(const EventAiStyle& style);
+    // "ai_", microseconds since the epoch, "_", 0 to 9999; never an id already in the list.
+    QString newStyleId() const;
+
+    // Registers and writes the styles, then leaves the screen. Whether it saved; a second save
+    // while one runs does nothing.
+    QCoro::Task<bool> save();
+    // Leaves without saving, when the screen allows it.
+    bool goBack();
+
+signals:
+    // The working copy or the saving state changed.
+    void changed();
+    // A failure the operator reads at the bottom of the screen.
+    void errorNotice(const QString& message);
+    // Editing from the dashboard is over: the saved event, or nothing when the operator went back.
+    void finished(std::optional<glimmora::EventModel> saved);
+
+private:
+    int indexOf(const QString& styleId) const;
+    void append(EventAiStyle style);
+
+    EventModel m_event;
+    AiSetupServices m_services;
+    Mode m_mode;
+    bool m_enabled;
+    QList<EventAiStyle> m_styles;
+    bool m_saving = false;
+};
+
+} // namespace glimmora
