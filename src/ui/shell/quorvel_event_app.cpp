@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/signal_wait.h"
+#include "ui/ai_setup/ai_image_setup_page.h"
 #include "ui/create_event/create_event_page.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/events/events_page.h"
@@ -96,10 +97,7 @@ QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
         return openSetupPlaceholder(QStringLiteral("Design Setup"),
                                     QStringLiteral("The design setup arrives in a coming update."));
     };
-    services.editAi = [this](EventModel) {
-        return openSetupPlaceholder(QStringLiteral("AI Image Setup"),
-                                    QStringLiteral("The AI setup arrives in a coming update."));
-    };
+    services.editAi = [this](EventModel edited) { return openAiSetup(std::move(edited)); };
     services.showHome = [this] { m_screens->replaceAll(makeHomePage()); };
     return new EventDashboardPage(event, std::move(services));
 }
@@ -111,6 +109,23 @@ QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openSetupPlaceholder(QSt
     m_screens->push(page);
     co_await waitForSignal(page, &QObject::destroyed);
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openAiSetup(EventModel event) {
+    AiSetupServices services;
+    services.server = m_services.serverThread;
+    const QPointer<AiImageSetupPage> page =
+        new AiImageSetupPage(std::move(event), services, AiImageSetupPage::Mode::Editing);
+    // Kept apart from the wait: the answer is stored before the waiting sequence goes on.
+    auto answer = std::make_shared<std::optional<EventModel>>();
+    connect(page, &AiImageSetupPage::finished, this,
+            [answer](const std::optional<EventModel>& saved) { *answer = saved; });
+    m_screens->push(page);
+    const bool answered = co_await waitForSignal(page.data(), &AiImageSetupPage::finished);
+    if (answered && page && m_screens->top() == page) {
+        m_screens->pop();
+    }
+    co_return std::optional<EventModel>(*answer);
 }
 
 QCoro::Task<std::optional<QString>> QuorvelEventApp::chooseExportFolder() {

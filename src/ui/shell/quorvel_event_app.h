@@ -35,6 +35,8 @@ private:
     // A setup screen that is still to come: shown over the dashboard, it returns no event.
     QCoro::Task<std::optional<EventModel>> openSetupPlaceholder(QString title, QString message);
     QCoro::Task<std::optional<QString>> chooseExportFolder();
+    // The AI setup over the dashboard; the saved event, or nothing when the operator went back.
+    QCoro::Task<std::optional<EventModel>> openAiSetup(EventModel event);
     void pushPlaceholder(const QString& title, const QString& message);
     void openAiGatewaySettings();
     // The desktop host's side of closing: ask the application over the lifecycle channel, wait

@@ -3,10 +3,12 @@
 #include "support/host_process.h"
 #include "support/server_test_client.h"
 #include "support/test_support.h"
+#include "ui/ai_setup/ai_image_setup_page.h"
 #include "ui/create_event/create_event_page.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/events/events_page.h"
 #include "ui/home/operator_home_page.h"
+#include "ui/kit/back_button.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
 #include "ui/placeholder/placeholder_page.h"
@@ -69,6 +71,26 @@ private slots:
             QVERIFY(page);
             QCOMPARE(page->controller().event().eventName(), QStringLiteral("Spring Gala"));
             QTRY_VERIFY_WITH_TIMEOUT(page->controller().server().listening, 10000);
+        }
+        test::wait(server.call([](LocalEventServer& s) { return s.stop(); }));
+    }
+
+    // The dashboard's AI setup comes over it and gives nothing back when the operator leaves.
+    void aiSetupOpensOverTheDashboard() {
+        StopRecorder stop;
+        ServerThread server(std::make_unique<LocalEventServer>(test::freePort()));
+        {
+            QuorvelEventApp app(runningEvent(),
+                                {.stopServer = stop.operation(), .serverThread = &server});
+            auto* dashboard = qobject_cast<EventDashboardPage*>(app.screens()->top());
+            QVERIFY(dashboard);
+            auto editing = dashboard->controller().editAi();
+            auto* setup = qobject_cast<AiImageSetupPage*>(app.screens()->top());
+            QVERIFY(setup);
+            setup->backButton()->click();
+            test::wait(std::move(editing));
+            QTRY_COMPARE(app.screens()->top(), dashboard);
+            QCOMPARE(dashboard->controller().event().ai(), runningEvent().ai());
         }
         test::wait(server.call([](LocalEventServer& s) { return s.stop(); }));
     }
