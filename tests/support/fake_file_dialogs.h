@@ -16,6 +16,15 @@ public:
     QCoro::Task<std::optional<QString>> chooseFile(QWidget*, QString, QString) override {
         return next();
     }
+    // The last save question's title and offered name.
+    QString saveTitle;
+    QString suggestedName;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString title, QString suggested,
+                                                       QString) override {
+        saveTitle = title;
+        suggestedName = suggested;
+        return next();
+    }
 
 private:
     QCoro::Task<std::optional<QString>> next() {

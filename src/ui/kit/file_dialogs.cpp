@@ -38,4 +38,20 @@ QCoro::Task<std::optional<QString>> NativeFileDialogs::chooseFile(QWidget* paren
     return ask(dialog);
 }
 
+QCoro::Task<std::optional<QString>> NativeFileDialogs::chooseSaveFile(QWidget* parent,
+                                                                      QString title,
+                                                                      QString suggestedName,
+                                                                      QString suffix) {
+    auto* dialog = new QFileDialog(parent, title, suggestedName,
+                                   QStringLiteral("%1 (*.%2)").arg(suffix.toUpper(), suffix));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(suffix);
+    std::optional<QString> chosen = co_await ask(dialog);
+    // The suffix is enforced whatever the operator typed.
+    if (chosen && !chosen->endsWith(QChar(u'.') + suffix, Qt::CaseInsensitive)) {
+        chosen = *chosen + QChar(u'.') + suffix;
+    }
+    co_return chosen;
+}
+
 } // namespace glimmora

@@ -21,6 +21,9 @@ public:
     // `filter` as QFileDialog's name filter, e.g. "Images (*.png *.jpg)".
     virtual QCoro::Task<std::optional<QString>> chooseFile(QWidget* parent, QString title,
                                                            QString filter) = 0;
+    // A file to write, offering `suggestedName`; the path always ends in `.{suffix}`.
+    virtual QCoro::Task<std::optional<QString>>
+    chooseSaveFile(QWidget* parent, QString title, QString suggestedName, QString suffix) = 0;
 };
 
 // The pickers of the desktop.
@@ -29,6 +32,8 @@ public:
     QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString title) override;
     QCoro::Task<std::optional<QString>> chooseFile(QWidget* parent, QString title,
                                                    QString filter) override;
+    QCoro::Task<std::optional<QString>>
+    chooseSaveFile(QWidget* parent, QString title, QString suggestedName, QString suffix) override;
 };
 
 } // namespace glimmora

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "event/event_design.h"
+#include "event/event_model.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace glimmora {
+
+class FileDialogs;
+
+// What a new event is created with once its design is saved.
+struct DesignSetupDetails {
+    QString eventName;
+    QString clientName;
+    DateTime eventDate;
+    bool collectPhoneNumber = false;
+    // The folder that holds (or will hold) the event's folder.
+    QString saveLocation;
+};
+
+// The design setup's values and sequences, without widgets: pictures picked and removed, the
+// built-in frames, shape templates, texts, and the save that creates or updates the event.
+class DesignSetupController : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Picture {
+        Background,
+        Logo,
+        Frame,
+        CustomShape,
+    };
+
+    // Y adjustments are kept within this many text units: far beyond any design, and small
+    // enough that no picture grows to gigabytes.
+    static constexpr double maxYAdjustment = 1000;
+    static inline const QString builtInFramesFolder = QStringLiteral(".glimmora_builtin_frames");
+
+    // Creating when `edited` is nothing.
+    DesignSetupController(DesignSetupDetails details, std::optional<EventModel> edited,
+                          std::shared_ptr<FileDialogs> dialogs, QObject* parent = nullptr);
+
+    bool isCreating() const { return !m_edited; }
+    const DesignSetupDetails& details() const { return m_details; }
+    const EventDesign::Fields& design() const { return m_design; }
+    const std::optional<QString>& selectedBuiltInFrame() const { return m_builtInFrame; }
+    int imageRevision() const { return m_imageRevision; }
+    bool isSaving() const { return m_saving; }
+    // Back leaves the screen without saving; not while a save runs.
+    bool canGoBack() const { return !m_saving; }
+
+    void setShape(const QString& shape);
+    void setNameFont(const QString& font);
+    void setMessageFont(const QString& font);
+    void setNameColor(const QString& color);
+    void setMessageColor(const QString& color);
+    // The field's text read as a decimal number: 0 when it is not one (or not finite), kept
+    // within ±maxYAdjustment.
+    void setNameYAdjustmentText(const QString& text);
+    void setMessageYAdjustmentText(const QString& text);
+    static double readYAdjustment(const QString& text);
+
+    // "Custom shape • 1000 × 1000 px • 1:1" or "{shape} • 1000 × 1000 px • 1:1".
+    QString shapeLine() const;
+    bool canImportCustomShape() const;
+    bool canDownloadTemplate() const;
+    // "{slug}_1000x1000.png".
+    static QString templateFileName(const QString& shape);
+
+    QCoro::Task<> pickPicture(Picture picture);
+    void removePicture(Picture picture);
+    QCoro::Task<> selectBuiltInFrame(QString assetKey);
+    QCoro::Task<> downloadShapeTemplate();
+    // Creates the event, or stores the edited one, once; a second press while a save runs does
+    // nothing. Gives the saved event, or nothing after a failure (shown as a notice).
+    QCoro::Task<std::optional<EventModel>> save();
+
+signals:
+    void changed();
+    void notice(const QString& message);
+
+private:
+    void setPicture(Picture picture, std::optional<QString> path);
+
+    DesignSetupDetails m_details;
+    std::optional<EventModel> m_edited;
+    std::shared_ptr<FileDialogs> m_dialogs;
+    EventDesign::Fields m_design;
+    std::optional<QString> m_builtInFrame;
+    int m_imageRevision = 0;
+    bool m_saving = false;
+};
+
+} // namespace glimmora

@@ -1,0 +1,214 @@
+#include "design/design_geometry.h"
+#include "event/event_files.h"
+#include "event/event_storage.h"
+#include "support/fake_file_dialogs.h"
+#include "support/test_support.h"
+#include "ui/design_setup/design_setup_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+using namespace glimmora;
+using namespace glimmora::test;
+
+namespace {
+
+using Picture = DesignSetupController::Picture;
+
+} // namespace
+
+class TestDesignSetupController : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<FakeFileDialogs> m_dialogs;
+    int m_eventNumber = 0;
+
+    DesignSetupDetails details() {
+        DesignSetupDetails details;
+        details.eventName = QStringLiteral("Gala %1").arg(++m_eventNumber);
+        details.clientName = QStringLiteral("Ada");
+        details.eventDate = DateTime::local(QDate(2026, 3, 5), QTime(0, 0));
+        details.saveLocation = m_dir.filePath(QStringLiteral("events%1").arg(m_eventNumber));
+        QDir().mkpath(details.saveLocation);
+        return details;
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        qputenv("APPDATA", m_dir.filePath(QStringLiteral("appdata")).toUtf8());
+        m_dialogs = std::make_shared<FakeFileDialogs>();
+    }
+
+    void yAdjustmentsReadAsNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal") << "2.5" << 2.5;
+        QTest::newRow("lone minus") << "-" << 0.0;
+        QTest::newRow("letters") << "abc" << 0.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("negative") << "-3" << -3.0;
+        QTest::newRow("infinity") << "inf" << 0.0;
+        QTest::newRow("not a number") << "nan" << 0.0;
+        QTest::newRow("huge") << "1e9" << DesignSetupController::maxYAdjustment;
+        QTest::newRow("huge negative") << "-1e9" << -DesignSetupController::maxYAdjustment;
+    }
+    void yAdjustmentsReadAsNumbers() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(DesignSetupController::readYAdjustment(text), value);
+    }
+
+    void aShapeChangeTouchesNothingElse() {
+        EventDesign::Fields stored;
+        stored.framePath = QStringLiteral("/frames/glimmora_builtin_heart_frame_3.png");
+        stored.customShapePath = QStringLiteral("/masks/star.png");
+        stored.selectedShape = QStringLiteral("Heart");
+        stored.nameTextColor = QStringLiteral("white");
+        const EventModel event(EventModel::Fields{.eventId = "1", .design = EventDesign(stored)});
+        DesignSetupController setup(details(), event, m_dialogs);
+        QCOMPARE(setup.selectedBuiltInFrame(),
+                 std::optional<QString>(QStringLiteral("assets/frames/heart_frame_3.png")));
+        setup.setShape(QStringLiteral("Rounded Rectangle"));
+        QCOMPARE(setup.design().framePath, stored.framePath);
+        QCOMPARE(setup.design().customShapePath, stored.customShapePath);
+        QCOMPARE(setup.design().nameTextColor, QStringLiteral("white"));
+        QCOMPARE(setup.shapeLine(), QStringLiteral("Rounded Rectangle • 1000 × 1000 px • 1:1"));
+        QVERIFY(setup.canDownloadTemplate() && !setup.canImportCustomShape());
+        setup.setShape(QStringLiteral("Custom Shape"));
+        QCOMPARE(setup.shapeLine(), QStringLiteral("Custom shape • 1000 × 1000 px • 1:1"));
+        QVERIFY(!setup.canDownloadTemplate() && setup.canImportCustomShape());
+    }
+
+    void pickingAgainAtTheSamePathReadsAfresh() {
+        DesignSetupController setup(details(), std::nullopt, m_dialogs);
+        const QString picture = m_dir.filePath(QStringLiteral("background.png"));
+        m_dialogs->answers = {picture, picture, std::nullopt};
+        wait(setup.pickPicture(Picture::Background));
+        const int first = setup.imageRevision();
+        wait(setup.pickPicture(Picture::Background));
+        QCOMPARE(setup.design().backgroundPath, std::optional<QString>(picture));
+        QVERIFY(setup.imageRevision() > first);
+        // A cancelled picker changes nothing.
+        const int before = setup.imageRevision();
+        wait(setup.pickPicture(Picture::Background));
+        QCOMPARE(setup.imageRevision(), before);
+        QCOMPARE(setup.design().backgroundPath, std::optional<QString>(picture));
+        // A custom shape picked becomes the shape.
+        m_dialogs->answers = {m_dir.filePath(QStringLiteral("star.png"))};
+        wait(setup.pickPicture(Picture::CustomShape));
+        QCOMPARE(setup.design().selectedShape, QStringLiteral("Custom Shape"));
+    }
+
+    // The copy is the asset byte for byte, replaced by a rename and left alone when it already
+    // holds the same bytes.
+    void builtInFramesAreCopiedBesideTheEvents() {
+        const DesignSetupDetails given = details();
+        DesignSetupController setup(given, std::nullopt, m_dialogs);
+        setup.setShape(QStringLiteral("Heart"));
+        const QString asset = builtInFrameAssets(QStringLiteral("Heart")).at(1);
+        wait(setup.selectBuiltInFrame(asset));
+        const QString copy = QDir(given.saveLocation)
+                                 .filePath(QStringLiteral(".glimmora_builtin_frames/") +
+                                           builtInFrameStoredFileName(asset));
+        QCOMPARE(setup.design().framePath, std::optional<QString>(copy));
+        QCOMPARE(setup.selectedBuiltInFrame(), std::optional<QString>(asset));
+        QFile original(QStringLiteral(":/") + asset);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(readFile(copy), original.readAll());
+        const QDateTime written = QFileInfo(copy).lastModified();
+        QTest::qWait(20);
+        wait(setup.selectBuiltInFrame(asset));
+        QCOMPARE(QFileInfo(copy).lastModified(), written);
+        // An uploaded frame clears the built-in choice.
+        m_dialogs->answers = {m_dir.filePath(QStringLiteral("own_frame.png"))};
+        wait(setup.pickPicture(Picture::Frame));
+        QVERIFY(!setup.selectedBuiltInFrame());
+    }
+
+    void templatesAreDownloaded() {
+        DesignSetupController setup(details(), std::nullopt, m_dialogs);
+        setup.setShape(QStringLiteral("Heart"));
+        const QString target = m_dir.filePath(QStringLiteral("heart_1000x1000.png"));
+        m_dialogs->answers = {target};
+        QSignalSpy notices(&setup, &DesignSetupController::notice);
+        wait(setup.downloadShapeTemplate());
+        QCOMPARE(m_dialogs->saveTitle, QStringLiteral("Save Heart Template"));
+        QCOMPARE(m_dialogs->suggestedName, QStringLiteral("heart_1000x1000.png"));
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("Heart template saved successfully."));
+        const QImage written(target);
+        QCOMPARE(written.size(), QSize(1000, 1000));
+        QCOMPARE(qAlpha(written.pixel(500, 500)), 255);
+        QCOMPARE(qAlpha(written.pixel(5, 5)), 0);
+
+        // Cancel writes nothing; an unwritable place is told.
+        m_dialogs->answers = {std::nullopt, m_dir.filePath(QStringLiteral("missing/dir/t.png"))};
+        wait(setup.downloadShapeTemplate());
+        QCOMPARE(notices.size(), 1);
+        wait(setup.downloadShapeTemplate());
+        QCOMPARE(notices.size(), 2);
+        QVERIFY(notices.last().first().toString().startsWith("Could not create template: "));
+    }
+
+    // Two presses of NEXT create one event and never report that it already exists.
+    void aDoublePressCreatesOnce() {
+        const DesignSetupDetails given = details();
+        DesignSetupController setup(given, std::nullopt, m_dialogs);
+        QSignalSpy notices(&setup, &DesignSetupController::notice);
+        auto first = setup.save();
+        QVERIFY(setup.isSaving() && !setup.canGoBack());
+        const std::optional<EventModel> second = wait(setup.save());
+        const std::optional<EventModel> created = wait(std::move(first));
+        QVERIFY(!second);
+        QVERIFY(created);
+        QCOMPARE(notices.size(), 0);
+        QCOMPARE(QDir(given.saveLocation).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        QCOMPARE(created->eventName(), given.eventName);
+        QVERIFY(setup.canGoBack());
+    }
+
+    void editingSavesTheNewDesignLater() {
+        const DesignSetupDetails given = details();
+        NewEvent request;
+        request.eventName = given.eventName;
+        request.clientName = given.clientName;
+        request.eventDate = given.eventDate;
+        request.saveLocation = given.saveLocation;
+        const EventModel event = wait(EventStorage::createEvent(request));
+        DesignSetupController setup(given, event, m_dialogs);
+        setup.setShape(QStringLiteral("Diamond"));
+        setup.setNameYAdjustmentText(QStringLiteral("2.5"));
+        const std::optional<EventModel> saved = wait(setup.save());
+        QVERIFY(saved);
+        QCOMPARE(saved->design().selectedShape(), QStringLiteral("Diamond"));
+        QCOMPARE(saved->design().nameYAdjustment(), 2.5);
+        QVERIFY(saved->updatedAt() > event.updatedAt());
+        QCOMPARE(EventFiles::loadEvent(event.eventFolderPath()).design(), saved->design());
+    }
+
+    void aFailedSaveKeepsTheValues() {
+        DesignSetupDetails given = details();
+        given.eventName = QStringLiteral(" . . ");
+        DesignSetupController setup(given, std::nullopt, m_dialogs);
+        setup.setShape(QStringLiteral("Heart"));
+        QSignalSpy notices(&setup, &DesignSetupController::notice);
+        QVERIFY(!wait(setup.save()));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().startsWith("Could not save design: "));
+        QCOMPARE(setup.design().selectedShape, QStringLiteral("Heart"));
+        QVERIFY(!setup.isSaving());
+    }
+};
+
+QTEST_MAIN(TestDesignSetupController)
+#include "test_design_setup_controller.moc"
