@@ -5,17 +5,18 @@
 #include "ui/ai_setup/ai_image_setup_page.h"
 #include "ui/create_event/create_event_page.h"
 #include "ui/dashboard/event_dashboard_page.h"
+#include "ui/design_setup/design_setup_page.h"
 #include "ui/events/events_page.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/file_dialogs.h"
 #include "ui/kit/theme.h"
-#include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/screen_stack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 
@@ -59,10 +60,8 @@ QWidget* QuorvelEventApp::makeHomePage() {
         auto* create = new CreateEventPage(m_services.dialogs);
         connect(create, &CreateEventPage::backRequested, m_screens, &ScreenStack::pop);
         // Going back from the design setup returns to the details as they were.
-        connect(create, &CreateEventPage::designSetupRequested, this, [this] {
-            pushPlaceholder(QStringLiteral("Design Setup"),
-                            QStringLiteral("The design setup arrives in a coming update."));
-        });
+        connect(create, &CreateEventPage::designSetupRequested, this,
+                [this](const NewEventDetails& details) { openNewEventDesign(details); });
         m_screens->push(create);
     });
     connect(home, &OperatorHomePage::loadEventRequested, this, [this] {
@@ -93,22 +92,47 @@ QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
     services.exports = m_services.exports;
     services.liveWalls = m_services.liveWalls;
     services.chooseExportFolder = [this] { return chooseExportFolder(); };
-    services.editDesign = [this](EventModel) {
-        return openSetupPlaceholder(QStringLiteral("Design Setup"),
-                                    QStringLiteral("The design setup arrives in a coming update."));
-    };
+    services.editDesign = [this](EventModel edited) { return openDesignSetup(std::move(edited)); };
     services.editAi = [this](EventModel edited) { return openAiSetup(std::move(edited)); };
     services.showHome = [this] { m_screens->replaceAll(makeHomePage()); };
     return new EventDashboardPage(event, std::move(services));
 }
 
-QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openSetupPlaceholder(QString title,
-                                                                             QString message) {
-    auto* page = new PlaceholderPage(title, message);
-    connect(page, &PlaceholderPage::backRequested, m_screens, &ScreenStack::pop);
+void QuorvelEventApp::openNewEventDesign(const NewEventDetails& details) {
+    auto* design = new DesignSetupPage(
+        DesignSetupDetails{details.eventName, details.clientName, details.eventDate,
+                           details.collectPhoneNumber, details.saveLocation},
+        std::nullopt, m_services.dialogs);
+    connect(design, &DesignSetupPage::backRequested, m_screens, &ScreenStack::pop);
+    // The event exists from here: its AI setup becomes the only screen, and then its dashboard.
+    connect(design, &DesignSetupPage::saved, this, [this](const EventModel& event) {
+        AiSetupServices services;
+        services.server = m_services.serverThread;
+        services.continueToDashboard = [this](EventModel saved) {
+            m_screens->replaceAll(makeDashboard(saved));
+        };
+        m_screens->replaceAll(
+            new AiImageSetupPage(event, services, AiImageSetupPage::Mode::Creating));
+    });
+    m_screens->push(design);
+}
+
+QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openDesignSetup(EventModel event) {
+    const QString folder = event.eventFolderPath();
+    const DesignSetupDetails details{event.eventName(), event.clientName(), event.eventDate(),
+                                     event.collectPhoneNumber(), QFileInfo(folder).absolutePath()};
+    const QPointer<DesignSetupPage> page =
+        new DesignSetupPage(details, std::move(event), m_services.dialogs);
+    auto answer = std::make_shared<std::optional<EventModel>>();
+    connect(page, &DesignSetupPage::backRequested, m_screens, &ScreenStack::pop);
+    connect(page, &DesignSetupPage::saved, this, [this, answer](const EventModel& saved) {
+        *answer = saved;
+        m_screens->pop();
+    });
     m_screens->push(page);
-    co_await waitForSignal(page, &QObject::destroyed);
-    co_return std::nullopt;
+    // Popped screens go later: the answer is in by then.
+    co_await waitForSignal(page.data(), &QObject::destroyed);
+    co_return std::optional<EventModel>(*answer);
 }
 
 QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openAiSetup(EventModel event) {
@@ -130,12 +154,6 @@ QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openAiSetup(EventModel e
 
 QCoro::Task<std::optional<QString>> QuorvelEventApp::chooseExportFolder() {
     return m_services.dialogs->chooseFolder(this, QStringLiteral("Choose Export Destination"));
-}
-
-void QuorvelEventApp::pushPlaceholder(const QString& title, const QString& message) {
-    auto* page = new PlaceholderPage(title, message);
-    connect(page, &PlaceholderPage::backRequested, m_screens, &ScreenStack::pop);
-    m_screens->push(page);
 }
 
 void QuorvelEventApp::closeEvent(QCloseEvent* event) {

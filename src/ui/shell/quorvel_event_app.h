@@ -2,6 +2,7 @@
 
 #include "event/event_model.h"
 #include "server/app_server_lifecycle_controller.h"
+#include "ui/create_event/create_event_controller.h"
 #include "ui/shell/shell_services.h"
 
 #include <QCoro/QCoroTask>
@@ -32,12 +33,14 @@ protected:
 private:
     QWidget* makeHomePage();
     QWidget* makeDashboard(const EventModel& event);
-    // A setup screen that is still to come: shown over the dashboard, it returns no event.
-    QCoro::Task<std::optional<EventModel>> openSetupPlaceholder(QString title, QString message);
+    // A new event's design: saving it creates the event and leads on to its AI setup.
+    void openNewEventDesign(const NewEventDetails& details);
+    // An event's design over the dashboard; the saved event, or nothing when the operator went
+    // back.
+    QCoro::Task<std::optional<EventModel>> openDesignSetup(EventModel event);
     QCoro::Task<std::optional<QString>> chooseExportFolder();
     // The AI setup over the dashboard; the saved event, or nothing when the operator went back.
     QCoro::Task<std::optional<EventModel>> openAiSetup(EventModel event);
-    void pushPlaceholder(const QString& title, const QString& message);
     void openAiGatewaySettings();
     // The desktop host's side of closing: ask the application over the lifecycle channel, wait
     // for the reply, then close.

@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/home/operator_home_page.h"
-#include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/application_start.h"
 #include "ui/shell/quorvel_event_app.h"
 #include "ui/shell/screen_stack.h"

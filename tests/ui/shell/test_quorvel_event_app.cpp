@@ -11,7 +11,6 @@
 #include "ui/kit/back_button.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
-#include "ui/placeholder/placeholder_page.h"
 #include "ui/shell/quorvel_event_app.h"
 #include "ui/shell/screen_stack.h"
 
