@@ -66,9 +66,38 @@ public:
         return answer;
     }
 
+    // One guest photo as the companion app posts it.
+    HttpResult upload(const QString& token, const QString& deviceId, const QString& eventId,
+                      const QString& name, const QString& message, const QByteArray& jpeg) {
+        const QByteArray boundary = "----glimmora-test-client";
+        const auto part = [&boundary](const char* field, const QString& value) {
+            return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field +
+                   "\"\r\n\r\n" + value.toUtf8() + "\r\n";
+        };
+        QByteArray body = part("eventId", eventId) + part("name", name) + part("message", message) +
+                          part("submissionId", QStringLiteral("road-%1").arg(++m_uploads));
+        body += "--" + boundary +
+                "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"p.jpg\"\r\n"
+                "Content-Type: image/jpeg\r\n\r\n" +
+                jpeg + "\r\n--" + boundary + "--\r\n";
+        QNetworkRequest request(
+            QUrl(url(QStringLiteral("/upload?token=%1&deviceId=%2").arg(token, deviceId))));
+        request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->readAll(),
+                reply->rawHeader("Content-Type"),
+                {}};
+    }
+
 private:
     int m_port;
     QNetworkAccessManager m_network;
+    int m_uploads = 0;
 };
 
 // A device socket that records what the server says.

@@ -91,6 +91,7 @@ QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
     services.server = m_services.serverThread;
     services.exports = m_services.exports;
     services.liveWalls = m_services.liveWalls;
+    services.localAddress = m_services.localAddress;
     services.chooseExportFolder = [this] { return chooseExportFolder(); };
     services.editDesign = [this](EventModel edited) { return openDesignSetup(std::move(edited)); };
     services.editAi = [this](EventModel edited) { return openAiSetup(std::move(edited)); };

@@ -4,6 +4,9 @@
 #include "ai/keychain_credential_provider.h"
 #include "server/app_server_lifecycle_controller.h"
 
+#include <QCoro/QCoroTask>
+#include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -30,6 +33,8 @@ struct ShellServices {
     LiveWallWindows* liveWalls = nullptr;
     // The folder and file pickers; the desktop's own when none are given.
     std::shared_ptr<FileDialogs> dialogs;
+    // The address the join link names this PC by; the network's own when none is given.
+    std::function<QCoro::Task<QString>()> localAddress;
 };
 
 } // namespace glimmora
