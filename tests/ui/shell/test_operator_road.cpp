@@ -32,6 +32,7 @@
 #include "ui/events/load_event_card.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/dashboard_button.h"
+#include "ui/kit/design_preview.h"
 #include "ui/kit/live_wall.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
@@ -128,6 +129,9 @@ private slots:
         QComboBox* font = design->nameGroup()->fontBox();
         emit font->activated(2);
         QCOMPARE(design->controller().design().nameFontFamily, font->itemText(2));
+        QTRY_VERIFY(design->preview()->shownComposition());
+        // The frame picture itself arrives from its own decode.
+        QTest::qWait(600);
         screenshot(app.get(), "design");
         design->saveButton()->click();
 
