@@ -52,4 +52,8 @@ QCoro::Task<QSize> readDesignImageSize(QString path) {
     co_return reading.size;
 }
 
+void forgetDesignImageSize(const QString& path) {
+    designImageSizeCache().remove(path);
+}
+
 } // namespace glimmora

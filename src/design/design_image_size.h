@@ -10,5 +10,8 @@ namespace glimmora {
 // failed, is kept for as long as the program runs and answers every later request: each reading
 // decodes the whole picture. Call from one thread (the UI thread).
 QCoro::Task<QSize> readDesignImageSize(QString path);
+// The next reading of the path reads the file again: the operator picked it anew (it may have
+// changed on disk). A reading under way still answers its own callers.
+void forgetDesignImageSize(const QString& path);
 
 } // namespace glimmora

@@ -6,6 +6,7 @@
 #include "base/background.h"
 #include "base/date_time.h"
 #include "design/design_geometry.h"
+#include "design/design_image_size.h"
 #include "event/event_document.h"
 #include "event/event_storage.h"
 #include "ui/kit/file_dialogs.h"
@@ -169,6 +170,8 @@ QCoro::Task<> DesignSetupController::pickPicture(Picture picture) {
     if (picture == Picture::CustomShape) {
         m_design.selectedShape = QStringLiteral("Custom Shape");
     }
+    // Picked again, the file is measured again: it may have changed on disk.
+    forgetDesignImageSize(*picked);
     setPicture(picture, picked);
 }
 
@@ -200,6 +203,7 @@ QCoro::Task<> DesignSetupController::selectBuiltInFrame(QString assetKey) {
         emit notice(QStringLiteral("Could not load built-in frame: ") + *failure);
         co_return;
     }
+    forgetDesignImageSize(*written);
     m_design.framePath = written;
     m_builtInFrame = assetKey;
     ++m_imageRevision;

@@ -1,4 +1,5 @@
 #include "design/design_geometry.h"
+#include "design/design_image_size.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
 #include "support/fake_file_dialogs.h"
@@ -107,6 +108,19 @@ private slots:
         m_dialogs->answers = {m_dir.filePath(QStringLiteral("star.png"))};
         wait(setup.pickPicture(Picture::CustomShape));
         QCOMPARE(setup.design().selectedShape, QStringLiteral("Custom Shape"));
+    }
+
+    // A frame changed on disk and picked again is measured again.
+    void aFramePickedAgainIsMeasuredAgain() {
+        DesignSetupController setup(details(), std::nullopt, m_dialogs);
+        const QString frame = m_dir.filePath(QStringLiteral("changing_frame.png"));
+        QVERIFY(QImage(300, 200, QImage::Format_ARGB32).save(frame));
+        m_dialogs->answers = {frame, frame};
+        wait(setup.pickPicture(Picture::Frame));
+        QCOMPARE(wait(readDesignImageSize(frame)), QSize(300, 200));
+        QVERIFY(QImage(640, 480, QImage::Format_ARGB32).save(frame));
+        wait(setup.pickPicture(Picture::Frame));
+        QCOMPARE(wait(readDesignImageSize(frame)), QSize(640, 480));
     }
 
     // The copy is the asset byte for byte, replaced by a rename and left alone when it already
