@@ -4,6 +4,7 @@
 #include "design/design_image_size.h"
 #include "ui/design_setup/built_in_frame_thumbnail.h"
 #include "ui/design_setup/shape_button.h"
+#include "ui/design_setup/shape_file_actions.h"
 #include "ui/design_setup/text_setting_group.h"
 #include "ui/design_setup/upload_preview.h"
 #include "ui/kit/back_button.h"
@@ -193,14 +194,9 @@ QWidget* DesignSetupPage::makeSettings() {
     body->addLayout(choices);
     m_shapeLine = text(QString(), 13, Theme::textMuted, m_settings, QFont::DemiBold);
     body->addWidget(m_shapeLine);
-    auto* actions = new ResponsiveRow(430, 10, m_settings);
-    m_import = new DashboardButton(QStringLiteral("IMPORT CUSTOM"), QStringLiteral("folder_open"),
-                                   DashboardButtonKind::Secondary, actions);
-    m_download =
-        new DashboardButton(QStringLiteral("DOWNLOAD TEMPLATE"), QStringLiteral("download"),
-                            DashboardButtonKind::Secondary, actions);
-    actions->addWidget(m_import, 1);
-    actions->addWidget(m_download, 1);
+    auto* actions = new ShapeFileActions(m_settings);
+    m_import = actions->importButton();
+    m_download = actions->downloadButton();
     body->addWidget(actions);
     body->addWidget(text(QStringLiteral("Built-in templates use the Quorvel reference shape size. "
                                         "Import the downloaded PNG at its actual size and center "
