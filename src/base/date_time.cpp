@@ -227,4 +227,8 @@ std::optional<DateTime> DateTime::parseIso(QStringView text) {
     return value;
 }
 
+QString dayMonthYearText(const QDate& day) {
+    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+}
+
 } // namespace glimmora

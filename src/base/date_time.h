@@ -9,6 +9,9 @@
 
 namespace glimmora {
 
+// A day as the operator reads it: day/month/year without leading zeros (7/3/2026).
+QString dayMonthYearText(const QDate& day);
+
 // A point in time with microseconds, remembering whether it is held as UTC or local time.
 // Documents keep both facts, so a value read from a file writes back unchanged.
 class DateTime {

@@ -63,8 +63,7 @@ QString CreateEventController::dateText() const {
     if (!m_eventDate) {
         return QString();
     }
-    const QDate day = m_eventDate->wallClock().date();
-    return QStringLiteral("%1/%2/%3").arg(day.day()).arg(day.month()).arg(day.year());
+    return dayMonthYearText(m_eventDate->wallClock().date());
 }
 
 QDate CreateEventController::pickerStartDate(QDate today) const {

@@ -165,8 +165,7 @@ QList<EventDashboardController::AiChip> EventDashboardController::aiChips() cons
 }
 
 QString EventDashboardController::dateText(const EventModel& event) {
-    const QDate date = event.eventDate().wallClock().date();
-    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+    return dayMonthYearText(event.eventDate().wallClock().date());
 }
 
 void EventDashboardController::showNotice(const QString& message, NoticeKind kind, int durationMs) {

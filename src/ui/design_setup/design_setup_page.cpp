@@ -247,10 +247,6 @@ QWidget* DesignSetupPage::makeSettings() {
     picking(m_background, Picture::Background);
     picking(m_logo, Picture::Logo);
     picking(m_frame, Picture::Frame);
-    m_import->setAction(
-        [this] { QCoro::connect(m_controller->pickPicture(Picture::CustomShape), this, [] {}); });
-    m_download->setAction(
-        [this] { QCoro::connect(m_controller->downloadShapeTemplate(), this, [] {}); });
     connect(m_nameGroup, &TextSettingGroup::fontPicked, m_controller,
             &DesignSetupController::setNameFont);
     connect(m_nameGroup, &TextSettingGroup::colorPicked, m_controller,

@@ -83,15 +83,14 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     m_content = new QStackedWidget(m_body);
     m_noLocation = makeEmptyPanel(QStringLiteral("Choose an event location"),
                                   QStringLiteral("Select your event save location to view existing "
-                                                 "events."),
-                                  nullptr);
+                                                 "events."));
     m_loading = new QWidget(m_content);
     auto* loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(new ProgressSpinner(m_loading), 0, Qt::AlignHCenter);
     loadingLayout->addStretch(2);
     m_empty = makeEmptyPanel(QStringLiteral("No events found"),
-                             QStringLiteral("Create an event to get started."), nullptr);
+                             QStringLiteral("Create an event to get started."));
     auto* scroll = new QScrollArea(m_content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -114,7 +113,7 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     QCoro::connect(m_controller->restoreLastEventLocation(), this, [] {});
 }
 
-QWidget* EventsPage::makeEmptyPanel(const QString& title, const QString& text, QLabel**) {
+QWidget* EventsPage::makeEmptyPanel(const QString& title, const QString& text) {
     auto* panel = new QWidget(m_content);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(24, 40, 24, 40);

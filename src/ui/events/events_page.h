@@ -49,7 +49,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QWidget* makeEmptyPanel(const QString& title, const QString& text, QLabel** titleLabel);
+    QWidget* makeEmptyPanel(const QString& title, const QString& text);
     void refresh();
     void rebuildCards();
 

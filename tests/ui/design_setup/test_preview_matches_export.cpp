@@ -110,7 +110,7 @@ private slots:
         }
         QVERIFY(hole > 0);
         const double share = double(differing) / double(shown.width() * shown.height());
-        QVERIFY2(share < 0.03,qPrintable(QStringLiteral("%1 of the canvas differs").arg(share)));
+        QVERIFY2(share < 0.03, qPrintable(QStringLiteral("%1 of the canvas differs").arg(share)));
     }
 };
 
