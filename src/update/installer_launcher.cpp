@@ -1,0 +1,91 @@
+#include "update/installer_launcher.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+
+#include <shellapi.h>
+#else
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#endif
+
+namespace glimmora {
+
+#ifdef Q_OS_WIN
+
+bool SystemInstallerLauncher::start(const InstallerHandOff& handOff) {
+    const std::wstring file = QDir::toNativeSeparators(handOff.installerPath).toStdWString();
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    // NOASYNC: the call returns only once the process was created (or refused), so that the
+    // application does not close under a start still in progress.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        qDebug().noquote() << "Unable to start the installer:" << GetLastError();
+        return false;
+    }
+    return true;
+}
+
+QString SystemInstallerLauncher::trustedInstallHelper() {
+    return {};
+}
+
+#else
+
+namespace {
+
+// Owned by root and writable by nobody else, so that what runs as root is what was installed.
+bool onlyRootMayChange(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() && info.ownerId() == 0 &&
+           !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+} // namespace
+
+QString SystemInstallerLauncher::trustedInstallHelper() {
+    const QStringList candidates = {
+        QDir(QCoreApplication::applicationDirPath())
+            .absoluteFilePath(QStringLiteral("../libexec/glimmora/glimmora-install-update")),
+        QStringLiteral("/usr/libexec/glimmora/glimmora-install-update"),
+    };
+    for (const QString& candidate : candidates) {
+        const QString helper = QFileInfo(candidate).canonicalFilePath();
+        if (helper.isEmpty() || !QFileInfo(helper).isExecutable()) {
+            continue;
+        }
+        // Every folder on the way must be root's too, or the helper could be swapped.
+        bool safe = onlyRootMayChange(helper);
+        for (QDir folder = QFileInfo(helper).dir(); safe && !folder.isRoot(); folder.cdUp()) {
+            safe = onlyRootMayChange(folder.absolutePath());
+        }
+        if (safe) {
+            return helper;
+        }
+    }
+    return {};
+}
+
+bool SystemInstallerLauncher::start(const InstallerHandOff& handOff) {
+    const QString helper = trustedInstallHelper();
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (helper.isEmpty() || pkexec.isEmpty()) {
+        qDebug().noquote() << "Unable to start the installer: no trusted install helper or pkexec";
+        return false;
+    }
+    return QProcess::startDetached(pkexec, {helper, handOff.installerPath, handOff.sha256});
+}
+
+#endif
+
+} // namespace glimmora
