@@ -1,4 +1,5 @@
 #include "app/operator_services.h"
+#include "base/build_info.h"
 #include "design/design_fonts.h"
 #include "livewall/live_wall_window_argument.h"
 #include "ui/kit/theme.h"
@@ -20,6 +21,7 @@ QString windowArgumentText(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("GLIMMORA event photo experience"));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption argumentOption(QStringLiteral("window-argument"),
                                             QStringLiteral("Argument text of this window."),
                                             QStringLiteral("text"));
@@ -33,6 +35,7 @@ QString windowArgumentText(const QApplication& app) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GLIMMORA"));
+    QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
     QApplication::setOrganizationName(QStringLiteral("ORVANTA"));
     // Design texts ask for these families by name, on every screen and in exports.
     DesignFonts::registerBundled();

@@ -1,7 +1,10 @@
 #include "app/operator_services.h"
 
 #include "ai/cross_thread_credential_provider.h"
+#include "base/build_info.h"
 #include "server/ai_gateway_attachment.h"
+#include "update/http_app_update_transport.h"
+#include "update/installer_launcher.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +26,12 @@ QCoro::Task<QString> OperatorServices::attachAiGateway(AiGatewaySettings setting
 }
 
 ShellServices OperatorServices::shellServices() {
+    AppUpdateServices update;
+    update.versionText = QCoreApplication::applicationVersion();
+    update.trustedHost = QString::fromLatin1(BuildInfo::updateHost);
+    update.transport = std::make_shared<HttpAppUpdateTransport>();
+    update.launcher = std::make_shared<SystemInstallerLauncher>();
+    update.connectivity = &m_connectivity;
     return {
         .stopServer =
             [this] {
@@ -33,6 +42,7 @@ ShellServices OperatorServices::shellServices() {
         .serverThread = &m_serverThread,
         .exports = m_exports,
         .liveWalls = &m_liveWalls,
+        .update = std::move(update),
     };
 }
 

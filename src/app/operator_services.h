@@ -4,6 +4,7 @@
 #include "ai/keychain_credential_provider.h"
 #include "export/event_export_service.h"
 #include "livewall/live_wall_windows.h"
+#include "net/connectivity_monitor.h"
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "ui/shell/shell_services.h"
@@ -41,6 +42,7 @@ private:
     std::shared_ptr<EventExportService> m_exports;
     LiveWallWindows m_liveWalls;
     std::shared_ptr<KeychainCredentialProvider> m_credentialProvider;
+    SystemConnectivityMonitor m_connectivity;
 };
 
 } // namespace glimmora

@@ -29,9 +29,10 @@ struct HttpFetchLimits {
 
 // The update host's limits; tests shorten them.
 struct AppUpdateTransportLimits {
+    // A host that trickles a byte just inside the idle limit must not hold a check or the
+    // download for days.
     HttpFetchLimits manifest{std::chrono::seconds(5), std::chrono::seconds(10),
-                             std::chrono::seconds(10), std::nullopt, 32768};
-    // A host that trickles a byte just inside the idle limit must not hold the download for days.
+                             std::chrono::seconds(10), std::chrono::seconds(60), 32768};
     HttpFetchLimits installer{std::chrono::seconds(8), std::chrono::seconds(20),
                               std::chrono::seconds(30), std::chrono::minutes(30), 524288000};
 };

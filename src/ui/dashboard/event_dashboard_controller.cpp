@@ -372,8 +372,20 @@ QCoro::Task<> EventDashboardController::editAi() {
     co_await configureServer(m_event);
 }
 
+EventDashboardController::StatusWrite::StatusWrite(EventDashboardController* controller)
+    : m_controller(controller) {
+    ++m_controller->m_statusWrites;
+}
+
+EventDashboardController::StatusWrite::~StatusWrite() {
+    if (m_controller) {
+        --m_controller->m_statusWrites;
+    }
+}
+
 QCoro::Task<> EventDashboardController::hold() {
     const QPointer<EventDashboardController> self(this);
+    const StatusWrite writing(this);
     const std::function<void()> showHome = m_services.showHome;
     try {
         co_await EventStorage::pauseEvent(m_event);
@@ -395,6 +407,7 @@ QCoro::Task<bool> EventDashboardController::closeEvent() {
         co_return false;
     }
     const QPointer<EventDashboardController> self(this);
+    const StatusWrite writing(this);
     m_closing = true;
     emit changed();
     std::optional<QString> failure;
@@ -419,6 +432,7 @@ QCoro::Task<bool> EventDashboardController::closeEvent() {
 
 QCoro::Task<> EventDashboardController::resume() {
     const QPointer<EventDashboardController> self(this);
+    const StatusWrite writing(this);
     std::optional<QString> failure;
     try {
         const EventModel updated = co_await EventStorage::resumeEvent(m_event);

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +67,8 @@ public:
     int exportDone() const { return m_exportDone; }
     int exportTotal() const { return m_exportTotal; }
     bool isClosing() const { return m_closing; }
+    // Whether a hold, close or resume is writing the event.
+    bool isSaving() const { return m_statusWrites > 0; }
 
     Connection connection() const;
     static QString connectionText(Connection connection);
@@ -124,6 +127,19 @@ private:
     int m_exportDone = 0;
     int m_exportTotal = 0;
     bool m_closing = false;
+    int m_statusWrites = 0;
+
+    // Counts a status write in flight for as long as it lives.
+    class StatusWrite {
+    public:
+        explicit StatusWrite(EventDashboardController* controller);
+        ~StatusWrite();
+        StatusWrite(const StatusWrite&) = delete;
+        StatusWrite& operator=(const StatusWrite&) = delete;
+
+    private:
+        QPointer<EventDashboardController> m_controller;
+    };
 };
 
 } // namespace glimmora

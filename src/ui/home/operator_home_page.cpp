@@ -6,6 +6,7 @@
 #include "ui/kit/ui_resources.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -53,6 +54,14 @@ QWidget* OperatorHomePage::buildTopBar() {
         PageChrome::label(QStringLiteral("/"), barFont, Theme::textFaint, bar));
     m_topBarLayout->addWidget(PageChrome::label(tr("Operator"), barFont, Theme::textMuted, bar));
     m_topBarLayout->addStretch(1);
+    // The build's version, so that an operator on the phone to support can read it out.
+    if (const QString version = QCoreApplication::applicationVersion(); !version.isEmpty()) {
+        auto* versionLabel = PageChrome::label(QStringLiteral("Version ") + version,
+                                               Theme::font(12), Theme::textFaint, bar);
+        versionLabel->setObjectName(QStringLiteral("appVersion"));
+        m_topBarLayout->addWidget(versionLabel);
+        m_topBarLayout->addSpacing(6);
+    }
     m_aiGateway = new QPushButton(tr("AI Gateway"), bar);
     m_aiGateway->setObjectName(QStringLiteral("aiGatewayButton"));
     m_aiGateway->setToolTip(tr("Gateway address and account key for AI styles"));

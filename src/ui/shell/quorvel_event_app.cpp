@@ -2,6 +2,8 @@
 
 #include "base/app_error.h"
 #include "base/signal_wait.h"
+#include "server/local_event_server.h"
+#include "server/server_thread.h"
 #include "ui/ai_setup/ai_image_setup_page.h"
 #include "ui/create_event/create_event_page.h"
 #include "ui/dashboard/event_dashboard_page.h"
@@ -12,6 +14,7 @@
 #include "ui/kit/file_dialogs.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/screen_stack.h"
+#include "ui/update/app_update_coordinator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,9 +43,10 @@ QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellSe
     setMinimumSize(640, 560);
     resize(1180, 800);
 
-    m_screens = new ScreenStack(this);
-    setCentralWidget(m_screens);
+    m_screens = new ScreenStack();
     m_screens->push(initialEvent ? makeDashboard(*initialEvent) : makeHomePage());
+    m_updates = new AppUpdateCoordinator(m_screens, updateServices(), this);
+    setCentralWidget(m_updates);
 
     lifecycleChannel().setMethodCallHandler(
         [this](MethodCall call) { return m_lifecycle.handleNativeMethodCall(std::move(call)); });
@@ -52,6 +56,50 @@ QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellSe
 QuorvelEventApp::~QuorvelEventApp() {
     lifecycleChannel().setMethodCallHandler({});
     qApp->removeEventFilter(this);
+}
+
+std::optional<AppUpdateServices> QuorvelEventApp::updateServices() {
+    std::optional<AppUpdateServices> update = m_services.update;
+    if (!update) {
+        return std::nullopt;
+    }
+    const QPointer<QuorvelEventApp> self(this);
+    ServerThread* server = m_services.serverThread;
+    update->sessionActive = [server]() -> QCoro::Task<bool> {
+        if (!server) {
+            co_return false;
+        }
+        auto call = server->call([](LocalEventServer& events) { return events.sessionActive(); });
+        co_return co_await std::move(call);
+    };
+    update->stopServer = m_services.stopServer;
+    update->closeApplication = [self] {
+        if (self) {
+            // Queued: the update's own sequence ends before the window starts closing.
+            QMetaObject::invokeMethod(self, &QWidget::close, Qt::QueuedConnection);
+        }
+    };
+    update->hasCurrentScreen = [self] { return self && self->m_screens->top() != nullptr; };
+    update->saveInFlight = [self] { return self && self->screenSaving(); };
+    return update;
+}
+
+bool QuorvelEventApp::screenSaving() const {
+    for (int i = 0; i < m_screens->count(); ++i) {
+        QWidget* screen = m_screens->widget(i);
+        if (auto* design = qobject_cast<DesignSetupPage*>(screen);
+            design && design->controller().isSaving()) {
+            return true;
+        }
+        if (auto* ai = qobject_cast<AiImageSetupPage*>(screen); ai && ai->controller().isSaving()) {
+            return true;
+        }
+        if (auto* dashboard = qobject_cast<EventDashboardPage*>(screen);
+            dashboard && dashboard->controller().isSaving()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QWidget* QuorvelEventApp::makeHomePage() {

@@ -12,6 +12,7 @@
 
 namespace glimmora {
 
+class AppUpdateCoordinator;
 class ScreenStack;
 
 // The operator application's window: the screen stack, its first screen, and the answer to
@@ -25,12 +26,17 @@ public:
     ~QuorvelEventApp() override;
 
     ScreenStack* screens() const { return m_screens; }
+    AppUpdateCoordinator* updateCoordinator() const { return m_updates; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The update around the screens, with this window's server, screens and closing.
+    std::optional<AppUpdateServices> updateServices();
+    // Whether a screen in the stack is writing an event.
+    bool screenSaving() const;
     QWidget* makeHomePage();
     QWidget* makeDashboard(const EventModel& event);
     // A new event's design: saving it creates the event and leads on to its AI setup.
@@ -51,6 +57,7 @@ private:
     ShellServices m_services;
     AppServerLifecycleController m_lifecycle;
     ScreenStack* m_screens = nullptr;
+    AppUpdateCoordinator* m_updates = nullptr;
     bool m_closeAllowed = false;
     bool m_closing = false;
     bool m_exitAllowed = false;

@@ -3,12 +3,14 @@
 #include "ai/ai_gateway_settings.h"
 #include "ai/keychain_credential_provider.h"
 #include "server/app_server_lifecycle_controller.h"
+#include "update/app_update_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace glimmora {
 
@@ -35,6 +37,9 @@ struct ShellServices {
     std::shared_ptr<FileDialogs> dialogs;
     // The address the join link names this PC by; the network's own when none is given.
     std::function<QCoro::Task<QString>()> localAddress;
+    // The update's version, host, transport and launcher; the window adds the server, the
+    // screens and closing. Without it the run has no update.
+    std::optional<AppUpdateServices> update;
 };
 
 } // namespace glimmora
