@@ -40,18 +40,38 @@ QString SystemInstallerLauncher::trustedInstallHelper() {
     return {};
 }
 
+bool SystemInstallerLauncher::onlyRootMayChange(const QString&) {
+    return false;
+}
+
 #else
 
 namespace {
 
-// Owned by root and writable by nobody else, so that what runs as root is what was installed.
-bool onlyRootMayChange(const QString& path) {
+// Owned by root and writable by nobody else.
+bool rootOwnedOnly(const QString& path) {
     const QFileInfo info(path);
     return info.exists() && info.ownerId() == 0 &&
            !(info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 } // namespace
+
+bool SystemInstallerLauncher::onlyRootMayChange(const QString& path) {
+    // Every folder on the way must be root's too, or the file could be swapped for another.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || !rootOwnedOnly(canonical)) {
+        return false;
+    }
+    for (QDir folder = QFileInfo(canonical).dir();; folder.cdUp()) {
+        if (!rootOwnedOnly(folder.absolutePath())) {
+            return false;
+        }
+        if (folder.isRoot()) {
+            return true;
+        }
+    }
+}
 
 QString SystemInstallerLauncher::trustedInstallHelper() {
     const QStringList candidates = {
@@ -60,16 +80,9 @@ QString SystemInstallerLauncher::trustedInstallHelper() {
         QStringLiteral("/usr/libexec/glimmora/glimmora-install-update"),
     };
     for (const QString& candidate : candidates) {
+        // What runs as root must be what was installed.
         const QString helper = QFileInfo(candidate).canonicalFilePath();
-        if (helper.isEmpty() || !QFileInfo(helper).isExecutable()) {
-            continue;
-        }
-        // Every folder on the way must be root's too, or the helper could be swapped.
-        bool safe = onlyRootMayChange(helper);
-        for (QDir folder = QFileInfo(helper).dir(); safe && !folder.isRoot(); folder.cdUp()) {
-            safe = onlyRootMayChange(folder.absolutePath());
-        }
-        if (safe) {
+        if (!helper.isEmpty() && QFileInfo(helper).isExecutable() && onlyRootMayChange(helper)) {
             return helper;
         }
     }

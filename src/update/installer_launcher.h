@@ -25,6 +25,9 @@ public:
     // The helper that installs a package as root, when it is installed where only root can
     // change it; empty otherwise.
     static QString trustedInstallHelper();
+    // Whether only root can change the file and every folder above it (always false on
+    // Windows, which has no such helper).
+    static bool onlyRootMayChange(const QString& path);
 };
 
 } // namespace glimmora
