@@ -157,19 +157,10 @@ QCoro::Task<Exchange> exchangeHere(QNetworkRequest request, QList<QByteArray> bo
 
 HttpsExchange::HttpsExchange(HttpsTimeouts timeouts, QList<QSslCertificate> extraCaCertificates,
                              const QString& threadName)
-    : m_timeouts(timeouts), m_extraCaCertificates(std::move(extraCaCertificates)) {
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(threadName);
-    m_threadContext = new QObject();
-    m_threadContext->moveToThread(m_thread.get());
-    m_thread->start();
-}
+    : m_timeouts(timeouts), m_extraCaCertificates(std::move(extraCaCertificates)),
+      m_thread(threadName) {}
 
-HttpsExchange::~HttpsExchange() {
-    m_thread->quit();
-    m_thread->wait();
-    delete m_threadContext;
-}
+HttpsExchange::~HttpsExchange() = default;
 
 QNetworkRequest HttpsExchange::makeRequest(const QUrl& baseUrl, const QString& path) {
     QUrl url = baseUrl;
@@ -194,7 +185,7 @@ QCoro::Task<HttpsExchange::Result> HttpsExchange::post(QNetworkRequest request,
                      extra = m_extraCaCertificates]() mutable {
         return exchangeHere(std::move(request), std::move(body), timeouts, std::move(extra));
     };
-    QCoro::Task<Exchange> onItsThread = runOnThreadOf(m_threadContext, std::move(exchange));
+    QCoro::Task<Exchange> onItsThread = runOnThreadOf(m_thread.context(), std::move(exchange));
     co_return co_await std::move(onItsThread);
 }
 

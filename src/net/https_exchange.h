@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/request_thread.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -11,9 +13,6 @@
 
 #include <chrono>
 #include <memory>
-
-class QObject;
-class QThread;
 
 namespace glimmora {
 
@@ -60,9 +59,7 @@ public:
 private:
     HttpsTimeouts m_timeouts;
     QList<QSslCertificate> m_extraCaCertificates;
-    std::unique_ptr<QThread> m_thread;
-    // Lives on m_thread: the requests are started through it.
-    QObject* m_threadContext = nullptr;
+    RequestThread m_thread;
 };
 
 } // namespace glimmora

@@ -278,26 +278,17 @@ QCoro::Task<QString> installerHere(QUrl url, QString filePath, HttpFetchLimits l
 
 HttpAppUpdateTransport::HttpAppUpdateTransport(AppUpdateTransportLimits limits,
                                                QList<QSslCertificate> extraCaCertificates)
-    : m_limits(limits), m_extraCaCertificates(std::move(extraCaCertificates)) {
-    m_thread = std::make_unique<QThread>();
-    m_thread->setObjectName(QStringLiteral("Update transport"));
-    m_threadContext = new QObject();
-    m_threadContext->moveToThread(m_thread.get());
-    m_thread->start();
-}
+    : m_limits(limits), m_extraCaCertificates(std::move(extraCaCertificates)),
+      m_thread(QStringLiteral("Update transport")) {}
 
-HttpAppUpdateTransport::~HttpAppUpdateTransport() {
-    m_thread->quit();
-    m_thread->wait();
-    delete m_threadContext;
-}
+HttpAppUpdateTransport::~HttpAppUpdateTransport() = default;
 
 QCoro::Task<QString> HttpAppUpdateTransport::fetchManifest(QUrl url) {
     auto work = [url = std::move(url), limits = m_limits.manifest,
                  extra = m_extraCaCertificates]() mutable {
         return manifestHere(std::move(url), limits, std::move(extra));
     };
-    QCoro::Task<QString> onItsThread = runOnThreadOf(m_threadContext, std::move(work));
+    QCoro::Task<QString> onItsThread = runOnThreadOf(m_thread.context(), std::move(work));
     co_return co_await std::move(onItsThread);
 }
 
@@ -306,7 +297,7 @@ QCoro::Task<QString> HttpAppUpdateTransport::downloadInstaller(QUrl url, QString
                  extra = m_extraCaCertificates]() mutable {
         return installerHere(std::move(url), std::move(filePath), limits, std::move(extra));
     };
-    QCoro::Task<QString> onItsThread = runOnThreadOf(m_threadContext, std::move(work));
+    QCoro::Task<QString> onItsThread = runOnThreadOf(m_thread.context(), std::move(work));
     co_return co_await std::move(onItsThread);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/request_thread.h"
 #include "update/app_update_transport.h"
 
 #include <QList>
@@ -10,9 +11,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QObject;
-class QThread;
 
 namespace glimmora {
 
@@ -59,9 +57,7 @@ public:
 private:
     AppUpdateTransportLimits m_limits;
     QList<QSslCertificate> m_extraCaCertificates;
-    std::unique_ptr<QThread> m_thread;
-    // Lives on m_thread: the requests are started through it.
-    QObject* m_threadContext = nullptr;
+    RequestThread m_thread;
 };
 
 } // namespace glimmora
