@@ -45,7 +45,6 @@ if(WIN32)
     set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/assets/branding/glimmora.ico")
     set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/assets/branding/glimmora.ico")
     set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\glimmora.exe")
-    set(CPACK_NSIS_UNINSTALL_NAME "Uninstall GLIMMORA")
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MODIFY_PATH OFF)
     # Program Files and the machine-wide uninstall entry need an administrator: CPack's NSIS
