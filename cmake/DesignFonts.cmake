@@ -1,4 +1,5 @@
-# Copies the design fonts and their licences into the "fonts" folder next to the programs.
+# Copies the design fonts and their licences into the "fonts" folder next to the programs
+# (cmake/Packaging.cmake installs that folder).
 # scripts/setup.sh installs them: Debian's packages for Roboto and Rampart One, the npm
 # registry (third_party/fonts) for the rest.
 set(GLIMMORA_NPM_FONTS "${PROJECT_SOURCE_DIR}/third_party/fonts/node_modules/@expo-google-fonts"
@@ -50,4 +51,3 @@ foreach(entry ${glimmora_font_licences})
     list(APPEND glimmora_font_outputs "${glimmora_fonts_out}/licences/${name}")
 endforeach()
 add_custom_target(glimmora_fonts ALL DEPENDS ${glimmora_font_outputs})
-install(DIRECTORY "${glimmora_fonts_out}" DESTINATION bin)

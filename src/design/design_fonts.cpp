@@ -4,13 +4,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMutex>
 
 namespace glimmora {
 
 QString DesignFonts::bundleFolder() {
-    return joinPath(QCoreApplication::applicationDirPath(), QStringLiteral("fonts"));
+    return bundleFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString DesignFonts::bundleFolderFor(const QString& programFolder) {
+    const QString beside = QDir::cleanPath(joinPath(programFolder, QStringLiteral("fonts")));
+    if (QFileInfo(beside).isDir()) {
+        return beside;
+    }
+    const QString installed =
+        QDir::cleanPath(joinPath(programFolder, QStringLiteral(".."), QStringLiteral("share"),
+                                 QStringLiteral("glimmora"), QStringLiteral("fonts")));
+    return QFileInfo(installed).isDir() ? installed : beside;
 }
 
 QStringList DesignFonts::registerBundled() {

@@ -2,6 +2,7 @@
 #include "event/event_files.h"
 #include "support/design_fixtures.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +57,24 @@ private slots:
         std::unique_ptr<QProcess> process(run({}));
         QCOMPARE(process->exitCode(), 2);
         QVERIFY(process->readAllStandardError().startsWith("usage: glimmora-export"));
+    }
+
+    void helpNamesTheFontsFolder_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << "--help";
+        QTest::newRow("short") << "-h";
+    }
+
+    void helpNamesTheFontsFolder() {
+        QFETCH(QString, option);
+        std::unique_ptr<QProcess> process(run({option}));
+        QCOMPARE(process->exitCode(), 0);
+        const QString output = QString::fromUtf8(process->readAllStandardOutput());
+        QVERIFY2(output.startsWith("usage: glimmora-export"), qPrintable(output));
+        const QString fonts =
+            QFileInfo(QStringLiteral(GLIMMORA_EXPORT_PATH)).canonicalPath() + "/fonts";
+        QVERIFY2(output.contains("Design fonts: " + QDir::toNativeSeparators(fonts) + "\n"),
+                 qPrintable(output));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -65,11 +66,20 @@ QCoro::Task<> run(QString eventFolder, QString destination, int& status) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const char* usage =
+        "usage: glimmora-export EVENT_FOLDER DESTINATION\n"
+        "Writes \"{event name} - Export\" into DESTINATION: guest_data.csv, the original\n"
+        "photos and every photo rendered into the event's design.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        // The program's folder, and so its fonts, is known only once an application exists.
+        const QCoreApplication app(argc, argv);
+        QTextStream(stdout) << usage << "Design fonts: "
+                            << QDir::toNativeSeparators(DesignFonts::bundleFolder()) << "\n";
+        return 0;
+    }
     QTextStream err(stderr);
     if (argc != 3) {
-        err << "usage: glimmora-export EVENT_FOLDER DESTINATION\n"
-               "Writes \"{event name} - Export\" into DESTINATION: guest_data.csv, the original\n"
-               "photos and every photo rendered into the event's design.\n";
+        err << usage;
         return 2;
     }
 #ifndef Q_OS_WIN

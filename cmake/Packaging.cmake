@@ -1,0 +1,112 @@
+# Install rules and CPack settings: a Debian package on Linux, an NSIS installer on Windows.
+# Only the operator's programs, the design fonts and the desktop integration are installed; the
+# development gateway, tests and benchmarks stay in the build folder.
+include(GNUInstallDirs)
+
+set(glimmora_programs glimmora glimmora-host glimmora-export glimmora-device-sim)
+install(TARGETS ${glimmora_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Windows keeps the fonts next to the programs; a Linux install keeps data out of bin/, where
+# DesignFonts looks second (../share/glimmora/fonts from the program's folder).
+if(WIN32)
+    set(glimmora_fonts_destination ${CMAKE_INSTALL_BINDIR}/fonts)
+else()
+    set(glimmora_fonts_destination ${CMAKE_INSTALL_DATADIR}/glimmora/fonts)
+endif()
+install(DIRECTORY "${glimmora_fonts_out}/" DESTINATION ${glimmora_fonts_destination})
+
+set(GLIMMORA_PACKAGE_CONTACT "GLIMMORA maintainers <maintainers@glimmora.invalid>"
+    CACHE STRING "Maintainer named in the packages")
+set(CPACK_PACKAGE_VENDOR "GLIMMORA")
+set(CPACK_PACKAGE_CONTACT "${GLIMMORA_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Photo experience for live events")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "GLIMMORA is the operator's desktop application for a photo experience at a live event. "
+    "Guests' phones join its local network server by scanning a QR code and upload photos "
+    "with a name and a message; the photos appear on an animated live wall on a second screen "
+    "and are exported as originals plus finished pictures in the event's design.")
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    set(CPACK_PACKAGE_NAME "GLIMMORA")
+    # The update check downloads exactly this name.
+    set(CPACK_PACKAGE_FILE_NAME "GLIMMORA-Setup-${PROJECT_VERSION}")
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "GLIMMORA")
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "GLIMMORA")
+    # Start-menu shortcut and the program the finish page offers to run.
+    set(CPACK_PACKAGE_EXECUTABLES "glimmora;GLIMMORA")
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY "${CMAKE_INSTALL_BINDIR}")
+    set(CPACK_NSIS_MUI_FINISHPAGE_RUN "glimmora.exe")
+    set(CPACK_GENERATOR NSIS)
+    set(CPACK_NSIS_PACKAGE_NAME "GLIMMORA")
+    set(CPACK_NSIS_DISPLAY_NAME "GLIMMORA ${PROJECT_VERSION}")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/assets/branding/glimmora.ico")
+    set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/assets/branding/glimmora.ico")
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\glimmora.exe")
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    set(CPACK_NSIS_MODIFY_PATH OFF)
+    # Program Files and the machine-wide uninstall entry need an administrator: CPack's NSIS
+    # template already says "RequestExecutionLevel admin", and a second one would clash.
+    set(CPACK_NSIS_CREATE_ICONS_EXTRA
+        "CreateShortCut '$DESKTOP\\\\GLIMMORA.lnk' '$INSTDIR\\\\bin\\\\glimmora.exe'")
+    set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\GLIMMORA.lnk'")
+
+    # Bundles the Qt libraries and plugins next to the programs in the installed tree.
+    find_program(GLIMMORA_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
+    if(GLIMMORA_WINDEPLOYQT)
+        install(CODE "
+            execute_process(COMMAND \"${GLIMMORA_WINDEPLOYQT}\" --release --no-translations
+                --compiler-runtime \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/glimmora.exe\"
+                COMMAND_ERROR_IS_FATAL ANY)")
+    else()
+        message(WARNING "windeployqt not found: the installer will not bundle Qt")
+    endif()
+    # windeployqt knows only Qt's own DLLs.
+    set(GLIMMORA_WINDOWS_DLLS "" CACHE STRING
+        "Other DLLs the installer puts beside the programs (QCoro, QtKeychain, libqrencode)")
+    if(GLIMMORA_WINDOWS_DLLS)
+        install(FILES ${GLIMMORA_WINDOWS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+else()
+    install(FILES packaging/linux/glimmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES assets/branding/glimmora_symbol.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps RENAME glimmora.png)
+    install(FILES packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/glimmora)
+
+    # The update helper runs as root through pkexec; polkit finds it by its installed path.
+    install(PROGRAMS packaging/linux/glimmora-install-update
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/glimmora
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                    WORLD_READ WORLD_EXECUTE)
+    # polkit needs the helper's absolute path, known only when installing: cpack installs into
+    # /usr, cmake --install wherever --prefix says. Written straight into the (DESTDIR) tree so
+    # installs into different prefixes never share a file.
+    set(glimmora_policy_in "${PROJECT_SOURCE_DIR}/packaging/linux/app.glimmora.install-update.policy.in")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${glimmora_policy_in}")
+    install(CODE "
+        set(GLIMMORA_UPDATE_HELPER
+            \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/glimmora/glimmora-install-update\")
+        set(policy \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions/app.glimmora.install-update.policy\")
+        message(STATUS \"Installing: \${policy}\")
+        configure_file(\"${glimmora_policy_in}\" \"\${policy}\" @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${policy}\")
+    ")
+
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGE_NAME glimmora)
+    set(CPACK_DEBIAN_PACKAGE_NAME glimmora)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+    set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Loaded at run time, so dpkg-shlibdeps cannot see them: platform plugins, the WebP photo
+    # reader and OpenSSL, which Qt's TLS plugin opens for HTTPS. libqt6svg6, which also holds
+    # the SVG plugins, is linked and so found by the scan.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libssl3")
+    # The update helper is started through pkexec.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
+endif()
+
+include(CPack)
