@@ -193,6 +193,21 @@ private slots:
         QVERIFY(page.loadEventCard()->hasFocus());
     }
 
+    void theTopBarShowsTheBuildsVersion() {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
+        {
+            OperatorHomePage page;
+            auto* version = page.findChild<QLabel*>(QStringLiteral("appVersion"));
+            QVERIFY(version);
+            QCOMPARE(version->text(), QStringLiteral("Version 1.4.0"));
+        }
+        QCoreApplication::setApplicationVersion(QString());
+        OperatorHomePage unversioned;
+        QVERIFY(!unversioned.findChild<QLabel*>(QStringLiteral("appVersion")));
+        // The screenshots show a release's top bar.
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4.0"));
+    }
+
     void screenshots_data() {
         QTest::addColumn<int>("width");
         QTest::newRow("1000") << 1000;
