@@ -9,6 +9,8 @@
 #include <QCommandLineParser>
 #include <QSettings>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace glimmora;
@@ -21,7 +23,6 @@ QString windowArgumentText(const QApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("GLIMMORA event photo experience"));
     parser.addHelpOption();
-    parser.addVersionOption();
     const QCommandLineOption argumentOption(QStringLiteral("window-argument"),
                                             QStringLiteral("Argument text of this window."),
                                             QStringLiteral("text"));
@@ -33,6 +34,13 @@ QString windowArgumentText(const QApplication& app) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before the window system is reached, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) {
+            std::printf("GLIMMORA %s\n", BuildInfo::version);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("GLIMMORA"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::version));
