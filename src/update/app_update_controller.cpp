@@ -1,12 +1,12 @@
 #include "update/app_update_controller.h"
 
 #include "base/app_error.h"
-#include "base/signal_wait.h"
 #include "net/connectivity_monitor.h"
 #include "update/app_update_dialogs.h"
 #include "update/app_update_service.h"
 #include "update/installer_launcher.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDebug>
 
 namespace glimmora {
@@ -64,8 +64,8 @@ void AppUpdateController::onOfflineChanged(std::optional<bool> offline) {
     if (!m_shown) {
         return;
     }
-    const bool cameBack = m_offline == std::optional<bool>(true) && offline != m_offline &&
-                          offline == std::optional<bool>(false);
+    const bool cameBack =
+        m_offline == std::optional<bool>(true) && offline == std::optional<bool>(false);
     m_offline = offline;
     if (cameBack) {
         QCoro::connect(checkForUpdate(), this, [] {});
@@ -88,17 +88,11 @@ QCoro::Task<> AppUpdateController::checkForUpdate() {
     const QPointer<AppUpdateController> self(this);
     const std::optional<AppUpdateManifest> manifest = co_await session->checkForOffer();
     if (!manifest || !self || !m_shown) {
-        if (self) {
-            emit checkFinished();
-        }
         co_return;
     }
     // Never over a screen that is saving: the offer waits until the save is done.
     while (m_services.saveInFlight && m_services.saveInFlight()) {
-        QTimer recheck;
-        recheck.setSingleShot(true);
-        recheck.start(m_services.saveRecheck);
-        co_await waitForSignal(&recheck, &QTimer::timeout);
+        co_await QCoro::sleepFor(m_services.saveRecheck);
         if (!self || !m_shown) {
             co_return;
         }
@@ -115,17 +109,12 @@ QCoro::Task<> AppUpdateController::checkForUpdate() {
     const bool screen = !m_services.hasCurrentScreen || m_services.hasCurrentScreen();
     if (eventActive || !screen || !m_services.dialogs) {
         // The session has marked the version offered: it is not offered again in this run.
-        emit checkFinished();
         co_return;
     }
     const std::shared_ptr<AppUpdateDialogs> dialogs = m_services.dialogs;
     QCoro::Task<bool> offer = dialogs->offerUpdate(*manifest);
     const bool accepted = co_await std::move(offer);
-    if (!self) {
-        co_return;
-    }
-    emit checkFinished();
-    if (accepted && m_shown) {
+    if (self && accepted && m_shown) {
         QCoro::Task<> installing = installUpdate(*manifest);
         co_await std::move(installing);
     }

@@ -65,8 +65,6 @@ public:
     void takeDown();
 
     bool hasSession() const { return m_session != nullptr; }
-    bool isShown() const { return m_shown; }
-    std::optional<bool> lastOffline() const { return m_offline; }
 
     // Looks for a newer release and offers it.
     QCoro::Task<> checkForUpdate();
@@ -74,8 +72,6 @@ public:
     QCoro::Task<> installUpdate(AppUpdateManifest manifest);
 
 signals:
-    // A check has ended, offered or not (for tests and the log).
-    void checkFinished();
     // The install flow has ended with this result, or was refused before it began.
     void installFinished(UpdateInstallResult result);
 

@@ -30,7 +30,6 @@ public:
     // Debian package elsewhere.
     static QString installerFileName(const SemanticVersion& version);
 
-    const SemanticVersion& currentVersion() const { return m_currentVersion; }
     QUrl manifestUrl() const;
 
     // A manifest newer than the running version, or nothing. Errors pass to the caller.

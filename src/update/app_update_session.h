@@ -39,9 +39,6 @@ public:
 
     explicit AppUpdateSession(std::shared_ptr<AppUpdateService> service);
 
-    bool offered() const { return m_offered; }
-    bool checking() const { return m_checking; }
-
     // A newer release to offer, or nothing; never fails. Nothing while a check runs or once a
     // newer release has been found in this run.
     QCoro::Task<std::optional<AppUpdateManifest>> checkForOffer();

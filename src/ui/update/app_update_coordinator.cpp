@@ -24,12 +24,6 @@ AppUpdateCoordinator::AppUpdateCoordinator(QWidget* screens,
     }
 }
 
-AppUpdateCoordinator::~AppUpdateCoordinator() {
-    if (m_controller) {
-        m_controller->takeDown();
-    }
-}
-
 void AppUpdateCoordinator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_controller) {

@@ -16,7 +16,6 @@ public:
     // there is no update in this run.
     AppUpdateCoordinator(QWidget* screens, std::optional<AppUpdateServices> services,
                          QWidget* parent = nullptr);
-    ~AppUpdateCoordinator() override;
 
     QWidget* screens() const { return m_screens; }
     // Nothing when the run has no update.

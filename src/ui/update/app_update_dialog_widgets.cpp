@@ -29,12 +29,16 @@ QCoro::Task<int> runDialog(QDialog* dialog) {
 AppUpdateDialogWidgets::AppUpdateDialogWidgets(std::function<QWidget*()> host)
     : m_host(std::move(host)) {}
 
+QWidget* AppUpdateDialogWidgets::currentHost() const {
+    return m_host ? m_host() : nullptr;
+}
+
 AppUpdateDialogWidgets::~AppUpdateDialogWidgets() {
     delete m_progress.data();
 }
 
 QCoro::Task<bool> AppUpdateDialogWidgets::offerUpdate(AppUpdateManifest manifest) {
-    QWidget* host = m_host ? m_host() : nullptr;
+    QWidget* host = currentHost();
     if (!host) {
         co_return false;
     }
@@ -44,7 +48,7 @@ QCoro::Task<bool> AppUpdateDialogWidgets::offerUpdate(AppUpdateManifest manifest
 }
 
 void AppUpdateDialogWidgets::showProgress() {
-    QWidget* host = m_host ? m_host() : nullptr;
+    QWidget* host = currentHost();
     if (!host || m_progress) {
         return;
     }
@@ -61,14 +65,14 @@ void AppUpdateDialogWidgets::closeProgress() {
 }
 
 QCoro::Task<> AppUpdateDialogWidgets::showRunningEvent() {
-    QWidget* host = m_host ? m_host() : nullptr;
+    QWidget* host = currentHost();
     if (host) {
         co_await runDialog(UpdateNoticeDialog::runningEvent(host));
     }
 }
 
 QCoro::Task<> AppUpdateDialogWidgets::showUnavailable() {
-    QWidget* host = m_host ? m_host() : nullptr;
+    QWidget* host = currentHost();
     if (host) {
         co_await runDialog(UpdateNoticeDialog::unavailable(host));
     }

@@ -25,6 +25,8 @@ public:
     QCoro::Task<> showUnavailable() override;
 
 private:
+    QWidget* currentHost() const;
+
     std::function<QWidget*()> m_host;
     QPointer<UpdateProgressDialog> m_progress;
 };
