@@ -1,10 +1,7 @@
 #include "ui/ai_setup/ai_style_delete_dialog.h"
 
 #include "ui/kit/dashboard_button.h"
-#include "ui/kit/page_chrome.h"
-#include "ui/kit/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -19,25 +16,11 @@ AiStyleDeleteDialog::AiStyleDeleteDialog(const QString& styleName, QWidget* pare
                                    DashboardButtonKind::Secondary, this)),
       m_delete(new DashboardButton(QStringLiteral("DELETE"), QString(), DashboardButtonKind::Danger,
                                    this)) {
-    setWindowTitle(QStringLiteral("Delete AI Style?"));
-    setModal(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 26, 28, 24);
-    column->setSpacing(14);
-    column->addWidget(PageChrome::label(QStringLiteral("Delete AI Style?"),
-                                        Theme::font(20, QFont::Bold), Theme::textPrimary, this));
-    auto* body = PageChrome::label(m_message, Theme::font(14), Theme::textMuted, this);
-    body->setWordWrap(true);
+    QVBoxLayout* column = makeTitledColumn(QStringLiteral("Delete AI Style?"));
+    QLabel* body = addBodyText(column, m_message);
     body->setMinimumWidth(420);
     body->setMaximumWidth(520);
-    column->addWidget(body);
-    column->addSpacing(8);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_delete);
-    column->addLayout(buttons);
+    addButtonRow(column, {m_cancel, m_delete});
     m_cancel->setAction([this] { reject(); });
     m_delete->setAction([this] { accept(); });
 }

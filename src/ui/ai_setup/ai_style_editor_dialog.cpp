@@ -21,14 +21,8 @@ AiStyleEditorDialog::AiStyleEditorDialog(const QString& title, const QString& na
                                    DashboardButtonKind::Secondary, this)),
       m_save(new DashboardButton(QStringLiteral("SAVE STYLE"), QString(),
                                  DashboardButtonKind::Primary, this)) {
-    setWindowTitle(title);
-    setModal(true);
     setFixedWidth(dialogWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 26, 28, 24);
-    column->setSpacing(10);
-    column->addWidget(
-        PageChrome::label(title, Theme::font(22, QFont::Bold), Theme::textPrimary, this));
+    QVBoxLayout* column = makeTitledColumn(title, 10, 22);
     column->addSpacing(6);
 
     column->addWidget(PageChrome::label(QStringLiteral("Style Name"),
@@ -61,14 +55,7 @@ AiStyleEditorDialog::AiStyleEditorDialog(const QString& title, const QString& na
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
-    column->addSpacing(8);
-
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    addButtonRow(column, {m_cancel, m_save});
     m_cancel->setAction([this] { reject(); });
     m_save->setAction([this] { trySave(); });
 }

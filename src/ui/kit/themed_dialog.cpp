@@ -1,8 +1,12 @@
 #include "ui/kit/themed_dialog.h"
 
+#include "ui/kit/page_chrome.h"
 #include "ui/kit/theme.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace glimmora {
 
@@ -10,6 +14,35 @@ ThemedDialog::ThemedDialog(QWidget* parent) : QDialog(parent) {
     // The card is the whole dialog: the corners outside it stay see-through.
     setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+QVBoxLayout* ThemedDialog::makeTitledColumn(const QString& title, int spacing, int headingSize) {
+    setWindowTitle(title);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 26, 28, 24);
+    column->setSpacing(spacing);
+    column->addWidget(
+        PageChrome::label(title, Theme::font(headingSize, QFont::Bold), Theme::textPrimary, this));
+    return column;
+}
+
+QLabel* ThemedDialog::addBodyText(QVBoxLayout* column, const QString& text) {
+    auto* body = PageChrome::label(text, Theme::font(14), Theme::textMuted, this);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    return body;
+}
+
+void ThemedDialog::addButtonRow(QVBoxLayout* column, std::initializer_list<QWidget*> buttons) {
+    column->addSpacing(8);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    row->addStretch(1);
+    for (QWidget* button : buttons) {
+        row->addWidget(button);
+    }
+    column->addLayout(row);
 }
 
 void ThemedDialog::paintEvent(QPaintEvent*) {

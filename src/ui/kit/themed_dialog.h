@@ -2,6 +2,11 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
+class QLabel;
+class QVBoxLayout;
+
 namespace glimmora {
 
 // The frame of every dialog of the operator screens: a card of the theme's surface with its
@@ -15,6 +20,14 @@ public:
     explicit ThemedDialog(QWidget* parent = nullptr);
 
 protected:
+    // Makes the dialog modal under `title` and gives its column: the dialogs' margins, the
+    // title in their heading type, then whatever the dialog adds.
+    QVBoxLayout* makeTitledColumn(const QString& title, int spacing = 14, int headingSize = 20);
+    // Wrapped text under the title, in the muted colour.
+    QLabel* addBodyText(QVBoxLayout* column, const QString& text);
+    // The buttons at the right end of the last row, after a gap.
+    static void addButtonRow(QVBoxLayout* column, std::initializer_list<QWidget*> buttons);
+
     void paintEvent(QPaintEvent* event) override;
 };
 

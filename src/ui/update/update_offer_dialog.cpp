@@ -4,7 +4,6 @@
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -14,8 +13,8 @@ namespace glimmora {
 namespace {
 
 constexpr int dialogWidth = 540;
-constexpr int sideMargin = 28;
-constexpr int contentWidth = dialogWidth - 2 * sideMargin;
+// Inside the dialogs' side margins of 28.
+constexpr int contentWidth = dialogWidth - 2 * 28;
 constexpr int maxNotesHeight = 240;
 
 } // namespace
@@ -28,13 +27,7 @@ UpdateOfferDialog::UpdateOfferDialog(const QString& versionText,
                                   DashboardButtonKind::Secondary, this)),
       m_update(new DashboardButton(QStringLiteral("Update Now"), QStringLiteral("download"),
                                    DashboardButtonKind::Primary, this)) {
-    setWindowTitle(QStringLiteral("GLIMMORA Update Available"));
-    setModal(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(sideMargin, 26, sideMargin, 24);
-    column->setSpacing(12);
-    column->addWidget(PageChrome::label(QStringLiteral("GLIMMORA Update Available"),
-                                        Theme::font(20, QFont::Bold), Theme::textPrimary, this));
+    QVBoxLayout* column = makeTitledColumn(QStringLiteral("GLIMMORA Update Available"), 12);
     auto* version = PageChrome::label(m_versionLine, Theme::font(15, QFont::DemiBold),
                                       Theme::textPrimary, this);
     version->setObjectName(QStringLiteral("updateVersionLine"));
@@ -63,13 +56,7 @@ UpdateOfferDialog::UpdateOfferDialog(const QString& versionText,
         }
     }
     setFixedWidth(dialogWidth);
-    column->addSpacing(8);
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(12);
-    buttons->addStretch(1);
-    buttons->addWidget(m_later);
-    buttons->addWidget(m_update);
-    column->addLayout(buttons);
+    addButtonRow(column, {m_later, m_update});
     m_later->setAction([this] { reject(); });
     m_update->setAction([this] { accept(); });
 }

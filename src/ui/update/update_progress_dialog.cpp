@@ -12,13 +12,11 @@
 namespace glimmora {
 
 UpdateProgressDialog::UpdateProgressDialog(QWidget* parent) : ThemedDialog(parent) {
-    setWindowTitle(QStringLiteral("Downloading update"));
-    setModal(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 26, 28, 28);
-    column->setSpacing(14);
-    column->addWidget(PageChrome::label(QStringLiteral("Downloading update"),
-                                        Theme::font(20, QFont::Bold), Theme::textPrimary, this));
+    QVBoxLayout* column = makeTitledColumn(QStringLiteral("Downloading update"));
+    // No buttons under the line: the bottom margin matches the sides instead.
+    QMargins margins = column->contentsMargins();
+    margins.setBottom(margins.left());
+    column->setContentsMargins(margins);
     auto* row = new QHBoxLayout();
     row->setSpacing(16);
     row->addWidget(new ProgressSpinner(this), 0, Qt::AlignTop);
