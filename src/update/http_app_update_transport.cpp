@@ -54,6 +54,16 @@ const Wording& installerWording() {
     return wording;
 }
 
+// The answer's declared length, -1 when it cannot be read, nothing when none is declared.
+std::optional<qint64> declaredLength(const QNetworkReply& reply) {
+    if (!reply.hasRawHeader("Content-Length")) {
+        return std::nullopt;
+    }
+    bool valid = false;
+    const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&valid);
+    return valid && declared >= 0 ? declared : -1;
+}
+
 // A declared length that cannot be read is refused: the limits could not be judged.
 bool isAcceptableHead(const QNetworkReply& reply, qint64 maxBodyBytes) {
     if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
@@ -64,21 +74,8 @@ bool isAcceptableHead(const QNetworkReply& reply, qint64 maxBodyBytes) {
     if (!coding.isEmpty() && coding != "identity") {
         return false;
     }
-    if (reply.hasRawHeader("Content-Length")) {
-        bool valid = false;
-        const qint64 declared = reply.rawHeader("Content-Length").trimmed().toLongLong(&valid);
-        if (!valid || declared < 0 || declared > maxBodyBytes) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::optional<qint64> declaredLength(const QNetworkReply& reply) {
-    if (!reply.hasRawHeader("Content-Length")) {
-        return std::nullopt;
-    }
-    return reply.rawHeader("Content-Length").trimmed().toLongLong();
+    const std::optional<qint64> declared = declaredLength(reply);
+    return !declared || (*declared >= 0 && *declared <= maxBodyBytes);
 }
 
 // One GET, start to end, on the calling thread; the body goes to `sink`, which is opened for
