@@ -3,12 +3,12 @@
 #include "base/signal_wait.h"
 #include "base/thread_hop.h"
 #include "net/byte_segments_device.h"
+#include "net/reply_deadlines.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QThread>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -43,8 +43,6 @@ const QList<QSslCertificate>& systemCaCertificates() {
 QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
                            HttpsTimeouts timeouts) {
     Exchange exchange;
-    enum class Phase { Connecting, AwaitingHead, ReadingBody };
-    Phase phase = Phase::Connecting;
     std::optional<Outcome> expired;
     bool tooLarge = false;
 
@@ -56,45 +54,12 @@ QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     const std::unique_ptr<QNetworkReply> reply(manager->post(request, device.get()));
 
-    QTimer connectLimit;
-    QTimer headLimit;
-    QTimer bodyLimit;
-    for (auto [timer, limit] :
-         {std::pair{&connectLimit, timeouts.connect}, std::pair{&headLimit, timeouts.responseHead},
-          std::pair{&bodyLimit, timeouts.responseBody}}) {
-        timer->setSingleShot(true);
-        timer->setInterval(limit);
-    }
-    QObject::connect(&connectLimit, &QTimer::timeout, reply.get(), [&] {
-        expired = Outcome::Network;
-        reply->abort();
-    });
-    QObject::connect(&headLimit, &QTimer::timeout, reply.get(), [&] {
-        expired = Outcome::Timeout;
-        reply->abort();
-    });
-    QObject::connect(&bodyLimit, &QTimer::timeout, reply.get(), [&] {
-        expired = Outcome::Timeout;
-        reply->abort();
-    });
-    const auto connected = [&] {
-        if (phase == Phase::Connecting) {
-            phase = Phase::AwaitingHead;
-            connectLimit.stop();
-            headLimit.start();
-        }
-    };
-    // TLS is up once encrypted; a request that is out has its connection in any case.
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), connected);
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), connected);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-        if (phase != Phase::ReadingBody) {
-            phase = Phase::ReadingBody;
-            connectLimit.stop();
-            headLimit.stop();
-            bodyLimit.start();
-        }
-    });
+    ReplyDeadlines deadlines(
+        reply.get(), {timeouts.connect, timeouts.responseHead, timeouts.responseBody, std::nullopt},
+        [&](ReplyDeadlines::Limit limit) {
+            expired = limit == ReplyDeadlines::Limit::Connect ? Outcome::Network : Outcome::Timeout;
+            reply->abort();
+        });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
         exchange.body += reply->readAll();
         if (exchange.body.size() > maxAnswerBytes && !tooLarge) {
@@ -102,16 +67,13 @@ QCoro::Task<Exchange> send(QNetworkRequest request, QList<QByteArray> body,
             reply->abort();
         }
     });
-    connectLimit.start();
     if (!reply->isFinished()) {
         // Resumed from the event loop, not inside the reply's own finished signal: the reply and
         // its manager are deleted below, and the network layer goes on using the reply after
         // that signal returns.
         co_await waitForSignal(reply.get(), &QNetworkReply::finished);
     }
-    connectLimit.stop();
-    headLimit.stop();
-    bodyLimit.stop();
+    deadlines.stop();
     if (reply->isOpen()) {
         exchange.body += reply->readAll();
     }

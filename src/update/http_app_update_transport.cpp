@@ -5,6 +5,7 @@
 #include "base/thread_hop.h"
 #include "base/utf8.h"
 #include "net/https_exchange.h"
+#include "net/reply_deadlines.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
 
 #include <exception>
 #include <optional>
@@ -84,8 +84,7 @@ QCoro::Task<Fetched> fetchInto(QUrl url, HttpFetchLimits limits,
                                QList<QSslCertificate> extraCaCertificates, QIODevice& sink) {
     Fetched fetched;
     std::optional<Ending> stopped;
-    enum class Phase { Connecting, AwaitingHead, ReadingBody };
-    Phase phase = Phase::Connecting;
+    bool headAccepted = false;
     qint64 received = 0;
 
     QNetworkRequest request(url);
@@ -116,34 +115,15 @@ QCoro::Task<Fetched> fetchInto(QUrl url, HttpFetchLimits limits,
         }
     };
 
-    QTimer connectLimit;
-    QTimer headLimit;
-    QTimer idleLimit;
-    QTimer overallLimit;
-    for (auto [timer, limit] :
-         {std::pair{&connectLimit, limits.connect}, std::pair{&headLimit, limits.responseHead},
-          std::pair{&idleLimit, limits.bodyIdle}}) {
-        timer->setSingleShot(true);
-        timer->setInterval(limit);
-        QObject::connect(timer, &QTimer::timeout, reply.get(), [&] { stop(Ending::TimedOut); });
-    }
-    overallLimit.setSingleShot(true);
-    QObject::connect(&overallLimit, &QTimer::timeout, reply.get(), [&] { stop(Ending::TimedOut); });
+    ReplyDeadlines deadlines(reply.get(),
+                             {limits.connect, limits.responseHead, limits.bodyIdle, limits.overall},
+                             [&](ReplyDeadlines::Limit) { stop(Ending::TimedOut); });
 
-    const auto connected = [&] {
-        if (phase == Phase::Connecting) {
-            phase = Phase::AwaitingHead;
-            connectLimit.stop();
-            headLimit.start();
-        }
-    };
     const auto acceptHead = [&] {
-        if (phase == Phase::ReadingBody) {
+        if (headAccepted) {
             return;
         }
-        phase = Phase::ReadingBody;
-        connectLimit.stop();
-        headLimit.stop();
+        headAccepted = true;
         if (!isAcceptableHead(*reply, limits.maxBodyBytes)) {
             stop(Ending::Unavailable);
             return;
@@ -151,9 +131,7 @@ QCoro::Task<Fetched> fetchInto(QUrl url, HttpFetchLimits limits,
         if (!sink.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             fetched.writeError = sink.errorString();
             stop(Ending::WriteFailed);
-            return;
         }
-        idleLimit.start();
     };
     const auto take = [&] {
         acceptHead();
@@ -164,7 +142,7 @@ QCoro::Task<Fetched> fetchInto(QUrl url, HttpFetchLimits limits,
         if (piece.isEmpty()) {
             return;
         }
-        idleLimit.start();
+        deadlines.bodyProgress();
         received += piece.size();
         if (received > limits.maxBodyBytes) {
             stop(Ending::TooLarge);
@@ -175,24 +153,14 @@ QCoro::Task<Fetched> fetchInto(QUrl url, HttpFetchLimits limits,
             stop(Ending::WriteFailed);
         }
     };
-    // TLS is up once encrypted; a request that is out has its connection in any case.
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), connected);
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), connected);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), acceptHead);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
 
-    connectLimit.start();
-    if (limits.overall) {
-        overallLimit.start(*limits.overall);
-    }
     if (!reply->isFinished()) {
         // Resumed from the event loop: the reply and its manager are deleted below.
         co_await waitForSignal(reply.get(), &QNetworkReply::finished);
     }
-    connectLimit.stop();
-    headLimit.stop();
-    idleLimit.stop();
-    overallLimit.stop();
+    deadlines.stop();
 
     if (!stopped && reply->error() == QNetworkReply::NoError) {
         take();
