@@ -3,25 +3,32 @@
 #include "base/signal_wait.h"
 
 #include <QFileDialog>
-#include <QPointer>
 
 namespace glimmora {
 
-namespace {
-
-// Shows the picker window-modal and waits for its answer on the screen's own event loop.
-QCoro::Task<std::optional<QString>> ask(QFileDialog* picker) {
-    const QPointer<QFileDialog> dialog(picker);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await waitForSignal(dialog.data(), &QDialog::finished);
-    if (!dialog || dialog->result() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+QCoro::Task<std::optional<QString>> NativeFileDialogs::ask(QFileDialog* picker) {
+    // One picker at a time: a second question while one is open brings the open one forward.
+    if (m_open) {
+        delete picker;
+        m_open->raise();
+        m_open->activateWindow();
         co_return std::nullopt;
     }
-    co_return dialog->selectedFiles().first();
+    m_open = picker;
+    const QPointer<QFileDialog> dialog(picker);
+    dialog->open();
+    co_await waitForSignal(dialog.data(), &QDialog::finished);
+    // The coroutine resumes from the event loop after the picker closed; it stays alive until
+    // its answer is read here (a picker deleted on close would already be gone).
+    std::optional<QString> chosen;
+    if (dialog && dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        chosen = dialog->selectedFiles().first();
+    }
+    if (dialog) {
+        dialog->deleteLater();
+    }
+    co_return chosen;
 }
-
-} // namespace
 
 QCoro::Task<std::optional<QString>> NativeFileDialogs::chooseFolder(QWidget* parent,
                                                                     QString title) {

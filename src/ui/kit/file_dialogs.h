@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -34,6 +36,14 @@ public:
                                                    QString filter) override;
     QCoro::Task<std::optional<QString>>
     chooseSaveFile(QWidget* parent, QString title, QString suggestedName, QString suffix) override;
+
+    // The picker on screen, if any.
+    QFileDialog* openPicker() const { return m_open.data(); }
+
+private:
+    QCoro::Task<std::optional<QString>> ask(QFileDialog* picker);
+
+    QPointer<QFileDialog> m_open;
 };
 
 } // namespace glimmora
