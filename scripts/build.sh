@@ -11,6 +11,13 @@ if [ "${1:-}" = "--asan" ]; then
   config=(-DCMAKE_BUILD_TYPE=Debug -DGLIMMORA_SANITIZE=ON)
 fi
 
+# ccache, when installed, keeps rebuilds of a fresh clone short; paths below the clone's root are
+# hashed relative to it, so every clone of the project shares the cache.
+if command -v ccache >/dev/null 2>&1; then
+  config+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$root"
+fi
+
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then

@@ -1,6 +1,6 @@
-// The operator's whole road through the real application and its real widgets: a new event from
-// the first click to a running dashboard that a guest's phone joins and uploads to, then hold,
-// load, resume, a restart, and close.
+// The operator's whole road through the real application and its real widgets and pickers: a new
+// event from the first click to a running dashboard that a guest's phone joins and uploads to, an
+// export, then hold, load, resume, a restart, and close.
 #include "base/json_values.h"
 #include "design/design_fonts.h"
 #include "event/event_files.h"
@@ -8,8 +8,8 @@
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "support/design_fixtures.h"
-#include "support/fake_file_dialogs.h"
 #include "support/host_process.h"
+#include "support/picker_operator.h"
 #include "support/qr_reading.h"
 #include "support/screenshots.h"
 #include "support/server_test_client.h"
@@ -28,11 +28,13 @@
 #include "ui/design_setup/design_setup_page.h"
 #include "ui/design_setup/shape_button.h"
 #include "ui/design_setup/text_setting_group.h"
+#include "ui/design_setup/upload_preview.h"
 #include "ui/events/events_page.h"
 #include "ui/events/load_event_card.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/design_preview.h"
+#include "ui/kit/file_dialogs.h"
 #include "ui/kit/live_wall.h"
 #include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
@@ -84,7 +86,11 @@ private slots:
         QDir().mkpath(location);
         const quint16 port = freePort();
         ServerThread server(std::make_unique<LocalEventServer>(port));
-        auto dialogs = std::make_shared<FakeFileDialogs>();
+        // The desktop's own pickers, answered with real key and mouse events.
+        auto dialogs = std::make_shared<NativeFileDialogs>();
+        const QString background = m_dir.filePath(QStringLiteral("pictures/stage.jpg"));
+        QDir().mkpath(QFileInfo(background).absolutePath());
+        QVERIFY(scenePhoto(1920, 1080).save(background, "JPG"));
         const ShellServices services{
             .stopServer =
                 [&server] { return server.call([](LocalEventServer& s) { return s.stop(); }); },
@@ -109,15 +115,22 @@ private slots:
         QVERIFY(create->dateDialog());
         create->dateDialog()->calendar()->setSelectedDate(QDate(2026, 3, 7));
         create->dateDialog()->accept();
-        dialogs->answers = {location};
+        answerNextPicker(PickerAnswer::Typed, location);
         create->locationField()->button()->click();
         QTRY_COMPARE(create->locationField()->value(), location);
         screenshot(app.get(), "create");
         create->createButton()->click();
 
-        // Design: a heart, its second built-in frame, a font for the name.
+        // Design: a background from the picker, a heart, its second built-in frame, a font for
+        // the name.
         auto* design = top<DesignSetupPage>(*app);
         QVERIFY(design);
+        answerNextPicker(PickerAnswer::Clicked, background);
+        QTest::mouseClick(design->upload(DesignSetupController::Picture::Background),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir::cleanPath(design->controller().design().backgroundPath.value_or(QString())),
+            QDir::cleanPath(background), 20000);
         for (ShapeButton* shape : design->shapeButtons()) {
             if (shape->value() == QStringLiteral("Heart")) {
                 shape->click();
@@ -177,6 +190,20 @@ private slots:
         dashboard->findChild<QScrollArea*>()->ensureWidgetVisible(preview);
         QTest::qWait(900);
         screenshot(app.get(), "dashboard");
+
+        // Export into a folder chosen in the picker.
+        const QString exports = m_dir.filePath(QStringLiteral("exports"));
+        QDir().mkpath(exports);
+        answerNextPicker(PickerAnswer::Typed, exports);
+        click(dashboard->exportButton());
+        const QString exported = QDir(exports).filePath(QStringLiteral("Spring Gala - Export"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(exported + QStringLiteral("/Display Photos")).entryList(QDir::Files).size(), 1,
+            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dashboard->controller().isExporting(), 60000);
+        QVERIFY(QFileInfo::exists(exported + QStringLiteral("/guest_data.csv")));
+        QCOMPARE(QDir(exported + QStringLiteral("/Original Photos")).entryList(QDir::Files).size(),
+                 1);
 
         // Hold: home again.
         click(dashboard->holdButton());
