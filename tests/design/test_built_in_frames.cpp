@@ -1,4 +1,5 @@
 #include "design/design_geometry.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ class TestBuiltInFrames : public QObject {
     Q_OBJECT
 
     static QString assetPath(const QString& key) {
-        return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../" + key);
+        return test::sourcePath(key);
     }
 
 private slots:

@@ -44,7 +44,7 @@ GuestExportRecord guest(const QString& name, const QString& message) {
 }
 
 QString goldenFolder() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+    return test::sourcePath(QStringLiteral("tests/export/golden"));
 }
 
 QImage quarter(const QImage& image) {

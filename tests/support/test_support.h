@@ -10,6 +10,11 @@
 
 namespace glimmora::test {
 
+// A file of the source tree, e.g. "tests/export/golden".
+inline QString sourcePath(const QString& relative) {
+    return QDir(QStringLiteral(GLIMMORA_SOURCE_DIR)).filePath(relative);
+}
+
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

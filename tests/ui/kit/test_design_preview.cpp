@@ -27,7 +27,7 @@ namespace {
 constexpr int previewWidth = 560;
 
 QString goldenFolder() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+    return test::sourcePath(QStringLiteral("tests/ui/kit/golden"));
 }
 
 // Lets every background decode finish and its result reach the widgets.

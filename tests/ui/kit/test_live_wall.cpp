@@ -4,6 +4,7 @@
 #include "support/design_fixtures.h"
 #include "support/picture_comparison.h"
 #include "support/screenshots.h"
+#include "support/test_support.h"
 #include "ui/kit/live_wall.h"
 
 #include <QDateTime>
@@ -21,7 +22,7 @@ namespace {
 const QSize wallSize(1920, 1080);
 
 QString goldenFolder() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+    return test::sourcePath(QStringLiteral("tests/ui/kit/golden"));
 }
 
 // A photo of its own colours for every guest, so each card can be told apart.

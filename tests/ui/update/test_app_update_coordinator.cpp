@@ -28,7 +28,7 @@ using namespace glimmora::test;
 namespace {
 
 QString goldenFolder() {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+    return test::sourcePath(QStringLiteral("tests/ui/update/golden"));
 }
 
 void saveScreenshot(const QImage& shot, const QString& name) {
