@@ -106,6 +106,18 @@ private slots:
         QTest::newRow("frame smaller than the square")
             << OptionalSize(QSize(800, 600)) << 0.0 << 0.0 << QRectF(-100, -200, 1000, 1000)
             << QSize(1600, 1360) << QPointF(400, 0) << 820.0 << 1000.0 << 1400.0 / 15;
+        // Hand-edited adjustments far beyond the bound of 1000 text units lay out as the bound.
+        QTest::newRow("huge adjustments down")
+            << OptionalSize(QSize(1000, 1000)) << 1e12 << 3e9 << QRectF(0, 0, 1000, 1000)
+            << QSize(1600, 8227) << QPointF(300, 0) << 1020 + 20000.0 / 3 << 1200 + 20000.0 / 3
+            << 1400.0 / 15;
+        QTest::newRow("huge adjustments up")
+            << OptionalSize(QSize(1000, 1000)) << -1e12 << -3e9 << QRectF(0, 0, 1000, 1000)
+            << QSize(1600, 6647) << QPointF(300, 20000.0 / 3 - 1020) << 1020 - 20000.0 / 3
+            << 1200 - 20000.0 / 3 << 1400.0 / 15;
+        QTest::newRow("no frame, not finite")
+            << OptionalSize() << qInf() << qQNaN() << QRectF(0, 300, 1000, 1000)
+            << QSize(1000, 1600) << QPointF(0, 0) << 1320.0 << 1500.0 << 31.25;
     }
     void layouts() {
         QFETCH(OptionalSize, frame);
