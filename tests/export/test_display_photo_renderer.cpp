@@ -5,8 +5,10 @@
 #include "export/display_photo_renderer.h"
 #include "support/design_fixtures.h"
 #include "support/picture_comparison.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -45,6 +47,19 @@ GuestExportRecord guest(const QString& name, const QString& message) {
 
 QString goldenFolder() {
     return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("golden"));
+}
+
+// Pixels of clear colour in the rows [top, bottom); white text, its black shadow and a grey
+// photo have none.
+int colourfulPixels(const QImage& image, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            count += colour.alpha() > 200 && colour.hsvSaturation() > 120 && colour.value() > 80;
+        }
+    }
+    return count;
 }
 
 QImage quarter(const QImage& image) {
@@ -266,6 +281,46 @@ private slots:
         font.setFamilies({family});
         font.setWeight(static_cast<QFont::Weight>(designFontWeight(family, true)));
         QCOMPARE(QFontInfo(font).family(), family);
+    }
+
+    // Guests write emoji that no design font holds; they come out in colour, not as the box a
+    // missing glyph draws. Private-use code points, which no font has, show that box.
+    void emojiAreDrawnInColour_data() {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("emoji");
+        QTest::newRow("default font") << "Default"
+                                      << "\u2728\U0001F389";
+        QTest::newRow("bundled font") << "Poppins"
+                                      << "\u2728\U0001F389";
+        QTest::newRow("font not installed") << "Segoe UI"
+                                            << "\u2728\U0001F389";
+        // Other system fonts hold a monochrome heart; the emoji font comes first.
+        QTest::newRow("heart after a bundled font") << "Caveat"
+                                                    << "\u2764";
+    }
+    void emojiAreDrawnInColour() {
+        QFETCH(QString, font);
+        QFETCH(QString, emoji);
+        QVERIFY2(!DesignFonts::emojiFamily().isEmpty(), "no colour emoji font is installed");
+        EventDesign::Fields fields = designWith("Circle").fields();
+        fields.nameFontFamily = font;
+        fields.messageFontFamily = font;
+        const EventDesign design(fields);
+        const QImage grey = bandedPhoto(90, 90, Qt::gray, Qt::gray, Qt::gray);
+        const QImage withEmoji = render(design, grey, guest("Ann " + emoji, "Photo 1 " + emoji));
+        const QImage withMissing =
+            render(design, grey, guest("Ann \U000F0001\U000F0002", "Photo 1 \U000F0001\U000F0002"));
+        const QString saved =
+            QDir(test::screenshotFolder())
+                .filePath("display_photo_emoji_" +
+                          QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        withEmoji.save(saved);
+
+        QCOMPARE(colourfulPixels(withMissing, 1300, 1600), 0);
+        // Below the photo: the name's line, then the message's.
+        QVERIFY2(colourfulPixels(withEmoji, 1300, 1490) > 100, qPrintable(saved));
+        QVERIFY2(colourfulPixels(withEmoji, 1500, 1600) > 40, qPrintable(saved));
+        QVERIFY(withEmoji != withMissing);
     }
 
     void imageSizeIsReadOnce() {
