@@ -104,7 +104,7 @@ else()
     # Loaded at run time, so dpkg-shlibdeps cannot see them: platform plugins, the WebP photo
     # reader and OpenSSL, which Qt's TLS plugin opens for HTTPS. libqt6svg6, which also holds
     # the SVG plugins, is linked and so found by the scan.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libssl3")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libssl3, fonts-noto-color-emoji")
     # The update helper is started through pkexec.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 endif()

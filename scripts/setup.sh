@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libqrencode-dev qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
   xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick openssl
   dpkg-dev fakeroot desktop-file-utils ccache
+  fonts-noto-color-emoji
 )
 # npm fetches the design fonts below; a Node.js that already brings its own npm is kept.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi

@@ -5,10 +5,57 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
 #include <QMutex>
 
 namespace glimmora {
+
+namespace {
+
+// Whether the text engine has a family; asked for every design text, so remembered. Cleared
+// when the bundle is registered.
+QMutex installedMutex;
+QHash<QString, bool> installedFamilies;
+
+bool isInstalled(const QString& family) {
+    const QMutexLocker lock(&installedMutex);
+    const auto known = installedFamilies.constFind(family);
+    if (known != installedFamilies.cend()) {
+        return *known;
+    }
+    const bool installed = QFontDatabase::hasFamily(family);
+    installedFamilies.insert(family, installed);
+    return installed;
+}
+
+} // namespace
+
+QString DesignFonts::emojiFamily() {
+    static const QString family = [] {
+        for (const QString& candidate :
+             {QStringLiteral("Noto Color Emoji"), QStringLiteral("Segoe UI Emoji"),
+              QStringLiteral("Apple Color Emoji")}) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                return candidate;
+            }
+        }
+        return QString();
+    }();
+    return family;
+}
+
+QStringList DesignFonts::familiesWithEmoji(const std::optional<QString>& family) {
+    // A missing first family would make the emoji font the primary one, with its metrics.
+    QStringList families{family && isInstalled(*family) ? *family : QFontInfo(QFont()).family()};
+    const QString emoji = emojiFamily();
+    if (!emoji.isEmpty() && families.first() != emoji) {
+        families.append(emoji);
+    }
+    return families;
+}
 
 QString DesignFonts::bundleFolder() {
     return bundleFolderFor(QCoreApplication::applicationDirPath());
@@ -34,6 +81,10 @@ QStringList DesignFonts::registerBundled() {
         return families;
     }
     registered = true;
+    {
+        const QMutexLocker installedLock(&installedMutex);
+        installedFamilies.clear();
+    }
     const QDir folder(bundleFolder());
     const QStringList files = folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
                                                QDir::Files, QDir::Name);

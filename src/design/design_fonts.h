@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace glimmora {
 
@@ -16,6 +19,14 @@ public:
     // "fonts" in programFolder when it exists, else "../share/glimmora/fonts" when that exists,
     // else the first (so a message names the folder a build would have).
     static QString bundleFolderFor(const QString& programFolder);
+
+    // The colour emoji family installed on this system: "Noto Color Emoji" (Linux), "Segoe UI
+    // Emoji" (Windows) or "Apple Color Emoji"; empty when there is none.
+    static QString emojiFamily();
+    // The families to ask the text engine for: `family` when it is installed, else the default
+    // font's, followed by the emoji family. Guests write emoji that no design font has, and
+    // the engine's own fallback may pick a monochrome glyph or none.
+    static QStringList familiesWithEmoji(const std::optional<QString>& family);
 };
 
 } // namespace glimmora

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -94,10 +95,17 @@ DesignTextPlacement designTextPlacement(const QRectF& photoRect, double nameYAdj
     placement.boxWidth = design::textBoxWidthFactor * extent;
     placement.boxLeft = photoRect.left() + (extent - placement.boxWidth) / 2;
     const double gap = design::textGapUnits * u;
-    placement.nameTop = photoRect.bottom() + gap + nameYAdjustment * u;
-    placement.messageTop =
-        photoRect.bottom() + gap + (design::nameBlockUnits * u + gap) + messageYAdjustment * u;
+    placement.nameTop = photoRect.bottom() + gap + layoutYAdjustment(nameYAdjustment) * u;
+    placement.messageTop = photoRect.bottom() + gap + (design::nameBlockUnits * u + gap) +
+                           layoutYAdjustment(messageYAdjustment) * u;
     return placement;
+}
+
+double layoutYAdjustment(double adjustment) {
+    if (!std::isfinite(adjustment)) {
+        return 0;
+    }
+    return std::clamp(adjustment, -design::maxYAdjustment, design::maxYAdjustment);
 }
 
 std::optional<QString> designFontFamily(const QString& fontValue) {

@@ -29,6 +29,9 @@ inline constexpr double nameBlockUnits = 24;
 inline constexpr double messageLineUnits = 18;
 // In pixels at every scale.
 inline constexpr double textShadowBlurRadius = 4;
+// Y adjustments are laid out within this many text units, as the design setup keeps them: a
+// hand-edited event.json can hold any number, and a picture sized from it must stay drawable.
+inline constexpr double maxYAdjustment = 1000;
 
 } // namespace design
 
@@ -47,8 +50,11 @@ struct DesignTextPlacement {
     double nameTop = 0;
     double messageTop = 0;
 };
+// Adjustments are bounded first (layoutYAdjustment).
 DesignTextPlacement designTextPlacement(const QRectF& photoRect, double nameYAdjustment,
                                         double messageYAdjustment);
+// A Y adjustment within ±design::maxYAdjustment; 0 for one that is not finite.
+double layoutYAdjustment(double adjustment);
 
 // The family asked of the text engine; nothing means its default font.
 std::optional<QString> designFontFamily(const QString& fontValue);

@@ -1,5 +1,6 @@
 #include "design/design_text_painter.h"
 
+#include "design/design_fonts.h"
 #include "design/design_geometry.h"
 
 #include <QImage>
@@ -150,9 +151,7 @@ QFont DesignTextPainter::font(const Style& style) {
 
 QFont DesignTextPainter::fontOfSize(const Style& style, double pixelSize) {
     QFont font;
-    if (style.family) {
-        font.setFamilies({*style.family});
-    }
+    font.setFamilies(DesignFonts::familiesWithEmoji(style.family));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(style.weight, 1, 1000)));
     font.setPointSizeF(std::max(pixelSize, 0.01) * 72.0 / 96.0);
     // Positions stay fractional so text scales exactly with the picture.

@@ -1,5 +1,7 @@
 #include "design/preview_photo_text_geometry.h"
 
+#include "design/design_geometry.h"
+
 #include <algorithm>
 
 namespace glimmora {
@@ -29,11 +31,13 @@ PreviewPhotoTextGeometry PreviewPhotoTextGeometry::compute(const Input& input, c
     geometry.photo =
         QRectF(centreX - input.photoExtent / 2, top, input.photoExtent, input.photoExtent);
     top += input.photoExtent + nameGapUnits * s;
-    geometry.name = QRectF(centreX - nameWidth / 2, top + input.nameYAdjustment * s, nameWidth,
-                           input.nameSize.height());
+    geometry.name =
+        QRectF(centreX - nameWidth / 2, top + layoutYAdjustment(input.nameYAdjustment) * s,
+               nameWidth, input.nameSize.height());
     top += input.nameSize.height() + messageGapUnits * s;
-    geometry.message = QRectF(centreX - messageWidth / 2, top + input.messageYAdjustment * s,
-                              messageWidth, input.messageSize.height());
+    geometry.message =
+        QRectF(centreX - messageWidth / 2, top + layoutYAdjustment(input.messageYAdjustment) * s,
+               messageWidth, input.messageSize.height());
     return geometry;
 }
 

@@ -53,6 +53,13 @@ QString GuestCsvFormat::escape(const QString& field) {
     return escaped;
 }
 
+QString GuestCsvFormat::escapeGuestText(const QString& field) {
+    if (!field.isEmpty() && QStringView(u"=+-@\t\r").contains(field.front())) {
+        return escape(u'\'' + field);
+    }
+    return escape(field);
+}
+
 QString GuestCsvFormat::row(bool collectPhoneNumber, int serial, const QString& photoFileName,
                             const QString& guestName, const QString& guestMessage,
                             const QString& phoneNumber, const DateTime& localTime) {
@@ -65,9 +72,11 @@ QString GuestCsvFormat::rowTail(bool collectPhoneNumber, const QString& photoFil
                                 const QString& guestName, const QString& guestMessage,
                                 const QString& phoneNumber, const DateTime& localTime) {
     const QDateTime wall = localTime.wallClock();
-    QStringList fields{escape(photoFileName), escape(guestName), escape(guestMessage)};
+    // The guests typed these; the file name and the times are ours.
+    QStringList fields{escape(photoFileName), escapeGuestText(guestName),
+                       escapeGuestText(guestMessage)};
     if (collectPhoneNumber) {
-        fields.append(escape(phoneNumber));
+        fields.append(escapeGuestText(phoneNumber));
     }
     fields.append(escape(wall.toString(QStringLiteral("yyyy-MM-dd"))));
     fields.append(escape(wall.toString(QStringLiteral("HH:mm:ss"))));

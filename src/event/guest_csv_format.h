@@ -20,6 +20,10 @@ public:
     static std::optional<QString> readHeader(const QString& csvFile);
 
     static QString escape(const QString& field);
+    // A field of guest text: escaped, and first given a leading "'" when it begins like a
+    // spreadsheet formula ("=", "+", "-", "@", tab or carriage return), so that a spreadsheet
+    // shows it instead of running it.
+    static QString escapeGuestText(const QString& field);
     static QString row(bool collectPhoneNumber, int serial, const QString& photoFileName,
                        const QString& guestName, const QString& guestMessage,
                        const QString& phoneNumber, const DateTime& localTime);

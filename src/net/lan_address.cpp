@@ -19,12 +19,13 @@ struct ScoreRow {
     int score;
 };
 
-// Checked in this order: "Ethernet (VPN)" is a VPN, "Wireless LAN" is not "wlan".
+// Checked in this order: "Ethernet (VPN)" is a VPN, "Wireless LAN" is not "wlan", and Windows'
+// Hyper-V and WSL switches ("vEthernet (WSL)") are not the PC's Ethernet.
 const QList<ScoreRow>& scoreRows() {
     static const QList<ScoreRow> rows{
         {{QLatin1String("loopback"), QLatin1String("virtual"), QLatin1String("vpn"),
           QLatin1String("tunnel"), QLatin1String("hyper-v"), QLatin1String("vmware"),
-          QLatin1String("vbox"), QLatin1String("bluetooth")},
+          QLatin1String("vbox"), QLatin1String("bluetooth"), QLatin1String("vethernet")},
          -10},
         {{QLatin1String("wi-fi"), QLatin1String("wifi"), QLatin1String("wlan")}, 20},
         {{QLatin1String("ethernet"), QLatin1String("lan")}, 10},
@@ -44,7 +45,11 @@ QList<LanInterface> LanAddress::systemInterfaces() {
     for (const QNetworkInterface& system : all) {
         // On Windows the adapter names people know ("Wi-Fi") are the human-readable ones.
         LanInterface lan{system.humanReadableName(), {}};
-        const bool loopbackInterface = system.flags().testFlag(QNetworkInterface::IsLoopBack);
+        const QNetworkInterface::InterfaceFlags flags = system.flags();
+        lan.isUp =
+            flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
+        lan.isVirtual = system.type() == QNetworkInterface::Virtual;
+        const bool loopbackInterface = flags.testFlag(QNetworkInterface::IsLoopBack);
         const QList<QNetworkAddressEntry> entries = system.addressEntries();
         for (const QNetworkAddressEntry& entry : entries) {
             const QHostAddress ip = entry.ip();
@@ -72,13 +77,17 @@ QList<LanCandidate> LanAddress::orderedCandidates(const QList<LanInterface>& int
     };
     std::vector<Ranked> ranked;
     for (const LanInterface& lan : interfaces) {
+        // A disconnected adapter keeps its last address, which no phone can reach.
+        if (!lan.isUp) {
+            continue;
+        }
         for (const LanInterfaceAddress& address : lan.addresses) {
             if (address.isLoopback || !address.isIPv4 ||
                 address.text.startsWith(QLatin1String("169.254."))) {
                 continue;
             }
             ranked.push_back(
-                {{address.text, lan.name}, isPrivateLan(address.text), adapterScore(lan.name)});
+                {{address.text, lan.name}, isPrivateLan(address.text), interfaceScore(lan)});
         }
     }
     // Stable, so equal candidates keep the system's order.
@@ -106,6 +115,10 @@ int LanAddress::adapterScore(const QString& interfaceName) {
         }
     }
     return 0;
+}
+
+int LanAddress::interfaceScore(const LanInterface& lan) {
+    return lan.isVirtual ? -10 : adapterScore(lan.name);
 }
 
 bool LanAddress::isPrivateLan(const QString& address) {

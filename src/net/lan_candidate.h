@@ -18,6 +18,10 @@ struct LanInterfaceAddress {
 struct LanInterface {
     QString name;
     QList<LanInterfaceAddress> addresses;
+    // Up and running: a phone can reach an address only on a connected interface.
+    bool isUp = true;
+    // The system reports the interface as virtual (a hypervisor's or container's switch).
+    bool isVirtual = false;
 
     bool operator==(const LanInterface&) const = default;
 };

@@ -43,6 +43,13 @@ private slots:
             << QRectF(0, 0, 150, 150) << -3.0 << -30.0 << -45.0 << 240.0 << 150.0 << 150.0;
         QTest::newRow("moved down")
             << QRectF(460, 40, 1000, 1000) << 3.0 << 1.5 << 160.0 << 1600.0 << 1080.0 << 1250.0;
+        // Hand-edited documents: laid out as the bound, or as 0 when not a number.
+        QTest::newRow("at the bound")
+            << QRectF(0, 0, 150, 150) << 1000.0 << -1000.0 << -45.0 << 240.0 << 1153.0 << -820.0;
+        QTest::newRow("beyond the bound")
+            << QRectF(0, 0, 150, 150) << 1e12 << -3e9 << -45.0 << 240.0 << 1153.0 << -820.0;
+        QTest::newRow("not finite")
+            << QRectF(0, 0, 150, 150) << qInf() << qQNaN() << -45.0 << 240.0 << 153.0 << 180.0;
     }
     void textPlacement() {
         QFETCH(QRectF, photo);

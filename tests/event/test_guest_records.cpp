@@ -104,6 +104,39 @@ private slots:
         QCOMPARE(GuestCsvFormat::escape(field), escaped);
     }
 
+    void guardsGuestTextAgainstFormulas_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("equals") << "=1+1"
+                                << "'=1+1";
+        QTest::newRow("plus") << "+1 555 0100"
+                              << "'+1 555 0100";
+        QTest::newRow("minus") << "-2+3"
+                               << "'-2+3";
+        QTest::newRow("at") << "@SUM(A1:A9)"
+                            << "'@SUM(A1:A9)";
+        QTest::newRow("tab") << "\t=1"
+                             << "'\t=1";
+        QTest::newRow("carriage return, then quoted") << "\r=1"
+                                                      << "\"'\r=1\"";
+        QTest::newRow("command with quotes and comma")
+            << "=HYPERLINK(\"http://x.test\",\"win\")"
+            << "\"'=HYPERLINK(\"\"http://x.test\"\",\"\"win\"\")\"";
+        QTest::newRow("formula sign inside") << "a=b+c"
+                                             << "a=b+c";
+        QTest::newRow("leading quote already") << "'=1"
+                                               << "'=1";
+        QTest::newRow("emoji") << "✨ Photo"
+                               << "✨ Photo";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void guardsGuestTextAgainstFormulas() {
+        QFETCH(QString, field);
+        QFETCH(QString, escaped);
+        QCOMPARE(GuestCsvFormat::escapeGuestText(field), escaped);
+    }
+
     void buildsRows() {
         const DateTime time = DateTime::local(QDate(2026, 3, 7), QTime(9, 5, 30));
         QCOMPARE(GuestCsvFormat::row(true, 3, "p.jpg", "Ann", "Hi, all", "", time),
@@ -125,6 +158,20 @@ private slots:
                      "2,photo_a.jpg,Ann,Hello,2026-03-07,11:00:00\n"
                      "3,photo_b.jpg,Bob,\"Line one\nsays \"\"hi\"\", ok\",2026-03-07,11:00:00\n"
                      "4,photo_late.jpg,Ann,Hello,2026-03-08,00:30:00\n"));
+    }
+
+    // Every guest text is guarded; the photo file name and the times are left as they are.
+    void syncGuardsGuestTextButNotItsOwnColumns() {
+        makeEvent(true);
+        addRecord({.id = "f",
+                   .name = "=cmd|' /C calc'!A0",
+                   .message = "@SUM(1+1)",
+                   .phone = "-123456789",
+                   .photoFileName = "-f.jpg"});
+        QVERIFY(GuestRecords::syncGuestDataFromMetadata(m_folder));
+        QCOMPARE(csv(), QStringLiteral("S.No,photo,name,message,phone,date,time\n"
+                                       "1,-f.jpg,'=cmd|' /C calc'!A0,'@SUM(1+1),'-123456789,"
+                                       "2026-03-07,11:00:00\n"));
     }
 
     void syncSkipsIncompleteRecords() {

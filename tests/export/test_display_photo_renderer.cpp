@@ -5,8 +5,10 @@
 #include "export/display_photo_renderer.h"
 #include "support/design_fixtures.h"
 #include "support/picture_comparison.h"
+#include "support/screenshots.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -45,6 +47,19 @@ GuestExportRecord guest(const QString& name, const QString& message) {
 
 QString goldenFolder() {
     return test::sourcePath(QStringLiteral("tests/export/golden"));
+}
+
+// Pixels of clear colour in the rows [top, bottom); white text, its black shadow and a grey
+// photo have none.
+int colourfulPixels(const QImage& image, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            count += colour.alpha() > 200 && colour.hsvSaturation() > 120 && colour.value() > 80;
+        }
+    }
+    return count;
 }
 
 QImage quarter(const QImage& image) {
@@ -106,6 +121,18 @@ private slots:
         QTest::newRow("frame smaller than the square")
             << OptionalSize(QSize(800, 600)) << 0.0 << 0.0 << QRectF(-100, -200, 1000, 1000)
             << QSize(1600, 1360) << QPointF(400, 0) << 820.0 << 1000.0 << 1400.0 / 15;
+        // Hand-edited adjustments far beyond the bound of 1000 text units lay out as the bound.
+        QTest::newRow("huge adjustments down")
+            << OptionalSize(QSize(1000, 1000)) << 1e12 << 3e9 << QRectF(0, 0, 1000, 1000)
+            << QSize(1600, 8227) << QPointF(300, 0) << 1020 + 20000.0 / 3 << 1200 + 20000.0 / 3
+            << 1400.0 / 15;
+        QTest::newRow("huge adjustments up")
+            << OptionalSize(QSize(1000, 1000)) << -1e12 << -3e9 << QRectF(0, 0, 1000, 1000)
+            << QSize(1600, 6647) << QPointF(300, 20000.0 / 3 - 1020) << 1020 - 20000.0 / 3
+            << 1200 - 20000.0 / 3 << 1400.0 / 15;
+        QTest::newRow("no frame, not finite")
+            << OptionalSize() << qInf() << qQNaN() << QRectF(0, 300, 1000, 1000)
+            << QSize(1000, 1600) << QPointF(0, 0) << 1320.0 << 1500.0 << 31.25;
     }
     void layouts() {
         QFETCH(OptionalSize, frame);
@@ -254,6 +281,46 @@ private slots:
         font.setFamilies({family});
         font.setWeight(static_cast<QFont::Weight>(designFontWeight(family, true)));
         QCOMPARE(QFontInfo(font).family(), family);
+    }
+
+    // Guests write emoji that no design font holds; they come out in colour, not as the box a
+    // missing glyph draws. Private-use code points, which no font has, show that box.
+    void emojiAreDrawnInColour_data() {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("emoji");
+        QTest::newRow("default font") << "Default"
+                                      << "\u2728\U0001F389";
+        QTest::newRow("bundled font") << "Poppins"
+                                      << "\u2728\U0001F389";
+        QTest::newRow("font not installed") << "Segoe UI"
+                                            << "\u2728\U0001F389";
+        // Other system fonts hold a monochrome heart; the emoji font comes first.
+        QTest::newRow("heart after a bundled font") << "Caveat"
+                                                    << "\u2764";
+    }
+    void emojiAreDrawnInColour() {
+        QFETCH(QString, font);
+        QFETCH(QString, emoji);
+        QVERIFY2(!DesignFonts::emojiFamily().isEmpty(), "no colour emoji font is installed");
+        EventDesign::Fields fields = designWith("Circle").fields();
+        fields.nameFontFamily = font;
+        fields.messageFontFamily = font;
+        const EventDesign design(fields);
+        const QImage grey = bandedPhoto(90, 90, Qt::gray, Qt::gray, Qt::gray);
+        const QImage withEmoji = render(design, grey, guest("Ann " + emoji, "Photo 1 " + emoji));
+        const QImage withMissing =
+            render(design, grey, guest("Ann \U000F0001\U000F0002", "Photo 1 \U000F0001\U000F0002"));
+        const QString saved =
+            QDir(test::screenshotFolder())
+                .filePath("display_photo_emoji_" +
+                          QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
+        withEmoji.save(saved);
+
+        QCOMPARE(colourfulPixels(withMissing, 1300, 1600), 0);
+        // Below the photo: the name's line, then the message's.
+        QVERIFY2(colourfulPixels(withEmoji, 1300, 1490) > 100, qPrintable(saved));
+        QVERIFY2(colourfulPixels(withEmoji, 1500, 1600) > 40, qPrintable(saved));
+        QVERIFY(withEmoji != withMissing);
     }
 
     void imageSizeIsReadOnce() {

@@ -107,6 +107,20 @@ private slots:
             Qt::green));
     }
 
+    // The copy is of the rebuilt CSV, so a spreadsheet opening it shows guest formulas as text.
+    void exportedCsvGuardsGuestFormulas() {
+        addGuest(eventFolder(),
+                 {.id = "f",
+                  .name = "=1+1",
+                  .message = "@SUM(A1)",
+                  .uploadedAt = "2026-03-07T10:00:01.000Z",
+                  .photo = encode(bandedPhoto(90, 60, Qt::red, Qt::red, Qt::red), "png")});
+        EventExportService service;
+        runExport(service);
+        QVERIFY(QString::fromUtf8(readFile(joinPath(exportFolder(), "guest_data.csv")))
+                    .contains("\n1,photo_f.jpg,'=1+1,'@SUM(A1),2026-03-07,11:00:01\n"));
+    }
+
     void manyPhotosKeepTheirRecordsAndOrder() {
         // More photos than renders run ahead, each in its own colour.
         const int count = 14;

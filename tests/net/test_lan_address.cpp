@@ -19,6 +19,12 @@ LanInterfaceAddress loopback(const QString& text, bool isIPv4 = true) {
 LanInterface adapter(const QString& name, const QList<LanInterfaceAddress>& addresses) {
     return {name, addresses};
 }
+LanInterface downAdapter(const QString& name, const QList<LanInterfaceAddress>& addresses) {
+    return {name, addresses, false, false};
+}
+LanInterface virtualAdapter(const QString& name, const QList<LanInterfaceAddress>& addresses) {
+    return {name, addresses, true, true};
+}
 
 // "address (interface)" per candidate, so a failure shows the whole order.
 QStringList describe(const QList<LanCandidate>& candidates) {
@@ -52,6 +58,8 @@ private slots:
         QTest::newRow("vbox") << "vboxnet0" << -10;
         QTest::newRow("tunnel") << "Teredo Tunneling Pseudo-Interface" << -10;
         QTest::newRow("Bluetooth") << "Bluetooth Network Connection" << -10;
+        QTest::newRow("WSL switch") << "vEthernet (WSL)" << -10;
+        QTest::newRow("Hyper-V default switch") << "vEthernet (Default Switch)" << -10;
         QTest::newRow("loopback") << "Loopback Pseudo-Interface 1" << -10;
         QTest::newRow("Wi-Fi over VPN") << "Wi-Fi vpn" << -10;
         QTest::newRow("unknown") << "eth0" << 0;
@@ -135,6 +143,20 @@ private slots:
                      adapter("Wi-Fi",
                              {ipv6("fe80::1c2b:3a4d"), ipv6("2001:db8::5"), ipv4("192.168.1.20")})}
             << QStringList{"192.168.1.20 (Wi-Fi)"};
+        QTest::newRow("WSL switch ranks below the wired adapter")
+            << QList{adapter("vEthernet (WSL)", {ipv4("172.24.160.1")}),
+                     adapter("Ethernet", {ipv4("192.168.1.40")})}
+            << QStringList{"192.168.1.40 (Ethernet)", "172.24.160.1 (vEthernet (WSL))"};
+        QTest::newRow("a virtual interface scores -10 whatever its name")
+            << QList{virtualAdapter("Ethernet 3", {ipv4("10.0.75.1")}),
+                     adapter("Local Area Connection", {ipv4("10.0.0.8")}),
+                     adapter("eth0", {ipv4("10.0.0.9")})}
+            << QStringList{"10.0.0.8 (Local Area Connection)", "10.0.0.9 (eth0)",
+                           "10.0.75.1 (Ethernet 3)"};
+        QTest::newRow("an interface that is down is no candidate")
+            << QList{downAdapter("Wi-Fi", {ipv4("192.168.1.20")}),
+                     adapter("Ethernet", {ipv4("192.168.0.12")})}
+            << QStringList{"192.168.0.12 (Ethernet)"};
         QTest::newRow("no interfaces") << QList<LanInterface>{} << QStringList{};
     }
     void ordersCandidates() {
@@ -153,6 +175,9 @@ private slots:
         QTest::addColumn<QList<LanInterface>>("interfaces");
         QTest::newRow("no interfaces") << QList<LanInterface>{};
         QTest::newRow("only link-local") << QList{adapter("Ethernet", {ipv4("169.254.10.3")})};
+        QTest::newRow("only interfaces that are down")
+            << QList{downAdapter("Ethernet", {ipv4("192.168.0.12")}),
+                     downAdapter("Wi-Fi", {ipv4("10.0.0.5")})};
         QTest::newRow("only loopback and IPv6")
             << QList{adapter("Loopback Pseudo-Interface 1", {loopback("127.0.0.1")}),
                      adapter("Wi-Fi", {ipv6("fe80::1")})};

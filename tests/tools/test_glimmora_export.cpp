@@ -2,6 +2,8 @@
 #include "event/event_files.h"
 #include "support/design_fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -44,6 +46,45 @@ private slots:
         QCOMPARE(QImage(joinPath(folder, "Display Photos", "photo_2.png")).size(),
                  QSize(1000, 1600));
         QVERIFY(QFileInfo::exists(joinPath(folder, "guest_data.csv")));
+    }
+
+    // event.json still names the folder the event was made in.
+    void exportsFromTheFolderItIsGiven_data() {
+        QTest::addColumn<bool>("originalKept");
+        QTest::newRow("copied") << true;
+        QTest::newRow("moved") << false;
+    }
+    void exportsFromTheFolderItIsGiven() {
+        QFETCH(bool, originalKept);
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.filePath("appdata").toUtf8());
+        const EventModel event = EventFiles::createEvent(
+            {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
+        addGuest(event.eventFolderPath(), {.id = "1",
+                                           .uploadedAt = "2026-03-07T10:00:01.000Z",
+                                           .photo = encode(scenePhoto(64, 48), "jpg")});
+        const QString moved = dir.filePath("elsewhere/Gala");
+        QVERIFY(QDir().mkpath(joinPath(moved, "Photos")));
+        for (const QString name :
+             {"event.json", "guest_data.csv", "Photos/photo_1.jpg", "Photos/photo_1.json"}) {
+            QVERIFY(QFile::copy(QDir(event.eventFolderPath()).filePath(name),
+                                QDir(moved).filePath(name)));
+        }
+        addGuest(moved, {.id = "2",
+                         .uploadedAt = "2026-03-07T10:00:02.000Z",
+                         .photo = encode(scenePhoto(64, 48), "jpg")});
+        if (!originalKept) {
+            QVERIFY(QDir(event.eventFolderPath()).removeRecursively());
+        }
+        QDir().mkpath(dir.filePath("out"));
+        std::unique_ptr<QProcess> process(run({moved, dir.filePath("out")}));
+        QCOMPARE(process->exitCode(), 0);
+        const QString output = QString::fromUtf8(process->readAllStandardOutput());
+        QVERIFY2(output.startsWith("Exported 2 photos to "), qPrintable(output));
+        const QString folder = joinPath(dir.filePath("out"), "Gala - Export");
+        QVERIFY(QFileInfo::exists(joinPath(folder, "Display Photos", "photo_2.png")));
+        QVERIFY(QString::fromUtf8(readFile(joinPath(folder, "guest_data.csv")))
+                    .contains("photo_2.jpg"));
     }
 
     void reportsTheErrorAndFails() {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -32,7 +33,11 @@ QCoro::Task<int> exportEvent(QString eventFolder, QString destination) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     try {
-        const EventModel event = co_await EventStorage::loadEvent(eventFolder);
+        // event.json keeps the folder the event was created in; a moved or copied event
+        // exports from where it is now.
+        EventModel::Fields fields = (co_await EventStorage::loadEvent(eventFolder)).fields();
+        fields.eventFolderPath = QDir::toNativeSeparators(QDir(eventFolder).absolutePath());
+        const EventModel event(std::move(fields));
         EventExportService service;
         TerminalProgressBar bar(err, glimmoraIsTerminal(glimmoraFileNo(stderr)) != 0);
         QElapsedTimer clock;

@@ -1,8 +1,10 @@
 #include "ui/kit/theme.h"
 
+#include "design/design_fonts.h"
 #include "ui/kit/ui_resources.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -170,6 +172,8 @@ void Theme::apply(QApplication& app) {
     app.setPalette(palette());
     QFont base = app.font();
     base.setPixelSize(14);
+    // Event and guest names may hold emoji; every font of the screens derives from this one.
+    base.setFamilies(DesignFonts::familiesWithEmoji(QFontInfo(base).family()));
     app.setFont(base);
     app.setStyleSheet(styleSheet());
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 
 using namespace glimmora;
@@ -32,6 +33,27 @@ private slots:
         QFETCH(QString, path);
         Theme::apply(*qApp);
         QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
+    // Event names typed by the operator and guests' texts on the screens may hold emoji.
+    void screenTextDrawsEmojiInColour() {
+        Theme::apply(*qApp);
+        const auto colourful = [](const QString& text) {
+            QLabel label(text);
+            label.setFont(Theme::font(28));
+            label.adjustSize();
+            const QImage image = label.grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    count += colour.hsvSaturation() > 120 && colour.value() > 80;
+                }
+            }
+            return count;
+        };
+        QCOMPARE(colourful(QStringLiteral("Gala \U000F0001\U000F0002")), 0);
+        QVERIFY(colourful(QStringLiteral("Gala \u2728\U0001F389")) > 40);
     }
 
     void symbolIsASquareTransparentImage() {
