@@ -160,11 +160,28 @@ void DesignSetupController::setPicture(Picture picture, std::optional<QString> p
     emit changed();
 }
 
+QWidget* DesignSetupController::dialogParent() const {
+    return m_dialogParent ? m_dialogParent() : nullptr;
+}
+
+void DesignSetupController::setPicking(bool picking) {
+    m_picking = picking;
+    emit changed();
+}
+
 QCoro::Task<> DesignSetupController::pickPicture(Picture picture) {
+    if (m_picking) {
+        co_return;
+    }
     const QPointer<DesignSetupController> self(this);
-    auto asking = m_dialogs->chooseFile(nullptr, pickTitle(picture), imageFilter);
+    setPicking(true);
+    auto asking = m_dialogs->chooseFile(dialogParent(), pickTitle(picture), imageFilter);
     const std::optional<QString> picked = co_await std::move(asking);
-    if (!self || !picked || picked->isEmpty()) {
+    if (!self) {
+        co_return;
+    }
+    setPicking(false);
+    if (!picked || picked->isEmpty()) {
         co_return;
     }
     if (picture == Picture::CustomShape) {
@@ -211,12 +228,21 @@ QCoro::Task<> DesignSetupController::selectBuiltInFrame(QString assetKey) {
 }
 
 QCoro::Task<> DesignSetupController::downloadShapeTemplate() {
+    if (m_picking) {
+        co_return;
+    }
     const QPointer<DesignSetupController> self(this);
     const QString shape = m_design.selectedShape;
-    auto asking = m_dialogs->chooseSaveFile(nullptr, QStringLiteral("Save %1 Template").arg(shape),
-                                            templateFileName(shape), QStringLiteral("png"));
+    setPicking(true);
+    auto asking =
+        m_dialogs->chooseSaveFile(dialogParent(), QStringLiteral("Save %1 Template").arg(shape),
+                                  templateFileName(shape), QStringLiteral("png"));
     const std::optional<QString> target = co_await std::move(asking);
-    if (!self || !target || target->isEmpty()) {
+    if (!self) {
+        co_return;
+    }
+    setPicking(false);
+    if (!target || target->isEmpty()) {
         co_return;
     }
     std::optional<QString> failure;
@@ -243,7 +269,8 @@ QCoro::Task<> DesignSetupController::downloadShapeTemplate() {
 }
 
 QCoro::Task<std::optional<EventModel>> DesignSetupController::save() {
-    if (m_saving) {
+    // A picker's answer still to come would be left out of what is saved.
+    if (m_saving || m_picking) {
         co_return std::nullopt;
     }
     const QPointer<DesignSetupController> self(this);

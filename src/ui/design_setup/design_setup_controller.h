@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace glimmora {
 
@@ -52,8 +55,14 @@ public:
     const std::optional<QString>& selectedBuiltInFrame() const { return m_builtInFrame; }
     int imageRevision() const { return m_imageRevision; }
     bool isSaving() const { return m_saving; }
-    // Back leaves the screen without saving; not while a save runs.
-    bool canGoBack() const { return !m_saving; }
+    // A file picker is open; its answer is still to come.
+    bool isPicking() const { return m_picking; }
+    // Back leaves the screen without saving; not while a save runs, nor while a picker is open
+    // (its answer would be lost).
+    bool canGoBack() const { return !m_saving && !m_picking; }
+
+    // The window the pickers open over, modal to it; asked each time a picker opens.
+    void setDialogParent(std::function<QWidget*()> parent) { m_dialogParent = std::move(parent); }
 
     void setShape(const QString& shape);
     void setNameFont(const QString& font);
@@ -73,12 +82,14 @@ public:
     // "{slug}_1000x1000.png".
     static QString templateFileName(const QString& shape);
 
+    // One picker at a time: asked while one is open, these do nothing.
     QCoro::Task<> pickPicture(Picture picture);
     void removePicture(Picture picture);
     QCoro::Task<> selectBuiltInFrame(QString assetKey);
     QCoro::Task<> downloadShapeTemplate();
     // Creates the event, or stores the edited one, once; a second press while a save runs does
-    // nothing. Gives the saved event, or nothing after a failure (shown as a notice).
+    // nothing, nor does a press while a picker is open. Gives the saved event, or nothing
+    // after a failure (shown as a notice).
     QCoro::Task<std::optional<EventModel>> save();
 
 signals:
@@ -87,14 +98,18 @@ signals:
 
 private:
     void setPicture(Picture picture, std::optional<QString> path);
+    QWidget* dialogParent() const;
+    void setPicking(bool picking);
 
     DesignSetupDetails m_details;
     std::optional<EventModel> m_edited;
     std::shared_ptr<FileDialogs> m_dialogs;
+    std::function<QWidget*()> m_dialogParent;
     EventDesign::Fields m_design;
     std::optional<QString> m_builtInFrame;
     int m_imageRevision = 0;
     bool m_saving = false;
+    bool m_picking = false;
 };
 
 } // namespace glimmora

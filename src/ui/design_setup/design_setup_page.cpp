@@ -23,6 +23,9 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace glimmora {
 
@@ -33,6 +36,7 @@ using Picture = DesignSetupController::Picture;
 constexpr int sideBySideWidth = 960;
 constexpr int sideBySideHeight = 480;
 constexpr int gap = 24;
+constexpr int sideMargin = 32;
 
 const QList<QPair<QString, QString>> shapeChoices{
     {QStringLiteral("Circle"), QStringLiteral("Circle")},
@@ -56,6 +60,9 @@ DesignSetupPage::DesignSetupPage(DesignSetupDetails details, std::optional<Event
     : QWidget(parent), m_controller(new DesignSetupController(std::move(details), std::move(edited),
                                                               std::move(dialogs), this)) {
     setObjectName(QStringLiteral("designSetupPage"));
+    // Pickers open over this screen and block it until answered, so NEXT and back wait for
+    // them; they go with the screen.
+    m_controller->setDialogParent([this] { return this; });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -68,23 +75,34 @@ DesignSetupPage::DesignSetupPage(DesignSetupDetails details, std::optional<Event
     });
 
     auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(32, 24, 32, 24);
+    auto* centring = new QHBoxLayout(body);
+    centring->setContentsMargins(sideMargin, 24, sideMargin, 24);
+    centring->setSpacing(0);
+    // At most the content width, centred; the room beyond it is shared by the two sides.
+    m_content = new QWidget(body);
+    m_content->setMaximumWidth(maxContentWidth);
+    centring->addStretch(0);
+    centring->addWidget(m_content, 1);
+    centring->addStretch(0);
+    auto* bodyLayout = new QVBoxLayout(m_content);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(6);
-    bodyLayout->addWidget(
-        text(QStringLiteral("Design Your Event Wall"), 26, Theme::textPrimary, body, QFont::Bold));
+    bodyLayout->addWidget(text(QStringLiteral("Design Your Event Wall"), 26, Theme::textPrimary,
+                               m_content, QFont::Bold));
     const DesignSetupDetails& given = m_controller->details();
     bodyLayout->addWidget(text(given.eventName + QStringLiteral(" • ") + given.clientName, 14,
-                               Theme::textMuted, body));
+                               Theme::textMuted, m_content));
     bodyLayout->addSpacing(14);
 
-    m_workspace = new QWidget(body);
+    m_workspace = new QWidget(m_content);
     m_workspaceLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_workspace);
     m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
     m_workspaceLayout->setSpacing(gap);
     m_settingsScroll = new QScrollArea(m_workspace);
     m_settingsScroll->setWidgetResizable(true);
     m_settingsScroll->setFrameShape(QFrame::NoFrame);
+    // The cards narrow with the column (see keepSettingsWhole); they never scroll sideways.
+    m_settingsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_settings = makeSettings();
     m_settingsScroll->setWidget(m_settings);
     m_previewColumn = new QWidget(m_workspace);
@@ -316,6 +334,7 @@ void DesignSetupPage::refresh() {
     })
                                                               : std::function<void()>());
     rebuildFrames();
+    keepSettingsWhole();
     for (BuiltInFrameThumbnail* thumbnail : m_frames) {
         thumbnail->setSelected(m_controller->selectedBuiltInFrame() == thumbnail->assetKey());
     }
@@ -405,9 +424,19 @@ void DesignSetupPage::arrange(bool sideBySide) {
     }
 }
 
+void DesignSetupPage::keepSettingsWhole() {
+    // The column is never narrower than its cards can become, with room for its scroll bar.
+    const int needed = m_settings->minimumSizeHint().width() +
+                       m_settingsScroll->verticalScrollBar()->sizeHint().width();
+    if (m_settingsScroll->minimumWidth() != needed) {
+        m_settingsScroll->setMinimumWidth(needed);
+    }
+}
+
 void DesignSetupPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int width = event->size().width() - 64;
+    keepSettingsWhole();
+    const int width = std::min(event->size().width() - 2 * sideMargin, maxContentWidth);
     const int height = event->size().height() - PageChrome::topBarHeight - 110;
     arrange(width >= sideBySideWidth && height >= sideBySideHeight);
 }

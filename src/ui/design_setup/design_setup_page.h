@@ -48,6 +48,9 @@ public:
     TextSettingGroup* messageGroup() const { return m_messageGroup; }
     QString canvasLine() const;
     bool isSideBySide() const { return m_sideBySide; }
+    QScrollArea* settingsScroll() const { return m_settingsScroll; }
+    // The heading, subtitle and workspace: at most maxContentWidth wide, centred.
+    QWidget* content() const { return m_content; }
     ScreenNotices* notices() const { return m_notices; }
 
 signals:
@@ -67,9 +70,11 @@ private:
     void refresh();
     QCoro::Task<> readCanvas(QString framePath);
     void arrange(bool sideBySide);
+    void keepSettingsWhole();
 
     DesignSetupController* m_controller;
     BackButton* m_back = nullptr;
+    QWidget* m_content = nullptr;
     QWidget* m_workspace = nullptr;
     QBoxLayout* m_workspaceLayout = nullptr;
     QScrollArea* m_settingsScroll = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/design_setup/upload_preview.h"
 
-#include "design/picture_decoder.h"
+#include "livewall/live_wall_picture_store.h"
 #include "ui/kit/loaded_picture.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
@@ -16,24 +16,26 @@ namespace glimmora {
 namespace {
 
 constexpr int removeSide = 26;
-// Decoded for the widest box a settings column shows, at twice the pixels.
-constexpr int decodeSide = 2 * 640;
+// How long a new width of the box must hold before its picture is decoded again.
+constexpr int settleMs = 150;
+
+// Decoded to the box's own pixels: a 50-megapixel background is never held whole for an
+// 88-pixel box, nor scaled on the UI thread. The store is the live wall's, used for this one
+// picture.
+LoadedPicture::SizedDecoder decoderFor(UploadPreview::Fit fit) {
+    const auto storeFit = fit == UploadPreview::Fit::Cover ? LiveWallPictureStore::Fit::Cover
+                                                           : LiveWallPictureStore::Fit::Contain;
+    return [storeFit](const QString& path, QSize box) {
+        return LiveWallPictureStore().designPicture(path, box, storeFit);
+    };
+}
 
 } // namespace
 
 UploadPreview::UploadPreview(const QString& label, const QString& iconName, Fit fit,
                              QWidget* parent)
     : FocusRingButton(parent), m_label(label), m_iconName(iconName), m_fit(fit),
-      m_picture(new LoadedPicture(
-          [](const QString& path) {
-              // A 50-megapixel background must not be held whole for an 88-pixel box.
-              const QImage decoded = PictureDecoder::decodeFileToCover(path, decodeSide / 4);
-              return decoded.width() > decodeSide || decoded.height() > decodeSide
-                         ? decoded.scaled(decodeSide, decodeSide, Qt::KeepAspectRatio,
-                                          Qt::SmoothTransformation)
-                         : decoded;
-          },
-          this)),
+      m_picture(new LoadedPicture(decoderFor(fit), settleMs, this)),
       m_remove(new QToolButton(this)) {
     setFixedHeight(boxHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -77,6 +79,7 @@ bool UploadPreview::hasImage() const {
 void UploadPreview::resizeEvent(QResizeEvent* event) {
     FocusRingButton::resizeEvent(event);
     m_remove->move(width() - removeSide - 8, 8);
+    m_picture->setShownSize((QSizeF(size()) * devicePixelRatioF()).toSize());
 }
 
 void UploadPreview::paintEvent(QPaintEvent*) {
@@ -90,12 +93,12 @@ void UploadPreview::paintEvent(QPaintEvent*) {
     if (!image.isNull()) {
         painter.save();
         painter.setClipPath(outline);
+        // Decoded for the box, so this is pixel for pixel unless the box has just changed.
         const QSizeF shown = image.size().scaled(
-            box.size().toSize(),
-            m_fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-        painter.drawImage(QRectF(box.center().x() - shown.width() / 2,
-                                 box.center().y() - shown.height() / 2, shown.width(),
-                                 shown.height()),
+            size(), m_fit == Fit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+        const QPointF centre = QRectF(rect()).center();
+        painter.drawImage(QRectF(centre.x() - shown.width() / 2, centre.y() - shown.height() / 2,
+                                 shown.width(), shown.height()),
                           image);
         painter.restore();
     } else if (!m_path) {

@@ -11,7 +11,8 @@ namespace glimmora {
 class LoadedPicture;
 
 // A design picture's box: its icon and label while empty, else the picture (decoded off the UI
-// thread at the box's size) with a round × that removes it. A click elsewhere picks a picture.
+// thread at the box's size, again when the box changes) with a round × that removes it. A
+// click elsewhere picks a picture.
 class UploadPreview : public FocusRingButton {
     Q_OBJECT
 
@@ -31,6 +32,7 @@ public:
     const std::optional<QString>& path() const { return m_path; }
     bool hasImage() const;
     QAbstractButton* removeButton() const { return m_remove; }
+    const LoadedPicture* picture() const { return m_picture; }
 
 signals:
     void pickRequested();

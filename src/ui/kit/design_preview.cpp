@@ -2,7 +2,7 @@
 
 #include "design/design_geometry.h"
 #include "design/design_image_size.h"
-#include "design/picture_decoder.h"
+#include "livewall/live_wall_picture_store.h"
 #include "ui/kit/custom_shape_mask.h"
 #include "ui/kit/design_preview_overflow_viewport.h"
 #include "ui/kit/designer_canvas_composition.h"
@@ -14,6 +14,7 @@
 #include "ui/kit/theme.h"
 
 #include <QDebug>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -47,26 +48,62 @@ QSize deviceSize(const QSizeF& size, double ratio) {
             std::max(1, static_cast<int>(std::lround(size.height() * ratio)))};
 }
 
+// Decoded to exactly the box it covers, cut evenly on the long side. The store is the live
+// wall's, used for this one picture: the whole decoded picture lives only as long as the
+// decode.
+QImage coverBox(const QString& path, QSize box) {
+    return LiveWallPictureStore().designPicture(path, box, LiveWallPictureStore::Fit::Cover);
+}
+
+// The logo keeps its own size where it fits its bounds and is shrunk into them where it does
+// not. `bounds` are in device pixels, so they carry the screen's pixel ratio.
+QImage fitLogo(const QString& path, QSize bounds) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSizeF fitted = QSizeF(reader.size());
+    if (fitted.isEmpty()) {
+        return {};
+    }
+    if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+        fitted.transpose();
+    }
+    const QSizeF logical(DesignPreview::logoBounds);
+    if (fitted.width() > logical.width() || fitted.height() > logical.height()) {
+        fitted.scale(logical, Qt::KeepAspectRatio);
+    }
+    const double ratio = bounds.width() / logical.width();
+    return LiveWallPictureStore().designPicture(path, deviceSize(fitted, ratio),
+                                                LiveWallPictureStore::Fit::Stretch);
+}
+
+QPixmap shownPixmap(const QImage& image, double ratio) {
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
 } // namespace
 
 DesignPreview::DesignPreview(QWidget* parent)
-    : QWidget(parent), m_stage(new PaintedLayer(this)), m_background(new LoadedPicture({}, this)),
-      m_logo(new LoadedPicture([](const QString& path) { return PictureDecoder::decodeFile(path); },
-                               this)),
+    : QWidget(parent), m_stage(new PaintedLayer(this)),
+      m_background(new LoadedPicture(&coverBox, pictureSettleMs, this)),
+      m_logo(new LoadedPicture(&fitLogo, pictureSettleMs, this)),
       m_composition(new DesignerCanvasComposition()),
       m_viewport(new DesignPreviewOverflowViewport(m_composition, m_stage)),
       m_stack(new PreviewPhotoTextLayout(m_stage)), m_spinner(new ProgressSpinner(m_stage)),
       m_corners(new PaintedLayer(m_stage)) {
     m_stage->setPainter([this](QPainter& painter) { paintStage(painter); });
     m_corners->setPainter([this](QPainter& painter) { paintCorners(painter); });
+    // Decoded at the shown size, so painting only lays them down.
     connect(m_background, &LoadedPicture::changed, this, [this] {
-        m_shownBackground = QPixmap();
+        m_shownBackground = shownPixmap(m_background->image(), m_pictureRatio);
         m_stage->update();
     });
     connect(m_logo, &LoadedPicture::changed, this, [this] {
-        m_shownLogo = QPixmap();
+        m_shownLogo = shownPixmap(m_logo->image(), m_pictureRatio);
         m_stage->update();
     });
+    updatePictureSizes();
     setDesign(EventDesign::Fields());
 }
 
@@ -76,12 +113,6 @@ void DesignPreview::setDesign(const EventDesign::Fields& design) {
     m_design = design;
     m_designSet = true;
 
-    // Decoded no larger than the box shows it.
-    const QSize box = deviceSize(boxRect().size(), std::max(1.0, devicePixelRatioF()));
-    const int coverSide = box.isEmpty() ? 0 : std::max(box.width(), box.height());
-    m_background->setDecoder([coverSide](const QString& path) {
-        return PictureDecoder::decodeFileToCover(path, coverSide);
-    });
     m_background->setPath(pathOf(design.backgroundPath));
     m_logo->setPath(pathOf(design.logoPath));
 
@@ -227,6 +258,14 @@ int DesignPreview::heightForWidth(int width) const {
 
 void DesignPreview::resizeEvent(QResizeEvent*) {
     placeStage();
+    updatePictureSizes();
+}
+
+void DesignPreview::updatePictureSizes() {
+    m_pictureRatio = devicePixelRatioF();
+    const QRect box = boxRect();
+    m_background->setShownSize(box.isEmpty() ? QSize() : deviceSize(box.size(), m_pictureRatio));
+    m_logo->setShownSize(deviceSize(QSizeF(logoBounds), m_pictureRatio));
 }
 
 void DesignPreview::placeStage() {
@@ -237,7 +276,6 @@ void DesignPreview::placeStage() {
     m_stack->setGeometry(inner);
     m_corners->setGeometry(inner);
     m_spinner->move(inner.center() - m_spinner->rect().center());
-    m_shownBackground = QPixmap();
 }
 
 void DesignPreview::paintEvent(QPaintEvent*) {
@@ -254,36 +292,26 @@ void DesignPreview::paintEvent(QPaintEvent*) {
 
 void DesignPreview::paintStage(QPainter& painter) {
     const QRectF box(QPointF(0, 0), m_stage->size());
-    const double ratio = m_stage->devicePixelRatioF();
+    if (m_stage->devicePixelRatioF() != m_pictureRatio) {
+        // Moved to a screen of another pixel ratio.
+        updatePictureSizes();
+    }
     painter.fillRect(box, Theme::color(Theme::previewFallbackFill));
-    if (const QImage& background = m_background->image(); !background.isNull()) {
-        const QSize shown = deviceSize(box.size(), ratio);
-        if (m_shownBackground.size() != shown) {
-            // Covers the box, cut evenly on the long side.
-            const QImage covered =
-                background.scaled(shown, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            const QRect crop(QPoint((covered.width() - shown.width()) / 2,
-                                    (covered.height() - shown.height()) / 2),
-                             shown);
-            m_shownBackground = QPixmap::fromImage(covered.copy(crop));
-            m_shownBackground.setDevicePixelRatio(ratio);
+    if (!m_shownBackground.isNull()) {
+        if (m_shownBackground.size() == deviceSize(box.size(), m_pictureRatio)) {
+            painter.drawPixmap(QPointF(0, 0), m_shownBackground);
+        } else {
+            // Decoded for another size of the box (always 16:9): stretched until the
+            // picture for this size arrives.
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(box, m_shownBackground, QRectF(m_shownBackground.rect()));
+            painter.restore();
         }
-        painter.drawPixmap(QPointF(0, 0), m_shownBackground);
     }
     painter.fillRect(box, Theme::color(Theme::previewDimming));
-    if (const QImage& logo = m_logo->image(); !logo.isNull()) {
-        // Fitted inside the logo's bounds, never enlarged.
-        QSizeF fitted = QSizeF(logo.size());
-        if (fitted.width() > logoBounds.width() || fitted.height() > logoBounds.height()) {
-            fitted.scale(QSizeF(logoBounds), Qt::KeepAspectRatio);
-        }
-        const QSize shown = deviceSize(fitted, ratio);
-        if (m_shownLogo.size() != shown) {
-            m_shownLogo = QPixmap::fromImage(
-                logo.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            m_shownLogo.setDevicePixelRatio(ratio);
-        }
-        const QSizeF logical = QSizeF(m_shownLogo.size()) / ratio;
+    if (!m_shownLogo.isNull()) {
+        const QSizeF logical = m_shownLogo.deviceIndependentSize();
         painter.drawPixmap(QPointF(box.right() - logoInset - logical.width(), logoInset),
                            m_shownLogo);
     }

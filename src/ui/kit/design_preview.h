@@ -20,7 +20,8 @@ class ProgressSpinner;
 
 // The "Live Preview" card of the design setup screen: the design drawn at preview size over
 // its background and logo, in a 16:9 box with rounded corners, with a placeholder photo and
-// sample texts. Pictures are decoded off the UI thread, once per path.
+// sample texts. The background and logo are decoded off the UI thread at the size they are
+// shown, and again when that size changes.
 class DesignPreview : public QWidget {
     Q_OBJECT
 
@@ -31,6 +32,8 @@ public:
     static constexpr double boxCornerRadius = 12;
     static constexpr int logoInset = 18;
     static constexpr QSize logoBounds{130, 60};
+    // How long a new size must hold before the pictures are decoded for it.
+    static constexpr int pictureSettleMs = 150;
 
     explicit DesignPreview(QWidget* parent = nullptr);
 
@@ -48,6 +51,8 @@ public:
     // The placeholder photo (a CustomShapeMask for a custom shape with a mask path).
     QWidget* photo() const { return m_photo; }
     std::optional<QSize> frameSize() const { return m_frameSize; }
+    const LoadedPicture* background() const { return m_background; }
+    const LoadedPicture* logo() const { return m_logo; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -66,6 +71,7 @@ private:
     void updateTexts();
     void updateLayers();
     void placeStage();
+    void updatePictureSizes();
     void paintStage(QPainter& painter);
     void paintCorners(QPainter& painter);
     QCoro::Task<> readFrameSize(QString path);
@@ -79,6 +85,7 @@ private:
     LoadedPicture* m_logo;
     QPixmap m_shownBackground;
     QPixmap m_shownLogo;
+    double m_pictureRatio = 1;
     DesignerCanvasComposition* m_composition;
     DesignPreviewOverflowViewport* m_viewport;
     PreviewPhotoTextLayout* m_stack;

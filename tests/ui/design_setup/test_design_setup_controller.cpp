@@ -1,3 +1,4 @@
+#include "base/signal_wait.h"
 #include "design/design_geometry.h"
 #include "design/design_image_size.h"
 #include "event/event_files.h"
@@ -22,6 +23,40 @@ using namespace glimmora::test;
 namespace {
 
 using Picture = DesignSetupController::Picture;
+
+// Keeps every picker open until the test answers it, as an operator taking their time would.
+class HeldFileDialogs : public QObject, public FileDialogs {
+    Q_OBJECT
+
+public:
+    int asked = 0;
+
+    void answer(std::optional<QString> path) {
+        m_answer = std::move(path);
+        emit answered();
+    }
+
+    QCoro::Task<std::optional<QString>> chooseFolder(QWidget*, QString) override { return held(); }
+    QCoro::Task<std::optional<QString>> chooseFile(QWidget*, QString, QString) override {
+        return held();
+    }
+    QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget*, QString, QString,
+                                                       QString) override {
+        return held();
+    }
+
+signals:
+    void answered();
+
+private:
+    QCoro::Task<std::optional<QString>> held() {
+        ++asked;
+        co_await waitForSignal(this, &HeldFileDialogs::answered);
+        co_return m_answer;
+    }
+
+    std::optional<QString> m_answer;
+};
 
 } // namespace
 
@@ -189,6 +224,39 @@ private slots:
         QCOMPARE(QDir(given.saveLocation).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
         QCOMPARE(created->eventName(), given.eventName);
         QVERIFY(setup.canGoBack());
+    }
+
+    // While a picker is open nothing else asks the operator, and the screen neither saves nor
+    // goes back without the answer.
+    void aPickerHoldsTheScreenUntilItIsAnswered() {
+        const DesignSetupDetails given = details();
+        auto dialogs = std::make_shared<HeldFileDialogs>();
+        DesignSetupController setup(given, std::nullopt, dialogs);
+        auto picking = setup.pickPicture(Picture::Background);
+        QVERIFY(setup.isPicking());
+        QVERIFY(!setup.canGoBack());
+        wait(setup.pickPicture(Picture::Logo));
+        wait(setup.downloadShapeTemplate());
+        QCOMPARE(dialogs->asked, 1);
+        QVERIFY(!wait(setup.save()));
+        QVERIFY(QDir(given.saveLocation).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
+
+        const QString background = m_dir.filePath(QStringLiteral("late.jpg"));
+        dialogs->answer(background);
+        wait(std::move(picking));
+        QCOMPARE(setup.design().backgroundPath, std::optional<QString>(background));
+        QVERIFY(!setup.isPicking());
+        QVERIFY(setup.canGoBack());
+
+        // A cancelled save picker frees the screen too.
+        auto saving = setup.downloadShapeTemplate();
+        QVERIFY(setup.isPicking());
+        dialogs->answer(std::nullopt);
+        wait(std::move(saving));
+        QVERIFY(!setup.isPicking());
+        const std::optional<EventModel> created = wait(setup.save());
+        QVERIFY(created);
+        QCOMPARE(created->design().backgroundPath(), std::optional<QString>(background));
     }
 
     void editingSavesTheNewDesignLater() {

@@ -6,11 +6,13 @@
 #include "ui/kit/custom_shape_mask.h"
 #include "ui/kit/design_preview.h"
 #include "ui/kit/designer_canvas_composition.h"
+#include "ui/kit/loaded_picture.h"
 #include "ui/kit/preview_photo_text_layout.h"
 #include "ui/kit/preview_placeholder_photo.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -224,6 +226,59 @@ private slots:
         }
     }
 
+    void aBackgroundIsDecodedForEverySizeOfItsBox_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << QByteArray("jpg");
+        QTest::newRow("png") << QByteArray("png");
+    }
+
+    void aBackgroundIsDecodedForEverySizeOfItsBox() {
+        QFETCH(QByteArray, format);
+        const QColor left(230, 30, 30);
+        const QColor middle(30, 200, 60);
+        const QString path =
+            write("edges." + format, bandedPhoto(1920, 1080, left, middle, Qt::blue), format);
+        // As the design screen does it: the preview gets its design before its layout has
+        // placed it.
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        window.resize(700, 520);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* preview = new DesignPreview(&window);
+        preview->setDesign({.backgroundPath = path});
+        column->addWidget(preview);
+        column->addStretch(1);
+
+        const auto shownBox = [&] {
+            return (QSizeF(preview->boxRect().size()) * preview->devicePixelRatioF()).toSize();
+        };
+        const auto dimmed = [](QColor color) {
+            return QColor(qRound(color.red() * 0.85), qRound(color.green() * 0.85),
+                          qRound(color.blue() * 0.85));
+        };
+        // The band edge a third of the way across stays a clean step, not a blur.
+        const auto edgeIsSharp = [&] {
+            const QImage picture = grabbed(*preview);
+            const QRect box = preview->boxRect();
+            const int edge = box.left() + box.width() / 3;
+            const int y = box.top() + 20;
+            return colorsNear(picture.pixelColor(edge - 3, y), dimmed(left), 24) &&
+                   colorsNear(picture.pixelColor(edge + 3, y), dimmed(middle), 24);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(preview->background()->decodedSize(), shownBox(), 10000);
+        QVERIFY(shownBox().width() > 600);
+        QCOMPARE(preview->background()->image().size(), shownBox());
+        settle();
+        QVERIFY(edgeIsSharp());
+
+        window.resize(1100, 760);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->background()->decodedSize(), shownBox(), 10000);
+        QVERIFY(shownBox().width() > 1000);
+        settle();
+        QVERIFY(edgeIsSharp());
+    }
+
     void logoSitsTopRightWithinItsBounds_data() {
         QTest::addColumn<QSize>("logoSize");
         QTest::addColumn<QSize>("shownSize");
@@ -240,6 +295,9 @@ private slots:
         Shown shown;
         shown.preview->setDesign({.logoPath = write("logo.png", logo)});
         settle();
+        // Held at the size it is shown, never whole.
+        QCOMPARE(shown.preview->logo()->image().size(),
+                 (QSizeF(shownSize) * shown.preview->devicePixelRatioF()).toSize());
         const QImage picture = grabbed(shown.window);
         const QRect box = shown.preview->boxRect();
         const QRect expected(QPoint(box.right() + 1 - 18 - shownSize.width(), box.top() + 18),
