@@ -52,6 +52,18 @@ if(WIN32)
     set(CPACK_NSIS_CREATE_ICONS_EXTRA
         "CreateShortCut '$DESKTOP\\\\GLIMMORA.lnk' '$INSTDIR\\\\bin\\\\glimmora.exe'")
     set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\GLIMMORA.lnk'")
+    # Without a rule, the first listen on port 8080 raises the firewall prompt, which may go
+    # unseen at a venue, and phones cannot join. The rule covers private and domain networks
+    # only; a network Windows calls public stays closed until the operator says otherwise.
+    # Quotes and backslashes are escaped twice: CPack reads these values back from its config.
+    set(glimmora_firewall_rule "name=\\\"GLIMMORA\\\"")
+    set(glimmora_firewall_program "program=\\\"$INSTDIR\\\\bin\\\\glimmora.exe\\\"")
+    string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+        "nsExec::Exec 'netsh advfirewall firewall delete rule ${glimmora_firewall_rule}'\nPop $0\n"
+        "nsExec::Exec 'netsh advfirewall firewall add rule ${glimmora_firewall_rule} dir=in "
+        "action=allow ${glimmora_firewall_program} enable=yes profile=private,domain'\nPop $0")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+        "nsExec::Exec 'netsh advfirewall firewall delete rule ${glimmora_firewall_rule}'\nPop $0")
 
     # Bundles the Qt libraries and plugins next to the programs in the installed tree.
     find_program(GLIMMORA_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
