@@ -7,9 +7,15 @@ set(GLIMMORA_NPM_FONTS "${PROJECT_SOURCE_DIR}/third_party/fonts/node_modules/@ex
 set(GLIMMORA_DEBIAN_FONTS "/usr/share/fonts/truetype" CACHE PATH "Debian's TrueType folder")
 set(GLIMMORA_DEBIAN_DOCS "/usr/share/doc" CACHE PATH "Debian's package documentation folder")
 
-set(glimmora_font_files
+# Debian's fonts, with the names of their licence copies: a Linux install links to these files
+# instead of copying them (cmake/Packaging.cmake).
+set(glimmora_debian_font_files
     "${GLIMMORA_DEBIAN_FONTS}/roboto/unhinted/RobotoTTF/Roboto-Black.ttf"
     "${GLIMMORA_DEBIAN_FONTS}/rampart/RampartOne-Regular.ttf"
+)
+set(glimmora_debian_font_licences Roboto.txt RampartOne.txt)
+set(glimmora_font_files
+    ${glimmora_debian_font_files}
     "${GLIMMORA_NPM_FONTS}/audiowide/400Regular/Audiowide_400Regular.ttf"
     "${GLIMMORA_NPM_FONTS}/caveat/600SemiBold/Caveat_600SemiBold.ttf"
     "${GLIMMORA_NPM_FONTS}/permanent-marker/400Regular/PermanentMarker_400Regular.ttf"

@@ -10,10 +10,35 @@ install(TARGETS ${glimmora_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 # DesignFonts looks second (../share/glimmora/fonts from the program's folder).
 if(WIN32)
     set(glimmora_fonts_destination ${CMAKE_INSTALL_BINDIR}/fonts)
+    install(DIRECTORY "${glimmora_fonts_out}/" DESTINATION ${glimmora_fonts_destination})
 else()
     set(glimmora_fonts_destination ${CMAKE_INSTALL_DATADIR}/glimmora/fonts)
+    # Fonts that Debian packages (the package depends on them) are links to Debian's files, not
+    # copies, and their licences stay with Debian's packages. The links are relative, so they
+    # name the same files from a staging folder, the package and the installed system.
+    set(glimmora_fonts_excluded)
+    foreach(name IN LISTS glimmora_debian_font_licences)
+        list(APPEND glimmora_fonts_excluded PATTERN "${name}" EXCLUDE)
+    endforeach()
+    foreach(font IN LISTS glimmora_debian_font_files)
+        get_filename_component(name "${font}" NAME)
+        list(APPEND glimmora_fonts_excluded PATTERN "${name}" EXCLUDE)
+    endforeach()
+    install(DIRECTORY "${glimmora_fonts_out}/" DESTINATION ${glimmora_fonts_destination}
+        ${glimmora_fonts_excluded})
+    install(CODE "
+        set(fonts \"\${CMAKE_INSTALL_PREFIX}/${glimmora_fonts_destination}\")
+        foreach(font ${glimmora_debian_font_files})
+            get_filename_component(name \"\${font}\" NAME)
+            file(RELATIVE_PATH target \"\${fonts}\" \"\${font}\")
+            set(link \"\$ENV{DESTDIR}\${fonts}/\${name}\")
+            message(STATUS \"Installing: \${link} -> \${target}\")
+            file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${fonts}\")
+            file(CREATE_LINK \"\${target}\" \"\${link}\" SYMBOLIC)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
+        endforeach()
+    ")
 endif()
-install(DIRECTORY "${glimmora_fonts_out}/" DESTINATION ${glimmora_fonts_destination})
 
 set(GLIMMORA_PACKAGE_CONTACT "GLIMMORA maintainers <maintainers@glimmora.invalid>"
     CACHE STRING "Maintainer named in the packages")
@@ -21,11 +46,13 @@ set(CPACK_PACKAGE_VENDOR "GLIMMORA")
 set(CPACK_PACKAGE_CONTACT "${GLIMMORA_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Photo experience for live events")
+# Lines of at most 80 characters, as Debian's control files want them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "GLIMMORA is the operator's desktop application for a photo experience at a live event. "
-    "Guests' phones join its local network server by scanning a QR code and upload photos "
-    "with a name and a message; the photos appear on an animated live wall on a second screen "
-    "and are exported as originals plus finished pictures in the event's design.")
+    "GLIMMORA is the operator's desktop application for a photo experience at a live\n"
+    "event. Guests' phones join its local network server by scanning a QR code and\n"
+    "upload photos with a name and a message; the photos appear on an animated live\n"
+    "wall on a second screen and are exported as originals plus finished pictures in\n"
+    "the event's design.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -52,6 +79,18 @@ if(WIN32)
     set(CPACK_NSIS_CREATE_ICONS_EXTRA
         "CreateShortCut '$DESKTOP\\\\GLIMMORA.lnk' '$INSTDIR\\\\bin\\\\glimmora.exe'")
     set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\GLIMMORA.lnk'")
+    # Without a rule, the first listen on port 8080 raises the firewall prompt, which may go
+    # unseen at a venue, and phones cannot join. The rule covers private and domain networks
+    # only; a network Windows calls public stays closed until the operator says otherwise.
+    # Quotes and backslashes are escaped twice: CPack reads these values back from its config.
+    set(glimmora_firewall_rule "name=\\\"GLIMMORA\\\"")
+    set(glimmora_firewall_program "program=\\\"$INSTDIR\\\\bin\\\\glimmora.exe\\\"")
+    string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+        "nsExec::Exec 'netsh advfirewall firewall delete rule ${glimmora_firewall_rule}'\nPop $0\n"
+        "nsExec::Exec 'netsh advfirewall firewall add rule ${glimmora_firewall_rule} dir=in "
+        "action=allow ${glimmora_firewall_program} enable=yes profile=private,domain'\nPop $0")
+    set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+        "nsExec::Exec 'netsh advfirewall firewall delete rule ${glimmora_firewall_rule}'\nPop $0")
 
     # Bundles the Qt libraries and plugins next to the programs in the installed tree.
     find_program(GLIMMORA_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
@@ -74,6 +113,39 @@ else()
     install(FILES assets/branding/glimmora_symbol.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/512x512/apps RENAME glimmora.png)
     install(FILES packaging/linux/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/glimmora)
+
+    # Manual pages and the changelog, compressed while installing as Debian's tools do (gzip -9n:
+    # no name or time in the header). A native package: its one changelog is named changelog.gz.
+    find_program(GLIMMORA_GZIP gzip REQUIRED)
+    set(glimmora_changelog "${PROJECT_SOURCE_DIR}/packaging/linux/changelog")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${glimmora_changelog}")
+    file(STRINGS "${glimmora_changelog}" glimmora_changelog_top LIMIT_COUNT 1)
+    if(NOT glimmora_changelog_top MATCHES "^glimmora \\(${PROJECT_VERSION}\\) ")
+        message(FATAL_ERROR "packaging/linux/changelog must begin with an entry for "
+                            "${PROJECT_VERSION}, not: ${glimmora_changelog_top}")
+    endif()
+    set(glimmora_gzipped
+        "man/glimmora.1|${CMAKE_INSTALL_MANDIR}/man1"
+        "man/glimmora-host.1|${CMAKE_INSTALL_MANDIR}/man1"
+        "man/glimmora-export.1|${CMAKE_INSTALL_MANDIR}/man1"
+        "man/glimmora-device-sim.1|${CMAKE_INSTALL_MANDIR}/man1"
+        "changelog|${CMAKE_INSTALL_DATADIR}/doc/glimmora")
+    install(CODE "
+        foreach(entry ${glimmora_gzipped})
+            string(REPLACE \"|\" \";\" parts \"\${entry}\")
+            list(GET parts 0 source)
+            list(GET parts 1 folder)
+            get_filename_component(name \"\${source}\" NAME)
+            set(folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+            message(STATUS \"Installing: \${folder}/\${name}.gz\")
+            file(MAKE_DIRECTORY \"\${folder}\")
+            execute_process(
+                COMMAND \"${GLIMMORA_GZIP}\" -9n -c \"${PROJECT_SOURCE_DIR}/packaging/linux/\${source}\"
+                OUTPUT_FILE \"\${folder}/\${name}.gz\" COMMAND_ERROR_IS_FATAL ANY)
+            file(CHMOD \"\${folder}/\${name}.gz\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${folder}/\${name}.gz\")
+        endforeach()
+    ")
 
     # The update helper runs as root through pkexec; polkit finds it by its installed path.
     install(PROGRAMS packaging/linux/glimmora-install-update
@@ -104,7 +176,9 @@ else()
     # Loaded at run time, so dpkg-shlibdeps cannot see them: platform plugins, the WebP photo
     # reader and OpenSSL, which Qt's TLS plugin opens for HTTPS. libqt6svg6, which also holds
     # the SVG plugins, is linked and so found by the scan.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libssl3, fonts-noto-color-emoji")
+    # The design fonts Debian packages are linked to, not shipped; emoji come from Debian's colour
+    # emoji font.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libssl3, fonts-roboto-unhinted, fonts-rampart, fonts-noto-color-emoji")
     # The update helper is started through pkexec.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 endif()

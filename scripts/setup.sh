@@ -9,7 +9,7 @@ packages=(
   qt6-httpserver-dev qt6-image-formats-plugins libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libqrencode-dev qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
   xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick openssl
-  dpkg-dev fakeroot desktop-file-utils ccache
+  dpkg-dev fakeroot desktop-file-utils lintian ccache
   fonts-noto-color-emoji
 )
 # npm fetches the design fonts below; a Node.js that already brings its own npm is kept.

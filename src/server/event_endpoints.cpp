@@ -55,10 +55,11 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
             reply.send(methodNotAllowed());
         } else {
             UploadRequest upload{request.query(), std::nullopt, request.body()};
-            for (const auto& [header, value] : request.headers()) {
-                if (header.compare("content-type", Qt::CaseInsensitive) == 0) {
-                    upload.contentType = value;
-                }
+            // Read by name, which every Qt version offers (the header list changed type in 6.8);
+            // the lookup ignores case, and an empty value is no content type.
+            if (const QByteArray contentType = request.value("content-type");
+                !contentType.isEmpty()) {
+                upload.contentType = contentType;
             }
             m_uploads.handle(std::move(upload), reply);
         }

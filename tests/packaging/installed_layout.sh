@@ -10,6 +10,8 @@ fail() {
 }
 
 file_list() { (cd "$1" && find . -type f | LC_ALL=C sort); }
+# Files and links alike.
+entry_list() { (cd "$1" && find . \( -type f -o -type l \) | LC_ALL=C sort); }
 
 check_layout() {
   local root=$1 prefix=$2 build_fonts=$3 usr
@@ -22,10 +24,25 @@ check_layout() {
 
   local fonts=$usr/share/glimmora/fonts
   if [ -d "$fonts" ]; then
-    [ "$(file_list "$fonts")" = "$(file_list "$build_fonts")" ] ||
-      fail "installed fonts differ from the build's: $(file_list "$fonts" | tr '\n' ' ')"
-    ls "$fonts"/*.ttf >/dev/null 2>&1 || fail "no font files in $fonts"
-    [ -s "$fonts/licences/Roboto.txt" ] || fail "no licence text in $fonts/licences"
+    # The build's fonts, but Debian's own ones are links and their licences stay with Debian.
+    local expected
+    expected=$(file_list "$build_fonts" | grep -Ev '^\./licences/(Roboto|RampartOne)\.txt$')
+    [ "$(entry_list "$fonts")" = "$expected" ] ||
+      fail "installed fonts differ from the build's: $(entry_list "$fonts" | tr '\n' ' ')"
+    local font target
+    for font in Roboto-Black.ttf RampartOne-Regular.ttf; do
+      if [ -L "$fonts/$font" ] && [[ $(readlink "$fonts/$font") != /* ]]; then
+        # Where the link leads once installed under PREFIX.
+        target=$(realpath -m "$prefix/share/glimmora/fonts/$(readlink "$fonts/$font")")
+        [[ $target == /usr/share/fonts/truetype/* && -f $target ]] ||
+          fail "$font leads to $target, not to a font of Debian's"
+      else
+        fail "$font is not a relative link to Debian's font"
+      fi
+    done
+    [ -z "$(find "$fonts" -type f -name 'Roboto*' -o -type f -name 'Rampart*')" ] ||
+      fail "copies of Debian's fonts are installed"
+    [ -s "$fonts/licences/audiowide.txt" ] || fail "no licence text in $fonts/licences"
   else
     fail "no $fonts"
   fi
@@ -48,6 +65,16 @@ check_layout() {
   [ "$(head -c 8 "$icon" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "no PNG icon at $icon"
   [ -s "$usr/share/doc/glimmora/copyright" ] || fail "no copyright file"
+  gzip -t "$usr/share/doc/glimmora/changelog.gz" 2>/dev/null || fail "no changelog.gz"
+  local page
+  for page in glimmora glimmora-host glimmora-export glimmora-device-sim; do
+    if gzip -t "$usr/share/man/man1/$page.1.gz" 2>/dev/null; then
+      zcat "$usr/share/man/man1/$page.1.gz" | grep -q "^$page \\\\- " ||
+        fail "manual page of $page names another program"
+    else
+      fail "no manual page for $page"
+    fi
+  done
 
   local helper=$usr/libexec/glimmora/glimmora-install-update
   if [ -f "$helper" ]; then

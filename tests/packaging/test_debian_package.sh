@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cpack -G DEB: the package's name, version, file name and dependencies, then its files
-# extracted (no root needed) and its programs run from there.
+# extracted (no root needed) and its programs run from there, and lintian's verdict.
 # Usage: test_debian_package.sh CPACK BUILD_DIR VERSION
 set -euo pipefail
 cpack_command=$1
@@ -30,7 +30,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins libssl3 fonts-noto-color-emoji; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins libssl3 \
+  fonts-roboto-unhinted fonts-rampart fonts-noto-color-emoji; do
   echo "$depends" | grep -Eq "(^|, )$needed( |,|$)" || fail "Depends lacks $needed"
 done
 field Recommends | grep -q pkexec || fail "Recommends: $(field Recommends)"
@@ -42,6 +43,15 @@ echo "$listing" | grep -Eq '^-rwxr-xr-x root/root .* \./usr/libexec/glimmora/gli
 
 dpkg-deb -x "$deb" "$work/root"
 check_layout "$work/root" /usr "$build/bin/fonts"
+
+# Debian's own checks: no error and no warning (the package's overrides say why one is kept).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    fail "lintian: $(cat "$work/lintian.log")"
+  cat "$work/lintian.log"
+else
+  fail "lintian missing: scripts/setup.sh installs it"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "Debian package: all checks passed"

@@ -45,6 +45,33 @@ bool AiImageSetupController::isTemplateAdded(const QString& templateId) const {
     });
 }
 
+QString AiImageSetupController::aiGatewayWarningText() {
+    return QStringLiteral("AI is on, but no AI Gateway is set up on this PC: guests who choose an "
+                          "AI style get no picture, and custom or edited styles cannot be saved.");
+}
+
+QCoro::Task<> AiImageSetupController::checkAiGateway() {
+    const QPointer<AiImageSetupController> self(this);
+    auto call = m_services.server->call(
+        [](LocalEventServer& server) { return server.aiGatewayClient() == nullptr; });
+    const bool missing = co_await std::move(call);
+    if (self && missing != m_aiGatewayMissing) {
+        m_aiGatewayMissing = missing;
+        emit changed();
+    }
+}
+
+QCoro::Task<> AiImageSetupController::openAiGatewaySettings() {
+    if (!m_services.openAiGatewaySettings) {
+        co_return;
+    }
+    const QPointer<AiImageSetupController> self(this);
+    co_await m_services.openAiGatewaySettings();
+    if (self) {
+        co_await checkAiGateway();
+    }
+}
+
 int AiImageSetupController::indexOf(const QString& styleId) const {
     for (int i = 0; i < m_styles.size(); ++i) {
         if (m_styles.at(i).id() == styleId) {

@@ -47,6 +47,17 @@ public:
     bool canGoBack() const;
     // Whether a style of the working list was made from the template.
     bool isTemplateAdded(const QString& templateId) const;
+    // Whether the screen warns that AI is switched on while the server has no gateway to make
+    // the guests' pictures (known once checkAiGateway() has read it).
+    bool showsAiGatewayWarning() const { return m_enabled && m_aiGatewayMissing; }
+    static QString aiGatewayWarningText();
+    // Reads whether the server has a gateway; when the screen opens and after the settings.
+    QCoro::Task<> checkAiGateway();
+    // The AI Gateway settings, then the check again.
+    bool canOpenAiGatewaySettings() const {
+        return static_cast<bool>(m_services.openAiGatewaySettings);
+    }
+    QCoro::Task<> openAiGatewaySettings();
 
     // Each returns whether the working copy changed.
     bool setAiEnabled(bool enabled);
@@ -89,6 +100,7 @@ private:
     bool m_enabled;
     QList<EventAiStyle> m_styles;
     bool m_saving = false;
+    bool m_aiGatewayMissing = false;
 };
 
 } // namespace glimmora

@@ -124,6 +124,7 @@ AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, M
             });
     connect(m_controller, &AiImageSetupController::finished, this, &AiImageSetupPage::finished);
     refresh();
+    QCoro::connect(m_controller->checkAiGateway(), this, [] {});
 }
 
 AiImageSetupPage::~AiImageSetupPage() = default;
@@ -157,6 +158,28 @@ QWidget* AiImageSetupPage::makeAiCard(QWidget* parent) {
                          14, Theme::textMuted, card);
     explain->setWordWrap(true);
     card->contentLayout()->addWidget(explain);
+    m_aiGatewayWarning = new QWidget(card);
+    auto* warningRow = new QHBoxLayout(m_aiGatewayWarning);
+    warningRow->setContentsMargins(0, 4, 0, 0);
+    warningRow->setSpacing(12);
+    QLabel* warning = text(AiImageSetupController::aiGatewayWarningText(), 14, Theme::warning,
+                           m_aiGatewayWarning, QFont::DemiBold);
+    warning->setWordWrap(true);
+    warningRow->addWidget(warning, 1);
+    m_aiGateway = new DashboardButton(QStringLiteral("AI GATEWAY"), QStringLiteral("arrow_forward"),
+                                      DashboardButtonKind::Secondary, m_aiGatewayWarning);
+    if (m_controller->canOpenAiGatewaySettings()) {
+        m_aiGateway->setAction([this] {
+            m_aiGateway->setBusy(true);
+            QCoro::connect(m_controller->openAiGatewaySettings(), m_aiGateway,
+                           [this] { m_aiGateway->setBusy(false); });
+        });
+    } else {
+        m_aiGateway->hide();
+    }
+    warningRow->addWidget(m_aiGateway, 0, Qt::AlignVCenter);
+    m_aiGatewayWarning->hide();
+    card->contentLayout()->addWidget(m_aiGatewayWarning);
     connect(m_aiSwitch, &QAbstractButton::toggled, this, [this](bool enabled) {
         if (!m_controller->setAiEnabled(enabled)) {
             refresh();
@@ -234,6 +257,7 @@ void AiImageSetupPage::refresh() {
         m_aiSwitch->setChecked(state.aiEnabled());
     }
     m_aiSwitch->setEnabled(state.canSwitchAi());
+    m_aiGatewayWarning->setVisible(state.showsAiGatewayWarning());
     m_chooseTemplate->setAction(editable ? std::function<void()>([this] { openTemplateChooser(); })
                                          : std::function<void()>());
     m_createStyle->setAction(editable ? std::function<void()>([this] { openStyleEditor(); })

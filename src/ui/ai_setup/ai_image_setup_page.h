@@ -50,6 +50,9 @@ public:
     BackButton* backButton() const { return m_back; }
     DashboardButton* saveButton() const { return m_save; }
     ToggleSwitch* aiSwitch() const { return m_aiSwitch; }
+    // The warning that no AI Gateway is set up, with its way to the settings.
+    QWidget* aiGatewayWarning() const { return m_aiGatewayWarning; }
+    DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardButton* chooseTemplateButton() const { return m_chooseTemplate; }
     DashboardButton* createStyleButton() const { return m_createStyle; }
     QList<AiStyleCard*> styleCards() const { return m_shownCards; }
@@ -93,6 +96,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QHBoxLayout* m_centring = nullptr;
     ToggleSwitch* m_aiSwitch = nullptr;
+    QWidget* m_aiGatewayWarning = nullptr;
+    DashboardButton* m_aiGateway = nullptr;
     DashboardButton* m_chooseTemplate = nullptr;
     DashboardButton* m_createStyle = nullptr;
     PillBadge* m_count = nullptr;

@@ -2,6 +2,8 @@
 
 #include "event/event_model.h"
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 namespace glimmora {
@@ -14,6 +16,8 @@ struct AiSetupServices {
     ServerThread* server = nullptr;
     // While an event is being created: replaces every screen with the saved event's dashboard.
     std::function<void(EventModel)> continueToDashboard;
+    // Shows the AI Gateway settings; done when they are closed (and a saved gateway attached).
+    std::function<QCoro::Task<>()> openAiGatewaySettings;
 };
 
 } // namespace glimmora

@@ -32,6 +32,8 @@ struct DashboardServices {
     std::function<QCoro::Task<std::optional<EventModel>>(EventModel)> editAi;
     // Replaces every screen with the home screen.
     std::function<void()> showHome;
+    // Shows the AI Gateway settings; done when they are closed (and a saved gateway attached).
+    std::function<QCoro::Task<>()> openAiGatewaySettings;
 };
 
 } // namespace glimmora

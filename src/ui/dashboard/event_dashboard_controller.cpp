@@ -164,6 +164,15 @@ QList<EventDashboardController::AiChip> EventDashboardController::aiChips() cons
     return chips;
 }
 
+bool EventDashboardController::showsAiGatewayWarning() const {
+    return m_event.ai().enabled() && m_event.status() != EventStatus::Closed &&
+           m_server.aiGatewayMissing;
+}
+
+QString EventDashboardController::aiGatewayWarningText() {
+    return QStringLiteral("No AI Gateway set up: AI styles will fail.");
+}
+
 QString EventDashboardController::dateText(const EventModel& event) {
     return dayMonthYearText(event.eventDate().wallClock().date());
 }
@@ -187,7 +196,8 @@ QCoro::Task<> EventDashboardController::readServerState() {
     const QPointer<EventDashboardController> self(this);
     auto read = [](LocalEventServer& server) {
         return DashboardServerState{server.isListening(), server.sessionActive(),
-                                    server.pairingCode(), server.connectedDeviceCount()};
+                                    server.pairingCode(), server.connectedDeviceCount(),
+                                    server.aiGatewayClient() == nullptr};
     };
     auto call = m_services.server->call(std::move(read));
     const DashboardServerState state = co_await std::move(call);
@@ -370,6 +380,17 @@ QCoro::Task<> EventDashboardController::editAi() {
     m_event = *updated;
     emit changed();
     co_await configureServer(m_event);
+}
+
+QCoro::Task<> EventDashboardController::openAiGatewaySettings() {
+    if (!m_services.openAiGatewaySettings) {
+        co_return;
+    }
+    const QPointer<EventDashboardController> self(this);
+    co_await m_services.openAiGatewaySettings();
+    if (self) {
+        co_await readServerState();
+    }
 }
 
 EventDashboardController::StatusWrite::StatusWrite(EventDashboardController* controller)

@@ -20,6 +20,8 @@ struct DashboardServerState {
     bool sessionActive = false;
     QString pairingCode;
     int connectedDevices = 0;
+    // No gateway client is attached: every AI pick of a guest would be refused.
+    bool aiGatewayMissing = false;
 
     bool operator==(const DashboardServerState&) const = default;
 };
@@ -80,6 +82,10 @@ public:
     // "{enabled} of {total} styles enabled for this event.", or the invitation without styles.
     QString aiSummary() const;
     QList<AiChip> aiChips() const;
+    // Whether the AI card warns that guests are offered styles no gateway can make: AI is on for
+    // an event that is not closed, and the server has no gateway.
+    bool showsAiGatewayWarning() const;
+    static QString aiGatewayWarningText();
     // The day/month/year of the event, without leading zeros.
     static QString dateText(const EventModel& event);
 
@@ -90,6 +96,8 @@ public:
     QCoro::Task<> exportEvent();
     QCoro::Task<> editDesign();
     QCoro::Task<> editAi();
+    // The AI Gateway settings; the server's state is read again once they are closed.
+    QCoro::Task<> openAiGatewaySettings();
     QCoro::Task<> hold();
     // Whether the event was closed; the close dialog stays open otherwise.
     QCoro::Task<bool> closeEvent();

@@ -137,11 +137,10 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     DashboardCard* controls = makeControlsCard();
     lower->addWidget(ai, 11);
     lower->addWidget(controls, 9);
-    connect(lower, &ResponsiveRow::arrangementChanged, this, [ai, controls](bool sideBySide) {
-        for (DashboardCard* card : {ai, controls}) {
-            card->setMinimumHeight(sideBySide ? lowerRowHeight : 0);
-            card->setMaximumHeight(sideBySide ? lowerRowHeight : QWIDGETSIZE_MAX);
-        }
+    m_lowerCards = {ai, controls};
+    connect(lower, &ResponsiveRow::arrangementChanged, this, [this](bool sideBySide) {
+        m_lowerSideBySide = sideBySide;
+        sizeLowerRow();
     });
     stack->addWidget(lower);
     stack->addStretch(1);
@@ -364,6 +363,26 @@ DashboardCard* EventDashboardPage::makeAiCard() {
     m_aiSummary = text(QString(), 14, Theme::textMuted, card);
     m_aiSummary->setWordWrap(true);
     card->contentLayout()->addWidget(m_aiSummary);
+    m_aiGatewayWarning = new QWidget(card);
+    auto* warningRow = new QHBoxLayout(m_aiGatewayWarning);
+    warningRow->setContentsMargins(0, 0, 0, 0);
+    warningRow->setSpacing(10);
+    // One line beside its button: the card keeps its height in the two-column layout.
+    warningRow->addWidget(text(EventDashboardController::aiGatewayWarningText(), 13, Theme::warning,
+                               m_aiGatewayWarning, QFont::DemiBold),
+                          1);
+    m_aiGateway = new DashboardButton(QStringLiteral("AI GATEWAY"), QStringLiteral("arrow_forward"),
+                                      DashboardButtonKind::Secondary, m_aiGatewayWarning);
+    if (m_services.openAiGatewaySettings) {
+        m_aiGateway->setAction([this] { run(m_aiGateway, m_controller->openAiGatewaySettings()); });
+    } else {
+        m_aiGateway->hide();
+    }
+    m_aiGateway->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    warningRow->addWidget(m_aiGateway);
+    m_aiGatewayWarning->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_aiGatewayWarning->hide();
+    card->contentLayout()->addWidget(m_aiGatewayWarning);
     m_aiChips = new QGridLayout();
     m_aiChips->setHorizontalSpacing(8);
     m_aiChips->setVerticalSpacing(8);
@@ -521,6 +540,10 @@ void EventDashboardPage::refreshAi() {
     m_aiBadge->setText(enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
     m_aiBadge->setColor(Theme::color(enabled ? Theme::live : Theme::paused));
     m_aiSummary->setText(m_controller->aiSummary());
+    if (m_aiGatewayWarning->isVisibleTo(this) != m_controller->showsAiGatewayWarning()) {
+        m_aiGatewayWarning->setVisible(m_controller->showsAiGatewayWarning());
+        sizeLowerRow();
+    }
     const QList<EventDashboardController::AiChip> chips = m_controller->aiChips();
     QStringList shown;
     for (const EventDashboardController::AiChip& chip : chips) {
@@ -549,6 +572,19 @@ void EventDashboardPage::refreshAi() {
         run(m_aiEdit, m_controller->editAi());
     })
                                                 : std::function<void()>());
+}
+
+void EventDashboardPage::sizeLowerRow() {
+    int height = lowerRowHeight;
+    if (!m_lowerCards.isEmpty() && m_aiGatewayWarning->isVisibleTo(this)) {
+        // The warning adds its line to the row rather than squeezing the chips.
+        height += m_aiGatewayWarning->sizeHint().height() +
+                  m_lowerCards.constFirst()->contentLayout()->spacing();
+    }
+    for (DashboardCard* card : m_lowerCards) {
+        card->setMinimumHeight(m_lowerSideBySide ? height : 0);
+        card->setMaximumHeight(m_lowerSideBySide ? height : QWIDGETSIZE_MAX);
+    }
 }
 
 void EventDashboardPage::refreshControls() {

@@ -53,6 +53,9 @@ public:
     DashboardButton* closeButton() const { return m_close; }
     DashboardButton* designEditButton() const { return m_designEdit; }
     DashboardButton* aiEditButton() const { return m_aiEdit; }
+    // The warning that no AI Gateway is set up, with its way to the settings.
+    QWidget* aiGatewayWarning() const { return m_aiGatewayWarning; }
+    DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
     ScreenNotices* notices() const { return m_notices; }
     QString exportProgressText() const;
@@ -81,6 +84,8 @@ private:
     void refreshDesign();
     void refreshAi();
     void refreshControls();
+    // The AI and controls cards side by side share one height; the AI card's warning adds to it.
+    void sizeLowerRow();
     void askToHold();
     void askToClose();
     // Runs one of the controller's sequences with its button busy.
@@ -122,7 +127,11 @@ private:
     QGridLayout* m_aiChips = nullptr;
     QStringList m_shownChips;
     DashboardButton* m_aiEdit = nullptr;
+    QWidget* m_aiGatewayWarning = nullptr;
+    DashboardButton* m_aiGateway = nullptr;
 
+    QList<DashboardCard*> m_lowerCards;
+    bool m_lowerSideBySide = false;
     DashboardCard* m_controls = nullptr;
     QLabel* m_closedNote = nullptr;
     QWidget* m_controlButtons = nullptr;

@@ -121,17 +121,25 @@ QWidget* QuorvelEventApp::makeHomePage() {
         m_screens->push(events);
     });
     connect(home, &OperatorHomePage::aiGatewaySettingsRequested, this,
-            &QuorvelEventApp::openAiGatewaySettings);
+            [this] { QCoro::connect(openAiGatewaySettings(), this, [] {}); });
     return home;
 }
 
-void QuorvelEventApp::openAiGatewaySettings() {
+QCoro::Task<> QuorvelEventApp::openAiGatewaySettings() {
     auto* settings = new QSettings();
-    auto* dialog = new AiGatewaySettingsDialog(m_services.credentialProvider, *settings,
-                                               m_services.applyAiGateway, this);
+    const QPointer<AiGatewaySettingsDialog> dialog = new AiGatewaySettingsDialog(
+        m_services.credentialProvider, *settings, m_services.applyAiGateway, this);
     settings->setParent(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    co_await waitForSignal(dialog.data(), &QDialog::finished);
+}
+
+AiSetupServices QuorvelEventApp::aiSetupServices() {
+    AiSetupServices services;
+    services.server = m_services.serverThread;
+    services.openAiGatewaySettings = [this] { return openAiGatewaySettings(); };
+    return services;
 }
 
 QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
@@ -144,6 +152,7 @@ QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
     services.editDesign = [this](EventModel edited) { return openDesignSetup(std::move(edited)); };
     services.editAi = [this](EventModel edited) { return openAiSetup(std::move(edited)); };
     services.showHome = [this] { m_screens->replaceAll(makeHomePage()); };
+    services.openAiGatewaySettings = [this] { return openAiGatewaySettings(); };
     return new EventDashboardPage(event, std::move(services));
 }
 
@@ -155,8 +164,7 @@ void QuorvelEventApp::openNewEventDesign(const NewEventDetails& details) {
     connect(design, &DesignSetupPage::backRequested, m_screens, &ScreenStack::pop);
     // The event exists from here: its AI setup becomes the only screen, and then its dashboard.
     connect(design, &DesignSetupPage::saved, this, [this](const EventModel& event) {
-        AiSetupServices services;
-        services.server = m_services.serverThread;
+        AiSetupServices services = aiSetupServices();
         services.continueToDashboard = [this](EventModel saved) {
             m_screens->replaceAll(makeDashboard(saved));
         };
@@ -185,10 +193,8 @@ QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openDesignSetup(EventMod
 }
 
 QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openAiSetup(EventModel event) {
-    AiSetupServices services;
-    services.server = m_services.serverThread;
     const QPointer<AiImageSetupPage> page =
-        new AiImageSetupPage(std::move(event), services, AiImageSetupPage::Mode::Editing);
+        new AiImageSetupPage(std::move(event), aiSetupServices(), AiImageSetupPage::Mode::Editing);
     // Kept apart from the wait: the answer is stored before the waiting sequence goes on.
     auto answer = std::make_shared<std::optional<EventModel>>();
     connect(page, &AiImageSetupPage::finished, this,

@@ -2,6 +2,7 @@
 
 #include "event/event_model.h"
 #include "server/app_server_lifecycle_controller.h"
+#include "ui/ai_setup/ai_setup_services.h"
 #include "ui/create_event/create_event_controller.h"
 #include "ui/shell/shell_services.h"
 
@@ -47,7 +48,10 @@ private:
     QCoro::Task<std::optional<QString>> chooseExportFolder();
     // The AI setup over the dashboard; the saved event, or nothing when the operator went back.
     QCoro::Task<std::optional<EventModel>> openAiSetup(EventModel event);
-    void openAiGatewaySettings();
+    // The AI Gateway dialog over any screen; done when it is closed. A saved gateway is attached
+    // by then: the server takes it before any later call.
+    QCoro::Task<> openAiGatewaySettings();
+    AiSetupServices aiSetupServices();
     // The desktop host's side of closing: ask the application over the lifecycle channel, wait
     // for the reply, then close.
     QCoro::Task<> requestPrimaryWindowClose();

@@ -101,6 +101,43 @@ private slots:
         QVERIFY(!controller->deleteStyle(first));
     }
 
+    // Switched-on AI without a gateway on the server is warned about; settings that attach one
+    // (without waiting for it, as the dialog does) end the warning.
+    void warnsWhileNoGatewayIsSet() {
+        AiSetupServices services = m_fixture->services();
+        ServerThread* server = services.server;
+        int shown = 0;
+        services.openAiGatewaySettings = [this, server, &shown]() -> QCoro::Task<> {
+            ++shown;
+            const QUrl url = m_fixture->gateway().url();
+            server->call([url](LocalEventServer& events) {
+                events.configureAiGateway(
+                    std::make_shared<AiGatewayClient>(url, AiGatewayTimeouts{},
+                                                      test::DevGatewayFixture::trusted()),
+                    test::DevGatewayFixture::credentials());
+            });
+            co_return;
+        };
+        AiImageSetupController controller(m_fixture->newEvent(), services, Mode::Editing);
+        test::wait(controller.checkAiGateway());
+        QVERIFY(controller.addTemplate(QStringLiteral("astronaut")));
+        // The fixture's server has the development gateway.
+        QVERIFY(!controller.showsAiGatewayWarning());
+
+        test::wait(server->call(
+            [](LocalEventServer& events) { events.configureAiGateway(nullptr, nullptr); }));
+        test::wait(controller.checkAiGateway());
+        QVERIFY(controller.showsAiGatewayWarning());
+        QVERIFY(controller.setAiEnabled(false));
+        QVERIFY(!controller.showsAiGatewayWarning());
+        QVERIFY(controller.setAiEnabled(true));
+        QVERIFY(controller.showsAiGatewayWarning());
+
+        test::wait(controller.openAiGatewaySettings());
+        QCOMPARE(shown, 1);
+        QVERIFY(!controller.showsAiGatewayWarning());
+    }
+
     void templateStyleTakesTheTemplate() {
         auto controller = controllerFor(m_fixture->newEvent());
         QVERIFY(controller->addTemplate(QStringLiteral("formula_racer")));

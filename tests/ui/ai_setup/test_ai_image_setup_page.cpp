@@ -139,6 +139,39 @@ private slots:
         QCOMPARE(page->styleCards().size(), 1);
     }
 
+    // AI on and no gateway on the server: the AI card says so and leads to the settings, which
+    // end the warning once they have attached one.
+    void noGatewayWarningLeadsToTheSettings() {
+        AiSetupServices services = m_fixture->services();
+        ServerThread* server = services.server;
+        test::wait(server->call(
+            [](LocalEventServer& events) { events.configureAiGateway(nullptr, nullptr); }));
+        int shown = 0;
+        const QUrl url = m_fixture->gateway().url();
+        services.openAiGatewaySettings = [server, url, &shown]() -> QCoro::Task<> {
+            ++shown;
+            server->call([url](LocalEventServer& events) {
+                events.configureAiGateway(
+                    std::make_shared<AiGatewayClient>(url, AiGatewayTimeouts{},
+                                                      test::DevGatewayFixture::trusted()),
+                    test::DevGatewayFixture::credentials());
+            });
+            co_return;
+        };
+        AiImageSetupPage page(
+            m_fixture->newEvent(EventAiSettings(true, {fromTemplate("s1", "astronaut")})), services,
+            Mode::Editing);
+        page.resize(1180, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY_WITH_TIMEOUT(page.aiGatewayWarning()->isVisible(), 10000);
+        QVERIFY(page.aiGatewayButton()->isVisible());
+        saveShot(&page, QStringLiteral("ai_setup_no_gateway"));
+        page.aiGatewayButton()->click();
+        QCOMPARE(shown, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.aiGatewayWarning()->isVisible(), 10000);
+    }
+
     // The editor stays open with the message until its texts are acceptable.
     void editorRefusesThenAdds() {
         auto page = pageFor(m_fixture->newEvent());

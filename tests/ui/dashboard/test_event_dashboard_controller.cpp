@@ -4,6 +4,7 @@
 #include "event/event_storage.h"
 #include "export/event_export_service.h"
 #include "livewall/live_wall_windows.h"
+#include "server/ai_gateway_attachment.h"
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "support/design_fixtures.h"
@@ -267,6 +268,62 @@ private slots:
         QCOMPARE(plain.aiSummary(),
                  QStringLiteral("Choose ready-made AI themes or create a custom style."));
         QCOMPARE(Controller::dateText(plain.event()), QStringLiteral("7/3/2026"));
+    }
+
+    // A gateway the server could use (nothing is sent to it here).
+    void attachGateway() {
+        wait(m_fixture.server().call([](LocalEventServer& server) {
+            return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+        }));
+    }
+
+    void aiGatewayWarning_data() {
+        QTest::addColumn<bool>("aiOn");
+        QTest::addColumn<EventStatus>("status");
+        QTest::addColumn<bool>("gateway");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("ai on, no gateway") << true << EventStatus::Running << false << true;
+        QTest::newRow("paused, no gateway") << true << EventStatus::Paused << false << true;
+        QTest::newRow("ai on, gateway") << true << EventStatus::Running << true << false;
+        QTest::newRow("ai off, no gateway") << false << EventStatus::Running << false << false;
+        QTest::newRow("closed, no gateway") << true << EventStatus::Closed << false << false;
+    }
+    void aiGatewayWarning() {
+        QFETCH(bool, aiOn);
+        QFETCH(EventStatus, status);
+        QFETCH(bool, gateway);
+        QFETCH(bool, warns);
+        if (gateway) {
+            attachGateway();
+        }
+        const QList<EventAiStyle> styles{EventAiStyle(
+            EventAiStyle::Fields{.id = "s1", .name = "Astronaut", .templateId = "astronaut"})};
+        const auto dashboard = opened(newEvent(status, aiOn ? styles : QList<EventAiStyle>()));
+        QCOMPARE(dashboard->showsAiGatewayWarning(), warns);
+    }
+
+    // The settings attach a gateway and close without waiting for it, as the dialog does; the
+    // dashboard reads the server again and the warning goes.
+    void aiGatewaySettingsEndTheWarning() {
+        int shown = 0;
+        DashboardServices given = services();
+        given.openAiGatewaySettings = [this, &shown]() -> QCoro::Task<> {
+            ++shown;
+            m_fixture.server().call([](LocalEventServer& server) {
+                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+            });
+            co_return;
+        };
+        const QList<EventAiStyle> styles{EventAiStyle(
+            EventAiStyle::Fields{.id = "s1", .name = "Astronaut", .templateId = "astronaut"})};
+        Controller dashboard(newEvent(EventStatus::Running, styles), given);
+        wait(dashboard.open());
+        QVERIFY(dashboard.showsAiGatewayWarning());
+        QSignalSpy changed(&dashboard, &Controller::changed);
+        wait(dashboard.openAiGatewaySettings());
+        QCOMPARE(shown, 1);
+        QVERIFY(!dashboard.showsAiGatewayWarning());
+        QVERIFY(!changed.isEmpty());
     }
 
     void countsPicturesOnly() {

@@ -1,5 +1,6 @@
 #include "dashboard_fixture.h"
 #include "design/design_fonts.h"
+#include "server/ai_gateway_attachment.h"
 #include "support/design_fixtures.h"
 #include "support/qr_reading.h"
 #include "support/screenshots.h"
@@ -208,6 +209,36 @@ private slots:
         QCOMPARE(page->aiChipTexts().size(), 6);
         QCOMPARE(page->aiSummaryText(), QStringLiteral("8 of 8 styles enabled for this event."));
         QCOMPARE(page->aiEditButton()->label(), QStringLiteral("EDIT"));
+    }
+
+    // AI on and no gateway: the AI card says so and leads to the settings, which end it.
+    void aiGatewayWarningLeadsToTheSettings() {
+        int settingsShown = 0;
+        DashboardServices services = m_fixture.services();
+        services.openAiGatewaySettings = [this, &settingsShown]() -> QCoro::Task<> {
+            ++settingsShown;
+            m_fixture.server().call([](LocalEventServer& server) {
+                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+            });
+            co_return;
+        };
+        // Six chips: the fullest the card gets.
+        QList<EventAiStyle> styles;
+        for (int i = 0; i < 6; ++i) {
+            styles.append(EventAiStyle(EventAiStyle::Fields{
+                .id = QString::number(i), .name = QStringLiteral("Style %1").arg(i + 1)}));
+        }
+        const auto page = shown(m_fixture.newEvent(EventStatus::Running, styles), 1400, services);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->aiGatewayWarning()->isVisible(), 10000);
+        QVERIFY(page->aiGatewayButton()->isVisible());
+        // The whole content, so the taller row shows.
+        const QString path = QDir(test::screenshotFolder()).filePath("dashboard_no_gateway.png");
+        QVERIFY(page->findChild<QScrollArea*>()->widget()->grab().save(path));
+        qInfo().noquote() << "Screenshot:" << path;
+        click(page->aiGatewayButton());
+        QCOMPARE(settingsShown, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->aiGatewayWarning()->isVisible(), 10000);
     }
 
     void statisticsCountPhotos() {

@@ -4,16 +4,20 @@
 #include "server/server_thread.h"
 #include "support/host_process.h"
 #include "support/test_support.h"
+#include "ui/create_event/event_date_dialog.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/shell/application_start.h"
 #include "ui/shell/quorvel_event_app.h"
 #include "ui/shell/screen_stack.h"
 
+#include <QCalendarWidget>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace glimmora;
 
@@ -35,6 +39,14 @@ class TestApplicationStart : public QObject {
         return EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
                                         .eventName = name,
                                         .saveLocation = m_events.path()});
+    }
+
+    // The month the event date picker names for 7 March 2026.
+    static QString pickerMonth() {
+        const EventDateDialog dialog(QDate(2026, 3, 7), QDate(2026, 1, 1), QDate(2026, 12, 31));
+        const auto* month =
+            dialog.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        return month ? month->text() : QString();
     }
 
     static QWidget* firstScreen(QWidget* window) {
@@ -95,6 +107,24 @@ private slots:
         QVERIFY(!qobject_cast<QuorvelEventApp*>(window.get()));
         QCOMPARE(window->objectName(), QStringLiteral("liveWallWindow"));
         QVERIFY(QFile::exists(EventFiles::currentEventFile()));
+    }
+
+    // The test runs with LC_ALL=de_DE.UTF-8: both kinds of window speak English all the same.
+    void windowsSpeakEnglishOnAGermanSystem_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("operator") << "";
+        QTest::newRow("live wall") << "{\"type\":\"live_wall\",\"eventFolderPath\":\"x\"}";
+    }
+    void windowsSpeakEnglishOnAGermanSystem() {
+        QFETCH(QString, argument);
+        QCOMPARE(QLocale::system().language(), QLocale::German);
+        // Left to the system, the picker speaks German.
+        QLocale::setDefault(QLocale::system());
+        QCOMPARE(pickerMonth(), QStringLiteral("M\u00e4rz"));
+
+        const auto window = ApplicationStart::createWindow(argument, {.stopServer = noServer});
+        QCOMPARE(window->locale().name(), QStringLiteral("en_US"));
+        QCOMPARE(pickerMonth(), QStringLiteral("March"));
     }
 
     void liveWallArgumentThatDoesNotReadStartsTheOperatorApplication() {
