@@ -47,6 +47,9 @@ QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellSe
     m_screens->push(initialEvent ? makeDashboard(*initialEvent) : makeHomePage());
     m_updates = new AppUpdateCoordinator(m_screens, updateServices(), this);
     setCentralWidget(m_updates);
+    // Moving into the window dropped the first screen's focus; without it the window's first
+    // button, not the screen, would have the keyboard at start.
+    m_screens->top()->setFocus();
 
     lifecycleChannel().setMethodCallHandler(
         [this](MethodCall call) { return m_lifecycle.handleNativeMethodCall(std::move(call)); });

@@ -107,6 +107,14 @@ private slots:
         QVERIFY(qobject_cast<EventsPage*>(app.screens()->top()));
     }
 
+    void theFirstScreenHasTheKeyboard() {
+        StopRecorder stop;
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowActive(&app));
+        QCOMPARE(QApplication::focusWidget(), app.screens()->top());
+    }
+
     void closingStopsTheServerFirst() {
         StopRecorder stop;
         QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation()});
