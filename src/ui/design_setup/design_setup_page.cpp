@@ -289,12 +289,17 @@ void DesignSetupPage::rebuildFrames() {
     qDeleteAll(m_frames);
     m_frames.clear();
     const QStringList assets = builtInFrameAssets(shape);
+    // New widgets join the end of the keyboard order; these belong after the shape's file
+    // actions, before the custom frame.
+    QWidget* before = m_download;
     for (int i = 0; i < assets.size(); ++i) {
         auto* thumbnail = new BuiltInFrameThumbnail(assets.at(i), i + 1, m_builtIn);
         connect(thumbnail, &BuiltInFrameThumbnail::clicked, this, [this, thumbnail] {
             QCoro::connect(m_controller->selectBuiltInFrame(thumbnail->assetKey()), this, [] {});
         });
         m_frameRow->addWidget(thumbnail, 0, i);
+        setTabOrder(before, thumbnail);
+        before = thumbnail;
         m_frames.append(thumbnail);
     }
     m_builtIn->setVisible(!assets.isEmpty());

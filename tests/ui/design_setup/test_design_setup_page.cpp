@@ -119,6 +119,32 @@ private slots:
         QVERIFY(page->frameThumbnails().isEmpty());
     }
 
+    // Thumbnails are made anew for each shape; Tab still meets them where they stand.
+    void tabReachesTheBuiltInFramesInPlace_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("first shape") << QStringLiteral("Circle");
+        QTest::newRow("after a change of shape") << QStringLiteral("Heart");
+    }
+    void tabReachesTheBuiltInFramesInPlace() {
+        QFETCH(QString, shape);
+        const auto page = shown(details());
+        shapeButton(*page, shape)->click();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QList<QWidget*> expected{page->downloadButton()};
+        for (BuiltInFrameThumbnail* thumbnail : page->frameThumbnails()) {
+            expected.append(thumbnail);
+        }
+        QCOMPARE(expected.size(), 4);
+        QTRY_VERIFY(expected.constLast()->isVisible());
+        expected.append(page->upload(DesignSetupController::Picture::Frame));
+        page->downloadButton()->setFocus(Qt::TabFocusReason);
+        for (int i = 1; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected.at(i));
+        }
+    }
+
     void anEditedBuiltInFrameIsMarked() {
         EventDesign::Fields stored;
         stored.selectedShape = QStringLiteral("Heart");
