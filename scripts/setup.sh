@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick openssl
   dpkg-dev fakeroot desktop-file-utils lintian ccache
   fonts-noto-color-emoji
+  python3 xdotool zbar-tools iproute2
 )
 # npm fetches the design fonts below; a Node.js that already brings its own npm is kept.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
