@@ -21,7 +21,9 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
     : QObject(socket), m_socket(socket), m_limits(limits), m_policy(std::move(policy)) {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (m_state == State::Head && m_head.isEmpty()) {
+        if (m_state == State::Refused) {
+            m_socket->disconnectFromHost();
+        } else if (m_state == State::Head && m_head.isEmpty()) {
             closeQuietly();
         } else {
             refuse(HttpResponse::text(408, "Request timed out"));
@@ -49,8 +51,7 @@ void HttpConnectionGuard::inspect() {
         return;
     }
     if (m_state == State::Refused) {
-        // Nothing more of this connection reaches the server.
-        m_socket->read(m_socket->bytesAvailable());
+        dropInput();
         return;
     }
     const qint64 available = m_socket->bytesAvailable();
@@ -146,10 +147,21 @@ bool HttpConnectionGuard::parseHead() {
                 return false;
             }
         }
+        if (m_policy.deviceSocketRoom && !m_policy.deviceSocketRoom(m_socket->peerAddress())) {
+            refuse(HttpResponse::text(503, "Server busy"));
+            return false;
+        }
         // From here on the connection speaks WebSocket; the socket has its own frame limits.
         m_deadline.stop();
         m_state = State::Upgraded;
         return false;
+    }
+    if (m_policy.headRefusal) {
+        if (const std::optional<HttpResponse> refusal =
+                m_policy.headRefusal(head->method, target)) {
+            refuse(*refusal);
+            return false;
+        }
     }
     if (contentLength.value_or(0) > m_bodyLimit) {
         refuse(m_policy.oversizedAnswer(m_path, m_query));
@@ -264,20 +276,31 @@ void HttpConnectionGuard::requestComplete() {
 
 void HttpConnectionGuard::refuse(const HttpResponse& response) {
     m_state = State::Refused;
-    m_deadline.stop();
-    // The server never sees this connection's remaining bytes.
-    m_socket->read(m_socket->bytesAvailable());
+    dropInput();
     m_socket->write(response.serialize(true));
     qDebug().noquote() << "Refused connection:" << response.status
                        << RequestLog::printablePath(m_path);
-    m_socket->disconnectFromHost();
+    // Closing now would answer the bytes still on their way with a reset, which can destroy the
+    // answer before the client reads it.
+    startDeadline(m_limits.refusalGraceMs);
 }
 
 void HttpConnectionGuard::closeQuietly() {
     m_state = State::Refused;
     m_deadline.stop();
-    m_socket->read(m_socket->bytesAvailable());
+    dropInput();
     m_socket->disconnectFromHost();
+}
+
+void HttpConnectionGuard::dropInput() {
+    // The HTTP server reads each request inside a transaction of the socket, which keeps every
+    // byte read until the request is complete; a refused request never completes, so what is
+    // dropped here would otherwise stay in memory until the connection closes.
+    if (m_socket->isTransactionStarted()) {
+        m_socket->commitTransaction();
+    }
+    // Nothing more of this connection reaches the server.
+    m_socket->skip(m_socket->bytesAvailable());
 }
 
 } // namespace glimmora

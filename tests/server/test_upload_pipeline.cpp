@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -545,6 +546,59 @@ private slots:
         QCOMPARE(missing, QStringList());
         QVERIFY(synced > 0);
         QCOMPARE(csv().count('\n'), 1 + 3000 + streams * perStream);
+    }
+
+    // An upload admitted on its head, whose session changes while its body is on its way: a
+    // pause or stop refuses it once the body is in, a refresh cuts its connection; either way
+    // nothing is stored.
+    void sessionChangesDuringTheBody_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray denied = "HTTP/1.1 403 Forbidden";
+        QTest::newRow("paused") << "hold" << denied;
+        QTest::newRow("stopped") << "stop" << denied;
+        QTest::newRow("refreshed") << "refresh" << QByteArray();
+    }
+    void sessionChangesDuringTheBody() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, expected);
+        startEvent(false);
+        const QByteArray body =
+            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(64 * 1024, 'p')});
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray answer;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+        socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+                     "&deviceId=" + m_deviceId.toUtf8() +
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                     "boundary=" +
+                     boundary + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\n\r\n" + body.left(body.size() / 2));
+        QTest::qWait(200);
+        QVERIFY(answer.isEmpty());
+        if (change == u"hold") {
+            m_server->holdEvent();
+        } else if (change == u"stop") {
+            m_server->stopEventSession();
+        } else {
+            test::wait(m_server->refresh());
+        }
+        if (socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write(body.mid(body.size() / 2));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState ||
+                                     answer.contains("\r\n\r\n{"),
+                                 10000);
+        QCOMPARE(answer.left(answer.indexOf("\r\n")), expected);
+        if (!expected.isEmpty()) {
+            QVERIFY(answer.endsWith(
+                R"({"status":"denied","message":"Device connection is not active"})"));
+        }
+        QTest::qWait(200);
+        QCOMPARE(photoEntries(), QStringList());
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
     }
 
 #ifdef Q_OS_UNIX
