@@ -146,6 +146,8 @@ int run(int argc, char** argv) {
         fail(QStringLiteral("the device socket did not connect"));
     }
     const double rssBefore = rss();
+    const double hostCpuBefore = cpuSeconds(pid).value_or(0);
+    const double selfCpuBefore = cpuSeconds(QStringLiteral("self")).value_or(0);
 
     // The strangers.
     const QByteArray head =
@@ -154,7 +156,7 @@ int run(int argc, char** argv) {
         "\r\nContent-Type: multipart/form-data; boundary=x\r\n"
         "Content-Length: " +
         QByteArray::number(options.bodyBytes) + "\r\n\r\n";
-    const QByteArray slice(256 * 1024, 'b');
+    const QByteArray slice(64 * 1024, 'b');
     const qint64 heldBack = options.bodyBytes - 1;
     std::vector<std::unique_ptr<Stranger>> strangers;
     for (int i = 0; i < options.strangers; ++i) {
@@ -283,6 +285,9 @@ int run(int argc, char** argv) {
                 "short, %.0f MiB sent in %.1f s\n",
                 options.strangers, static_cast<long long>(options.bodyBytes),
                 double(bytesSent) / (1024.0 * 1024.0), double(clock.elapsed()) / 1000.0);
+    std::printf("  CPU: host %.1f s, this client %.1f s\n",
+                cpuSeconds(pid).value_or(0) - hostCpuBefore,
+                cpuSeconds(QStringLiteral("self")).value_or(0) - selfCpuBefore);
     std::printf("  host RSS: %.0f MiB before, peak %s%.0f MiB (target below 300 MiB): %s\n",
                 rssBefore, overLimit ? "above " : "", overLimit ? options.rssLimitMiB : peak,
                 !overLimit && peak < 300 ? "met" : "NOT met");
