@@ -36,7 +36,15 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
     startDeadline(m_limits.idleTimeoutMs);
 }
 
+HttpConnectionGuard::~HttpConnectionGuard() {
+    releaseBody();
+}
+
 void HttpConnectionGuard::requestAnswered() {
+    if (m_state == State::Head) {
+        // The answer is going out: the request's body is no longer held.
+        releaseBody();
+    }
     if (m_state == State::Head && m_head.isEmpty() && !m_deadline.isActive()) {
         startDeadline(m_limits.idleTimeoutMs);
     }
@@ -139,6 +147,8 @@ bool HttpConnectionGuard::parseHead() {
     m_bodyLimit = m_policy.bodyLimit ? m_policy.bodyLimit(m_path) : m_limits.maxSmallBodyBytes;
     m_bodyReceived = 0;
     m_head.clear();
+    // A request sent before the last was answered; the last one's room goes back first.
+    releaseBody();
 
     if (head->upgrade && head->method == "GET" && !chunked && contentLength.value_or(0) == 0) {
         if (m_policy.upgradeRefusal) {
@@ -167,21 +177,64 @@ bool HttpConnectionGuard::parseHead() {
         refuse(m_policy.oversizedAnswer(m_path, m_query));
         return false;
     }
-    m_bodyClock.start();
+    if (!chunked && contentLength.value_or(0) == 0) {
+        requestComplete();
+        return true;
+    }
     if (chunked) {
         m_state = State::ChunkSize;
         m_line.clear();
-        startDeadline(m_limits.headTimeoutMs);
-    } else if (contentLength.value_or(0) > 0) {
+    } else {
         m_state = State::Body;
         m_bodyRemaining = *contentLength;
+    }
+    // The body is read only once there is room in memory for all of it.
+    if (m_policy.bodyBudget) {
+        m_budgetHeld = true;
+        if (!m_policy.bodyBudget->reserve(this, chunked ? m_bodyLimit : *contentLength,
+                                          [this] { resumeBody(); })) {
+            pauseBody();
+            return true;
+        }
+    }
+    startBodyClock();
+    return true;
+}
+
+void HttpConnectionGuard::startBodyClock() {
+    m_bodyClock.start();
+    if (m_state == State::Body) {
         startDeadline(m_limits.headTimeoutMs +
-                      int(std::min<qint64>(*contentLength * 1000 / m_limits.minBodyBytesPerSecond,
+                      int(std::min<qint64>(m_bodyRemaining * 1000 / m_limits.minBodyBytesPerSecond,
                                            24 * 3600 * 1000)));
     } else {
-        requestComplete();
+        startDeadline(m_limits.headTimeoutMs);
     }
-    return true;
+}
+
+void HttpConnectionGuard::pauseBody() {
+    m_paused = true;
+    m_deadline.stop();
+    // The socket takes no more from the system while it holds a byte, and the HTTP server keeps
+    // what it read of the request until the request is complete: the client's TCP waits.
+    m_socket->setReadBufferSize(1);
+}
+
+void HttpConnectionGuard::resumeBody() {
+    if (!m_paused) {
+        return;
+    }
+    m_paused = false;
+    m_socket->setReadBufferSize(0);
+    startBodyClock();
+}
+
+void HttpConnectionGuard::releaseBody() {
+    if (m_budgetHeld) {
+        m_budgetHeld = false;
+        m_paused = false;
+        m_policy.bodyBudget->release(this);
+    }
 }
 
 void HttpConnectionGuard::consumeBody(const QByteArray& bytes, qsizetype& pos) {
@@ -256,6 +309,10 @@ void HttpConnectionGuard::bodyBytes(qint64 count) {
         refuse(m_policy.oversizedAnswer(m_path, m_query));
         return;
     }
+    if (m_paused) {
+        // Bytes read before the pause; the clock starts when the body may be read.
+        return;
+    }
     const qint64 elapsedMs = m_bodyClock.elapsed();
     if (elapsedMs > m_limits.headTimeoutMs &&
         m_bodyReceived * 1000 / elapsedMs < m_limits.minBodyBytesPerSecond) {
@@ -276,6 +333,7 @@ void HttpConnectionGuard::requestComplete() {
 
 void HttpConnectionGuard::refuse(const HttpResponse& response) {
     m_state = State::Refused;
+    releaseBody();
     dropInput();
     m_socket->write(response.serialize(true));
     qDebug().noquote() << "Refused connection:" << response.status
@@ -287,6 +345,7 @@ void HttpConnectionGuard::refuse(const HttpResponse& response) {
 
 void HttpConnectionGuard::closeQuietly() {
     m_state = State::Refused;
+    releaseBody();
     m_deadline.stop();
     dropInput();
     m_socket->disconnectFromHost();

@@ -18,6 +18,10 @@ struct HttpLimits {
     int idleTimeoutMs = 60'000;
     // A body must arrive at least this fast on average (after a grace period of headTimeoutMs).
     qint64 minBodyBytesPerSecond = 8 * 1024;
+    // Request bodies being read, over all connections together; a request whose body has no
+    // room waits, unread, for others to finish. The HTTP server holds a body twice while it
+    // reads it, so memory for bodies stays below twice this.
+    qint64 bodyMemoryBudgetBytes = 128 * 1024 * 1024;
     // After a refusal, what the client still sends is read and dropped this long before the
     // connection closes, so that a client still sending its body reads the answer, not a reset.
     int refusalGraceMs = 2000;
