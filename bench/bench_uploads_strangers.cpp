@@ -5,6 +5,11 @@
 //
 //   bench_uploads_strangers [--host PATH] [--strangers N] [--body-bytes N] [--seconds N]
 //                           [--rss-limit-mib N]
+//   bench_uploads_strangers [--host PATH] --sim "SIM ARGUMENTS"
+//
+// The second form runs glimmora-device-sim against the host instead (for instance
+// --sim "--devices 20 --uploads 1 --size 15000000") and prints its summary with the host's
+// peak memory.
 //
 // Traffic stays on loopback: the strangers bind 127.0.0.2 to 127.0.0.5. The host is killed if
 // its memory passes --rss-limit-mib (default 2048), so that a host that buffers bodies cannot
@@ -17,7 +22,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -42,6 +48,7 @@ struct Options {
     qint64 bodyBytes = 15'000'000;
     int seconds = 30;
     double rssLimitMiB = 2048;
+    QStringList simArguments;
 };
 
 Options parseOptions(const QStringList& arguments) {
@@ -57,6 +64,8 @@ Options parseOptions(const QStringList& arguments) {
             options.bodyBytes = std::max<qint64>(value.toLongLong(), 2);
         } else if (name == u"--seconds") {
             options.seconds = std::clamp(value.toInt(), 5, 300);
+        } else if (name == u"--sim") {
+            options.simArguments = value.split(u' ', Qt::SkipEmptyParts);
         } else if (name == u"--rss-limit-mib") {
             options.rssLimitMiB = std::max(value.toDouble(), 100.0);
         } else {
@@ -117,6 +126,47 @@ int run(int argc, char** argv) {
     join.setHost(loopback);
     const QString pid = QString::number(host.processId());
     const auto rss = [&] { return processMemoryMiB(pid, "VmRSS").value_or(0); };
+
+    if (!options.simArguments.isEmpty()) {
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::SeparateChannels);
+        sim.start(QStringLiteral(GLIMMORA_DEVICE_SIM_PATH),
+                  QStringList{QStringLiteral("--link"), join.toString(), QStringLiteral("--host"),
+                              loopback, QStringLiteral("--json")} +
+                      options.simArguments);
+        const double before = rss();
+        double peak = before;
+        const bool finished = waitUntil(
+            [&] {
+                peak = std::max(peak, rss());
+                return sim.state() == QProcess::NotRunning;
+            },
+            options.seconds * 1000);
+        if (!finished) {
+            sim.kill();
+            sim.waitForFinished(5000);
+        }
+        // The figures are the last line of the output.
+        const QList<QByteArray> lines = sim.readAllStandardOutput().trimmed().split('\n');
+        const QJsonObject figures = QJsonDocument::fromJson(lines.last()).object();
+        const QJsonObject latency = figures.value(QLatin1String("latencyMs")).toObject();
+        std::printf("device-sim %s: %s\n", qPrintable(options.simArguments.join(u' ')),
+                    finished ? "finished" : "stopped at the time limit");
+        std::printf("  uploads: %d sent, %d stored, %d answered; status counts %s\n",
+                    figures.value(QLatin1String("uploadsSent")).toInt(),
+                    figures.value(QLatin1String("stored")).toInt(),
+                    figures.value(QLatin1String("uploadsAnswered")).toInt(),
+                    QJsonDocument(figures.value(QLatin1String("statusCounts")).toObject())
+                        .toJson(QJsonDocument::Compact)
+                        .constData());
+        std::printf("  %.1f MB/s; latency p50 %.0f ms, p99 %.0f ms\n",
+                    figures.value(QLatin1String("megabytesPerSecond")).toDouble(),
+                    latency.value(QLatin1String("p50")).toDouble(),
+                    latency.value(QLatin1String("p99")).toDouble());
+        std::printf("  host RSS: %.0f MiB before, peak %.0f MiB (sampled), VmHWM %.0f MiB\n",
+                    before, peak, processMemoryMiB(pid, "VmHWM").value_or(0));
+        return 0;
+    }
 
     // The honest device joins and holds its socket.
     QNetworkAccessManager network;

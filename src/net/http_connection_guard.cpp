@@ -14,6 +14,11 @@ namespace {
 
 const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
 
+// What a connection may read ahead of the guard's decision on a head: enough for any head
+// (and a small body), so that a body arriving with its head is not in memory before it has
+// room in the budget.
+constexpr qint64 readAheadBytes = 64 * 1024;
+
 } // namespace
 
 HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits,
@@ -29,6 +34,7 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
             refuse(HttpResponse::text(408, "Request timed out"));
         }
     });
+    socket->setReadBufferSize(readAheadBytes);
     // Connected before the HTTP server connects its own reader, so this runs first.
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnectionGuard::inspect);
     // An answer going out ends the wait for it; the idle time starts.
@@ -42,8 +48,10 @@ HttpConnectionGuard::~HttpConnectionGuard() {
 
 void HttpConnectionGuard::requestAnswered() {
     if (m_state == State::Head) {
-        // The answer is going out: the request's body is no longer held.
+        // The answer is going out: the request's body is no longer held, and the HTTP server
+        // has let go of the bytes it read.
         releaseBody();
+        m_socket->setReadBufferSize(readAheadBytes);
     }
     if (m_state == State::Head && m_head.isEmpty() && !m_deadline.isActive()) {
         startDeadline(m_limits.idleTimeoutMs);
@@ -163,6 +171,7 @@ bool HttpConnectionGuard::parseHead() {
         }
         // From here on the connection speaks WebSocket; the socket has its own frame limits.
         m_deadline.stop();
+        m_socket->setReadBufferSize(0);
         m_state = State::Upgraded;
         return false;
     }
@@ -197,6 +206,8 @@ bool HttpConnectionGuard::parseHead() {
             return true;
         }
     }
+    // The HTTP server holds the whole request until it is complete; all of it must fit.
+    m_socket->setReadBufferSize(0);
     startBodyClock();
     return true;
 }
@@ -334,6 +345,7 @@ void HttpConnectionGuard::requestComplete() {
 void HttpConnectionGuard::refuse(const HttpResponse& response) {
     m_state = State::Refused;
     releaseBody();
+    m_socket->setReadBufferSize(readAheadBytes);
     dropInput();
     m_socket->write(response.serialize(true));
     qDebug().noquote() << "Refused connection:" << response.status
