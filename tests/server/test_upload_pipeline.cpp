@@ -168,9 +168,14 @@ class TestUploadPipeline : public QObject {
     void takeFolderAway(const QString& aside) { QVERIFY(QDir().rename(folder(), aside)); }
     void putFolderBack(const QString& aside) { QVERIFY(QDir().rename(aside, folder())); }
 
+    // As the system's readers do: while a rebuild swaps the file in, the backup holds the last
+    // whole one.
     QString csv() const {
-        return QString::fromUtf8(
-            test::readFile(joinPath(m_event.eventFolderPath(), "guest_data.csv")));
+        const QString path = joinPath(m_event.eventFolderPath(), "guest_data.csv");
+        if (!QFile::exists(path)) {
+            return QString::fromUtf8(test::readFile(path + ".bak"));
+        }
+        return QString::fromUtf8(test::readFile(path));
     }
     QStringList photoEntries() const {
         return QDir(photos()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
