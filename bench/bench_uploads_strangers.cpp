@@ -152,6 +152,12 @@ int run(int argc, char** argv) {
         const QJsonObject latency = figures.value(QLatin1String("latencyMs")).toObject();
         std::printf("device-sim %s: %s\n", qPrintable(options.simArguments.join(u' ')),
                     finished ? "finished" : "stopped at the time limit");
+        std::printf("  devices: %d joined, %d connected; join answers %s\n",
+                    figures.value(QLatin1String("joined")).toInt(),
+                    figures.value(QLatin1String("connected")).toInt(),
+                    QJsonDocument(figures.value(QLatin1String("joinStatusCounts")).toObject())
+                        .toJson(QJsonDocument::Compact)
+                        .constData());
         std::printf("  uploads: %d sent, %d stored, %d answered; status counts %s\n",
                     figures.value(QLatin1String("uploadsSent")).toInt(),
                     figures.value(QLatin1String("stored")).toInt(),

@@ -50,7 +50,21 @@ void HttpConnectionGuard::requestAnswered() {
     if (m_state == State::Head) {
         // The answer is going out: the request's body is no longer held, and the HTTP server
         // has let go of the bytes it read.
-        releaseBody();
+        if (m_budgetHeld) {
+            releaseBody();
+            // The HTTP server keeps the last request, body and all, until its reader runs again
+            // for the next one; on a kept-alive connection that can be never. Running it now,
+            // with nothing to read, lets the body go.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_state == State::Head && m_head.isEmpty() &&
+                        m_socket->bytesAvailable() == 0) {
+                        emit m_socket->readyRead();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
         m_socket->setReadBufferSize(readAheadBytes);
     }
     if (m_state == State::Head && m_head.isEmpty() && !m_deadline.isActive()) {
