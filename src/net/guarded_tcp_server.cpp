@@ -1,14 +1,54 @@
 #include "net/guarded_tcp_server.h"
 
+#include <QDebug>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace glimmora {
+
+namespace {
+
+// Every connection and device socket is a descriptor; the usual soft limit of 1024 would turn
+// phones away long before the connection limits do. Windows sockets have no such limit.
+void makeRoomForDescriptors(int wanted) {
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= rlim_t(wanted)) {
+        return;
+    }
+    limit.rlim_cur =
+        limit.rlim_max == RLIM_INFINITY ? rlim_t(wanted) : std::min(rlim_t(wanted), limit.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        qDebug().noquote() << "Unable to raise the open file limit:" << qt_error_string(errno);
+    }
+#else
+    Q_UNUSED(wanted);
+#endif
+}
+
+} // namespace
 
 GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, HttpGuardPolicy policy,
                                    QObject* parent)
     : QTcpServer(parent), m_limits(limits), m_policy(std::move(policy)) {
     // Phones reconnect in bursts (after a Wi-Fi drop); a short queue makes them wait seconds.
     setListenBacklogSize(std::min(limits.maxConnections, 1024));
+    // Room as well for the event's files, the AI gateway and the process's own.
+    makeRoomForDescriptors(limits.maxConnections + limits.maxDeviceSockets + 512);
+    m_policy.bodyBudget = std::make_shared<UploadBodyBudget>(limits.bodyMemoryBudgetBytes);
+    m_policy.deviceSocketRoom = [this](const QHostAddress& peer) {
+        const Counts open = count(true, peer);
+        return open.all < m_limits.maxDeviceSockets &&
+               open.fromAddress < m_limits.maxDeviceSocketsPerAddress;
+    };
 }
 
 void GuardedTcpServer::incomingConnection(qintptr handle) {
@@ -17,8 +57,9 @@ void GuardedTcpServer::incomingConnection(qintptr handle) {
         delete socket;
         return;
     }
-    if (openConnectionCount() >= m_limits.maxConnections ||
-        connectionsFrom(socket->peerAddress()) >= m_limits.maxConnectionsPerAddress) {
+    const Counts open = count(false, socket->peerAddress());
+    if (open.all >= m_limits.maxConnections ||
+        open.fromAddress >= m_limits.maxConnectionsPerAddress) {
         // Full: say so and close, so the client can try again later.
         socket->write(HttpResponse::text(503, "Server busy").serialize(true));
         socket->disconnectFromHost();
@@ -26,36 +67,44 @@ void GuardedTcpServer::incomingConnection(qintptr handle) {
         QTimer::singleShot(5000, socket, &QObject::deleteLater);
         return;
     }
-    m_sockets.append(socket);
-    new HttpConnectionGuard(socket, m_limits, m_policy);
+    m_connections.append({socket, new HttpConnectionGuard(socket, m_limits, m_policy)});
     addPendingConnection(socket);
 }
 
-int GuardedTcpServer::openConnectionCount() {
-    m_sockets.removeIf([](const QPointer<QTcpSocket>& socket) {
-        return !socket || socket->state() == QAbstractSocket::UnconnectedState;
+void GuardedTcpServer::forgetClosed() {
+    m_connections.removeIf([](const Connection& connection) {
+        return !connection.socket ||
+               connection.socket->state() == QAbstractSocket::UnconnectedState;
     });
-    return int(m_sockets.size());
 }
 
-int GuardedTcpServer::connectionsFrom(const QHostAddress& address) {
-    int count = 0;
-    for (const QPointer<QTcpSocket>& socket : std::as_const(m_sockets)) {
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState &&
-            socket->peerAddress().isEqual(address, QHostAddress::TolerantConversion)) {
-            ++count;
+int GuardedTcpServer::openConnectionCount() {
+    forgetClosed();
+    return int(m_connections.size());
+}
+
+GuardedTcpServer::Counts GuardedTcpServer::count(bool deviceSockets, const QHostAddress& address) {
+    forgetClosed();
+    Counts counts;
+    for (const Connection& connection : std::as_const(m_connections)) {
+        if (connection.isDeviceSocket() != deviceSockets) {
+            continue;
+        }
+        ++counts.all;
+        if (connection.socket->peerAddress().isEqual(address, QHostAddress::TolerantConversion)) {
+            ++counts.fromAddress;
         }
     }
-    return count;
+    return counts;
 }
 
 void GuardedTcpServer::forceClose() {
     close();
     // Aborting one connection can end another (a device socket and its transport).
-    const QList<QPointer<QTcpSocket>> open = m_sockets;
-    for (const QPointer<QTcpSocket>& socket : open) {
-        if (socket) {
-            socket->abort();
+    const QList<Connection> open = m_connections;
+    for (const Connection& connection : open) {
+        if (connection.socket) {
+            connection.socket->abort();
         }
     }
 }

@@ -14,6 +14,11 @@ namespace {
 
 const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
 
+// What a connection may read ahead of the guard's decision on a head: enough for any head
+// (and a small body), so that a body arriving with its head is not in memory before it has
+// room in the budget.
+constexpr qint64 readAheadBytes = 64 * 1024;
+
 } // namespace
 
 HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits,
@@ -21,12 +26,15 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
     : QObject(socket), m_socket(socket), m_limits(limits), m_policy(std::move(policy)) {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        if (m_state == State::Head && m_head.isEmpty()) {
+        if (m_state == State::Refused) {
+            m_socket->disconnectFromHost();
+        } else if (m_state == State::Head && m_head.isEmpty()) {
             closeQuietly();
         } else {
             refuse(HttpResponse::text(408, "Request timed out"));
         }
     });
+    socket->setReadBufferSize(readAheadBytes);
     // Connected before the HTTP server connects its own reader, so this runs first.
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnectionGuard::inspect);
     // An answer going out ends the wait for it; the idle time starts.
@@ -34,7 +42,31 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
     startDeadline(m_limits.idleTimeoutMs);
 }
 
+HttpConnectionGuard::~HttpConnectionGuard() {
+    releaseBody();
+}
+
 void HttpConnectionGuard::requestAnswered() {
+    if (m_state == State::Head) {
+        // The answer is going out: the request's body is no longer held, and the HTTP server
+        // has let go of the bytes it read.
+        if (m_budgetHeld) {
+            releaseBody();
+            // The HTTP server keeps the last request, body and all, until its reader runs again
+            // for the next one; on a kept-alive connection that can be never. Running it now,
+            // with nothing to read, lets the body go.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_state == State::Head && m_head.isEmpty() &&
+                        m_socket->bytesAvailable() == 0) {
+                        emit m_socket->readyRead();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+        m_socket->setReadBufferSize(readAheadBytes);
+    }
     if (m_state == State::Head && m_head.isEmpty() && !m_deadline.isActive()) {
         startDeadline(m_limits.idleTimeoutMs);
     }
@@ -49,8 +81,7 @@ void HttpConnectionGuard::inspect() {
         return;
     }
     if (m_state == State::Refused) {
-        // Nothing more of this connection reaches the server.
-        m_socket->read(m_socket->bytesAvailable());
+        dropInput();
         return;
     }
     const qint64 available = m_socket->bytesAvailable();
@@ -138,6 +169,8 @@ bool HttpConnectionGuard::parseHead() {
     m_bodyLimit = m_policy.bodyLimit ? m_policy.bodyLimit(m_path) : m_limits.maxSmallBodyBytes;
     m_bodyReceived = 0;
     m_head.clear();
+    // A request sent before the last was answered; the last one's room goes back first.
+    releaseBody();
 
     if (head->upgrade && head->method == "GET" && !chunked && contentLength.value_or(0) == 0) {
         if (m_policy.upgradeRefusal) {
@@ -146,30 +179,87 @@ bool HttpConnectionGuard::parseHead() {
                 return false;
             }
         }
+        if (m_policy.deviceSocketRoom && !m_policy.deviceSocketRoom(m_socket->peerAddress())) {
+            refuse(HttpResponse::text(503, "Server busy"));
+            return false;
+        }
         // From here on the connection speaks WebSocket; the socket has its own frame limits.
         m_deadline.stop();
+        m_socket->setReadBufferSize(0);
         m_state = State::Upgraded;
         return false;
+    }
+    if (m_policy.headRefusal) {
+        if (const std::optional<HttpResponse> refusal =
+                m_policy.headRefusal(head->method, target)) {
+            refuse(*refusal);
+            return false;
+        }
     }
     if (contentLength.value_or(0) > m_bodyLimit) {
         refuse(m_policy.oversizedAnswer(m_path, m_query));
         return false;
     }
-    m_bodyClock.start();
+    if (!chunked && contentLength.value_or(0) == 0) {
+        requestComplete();
+        return true;
+    }
     if (chunked) {
         m_state = State::ChunkSize;
         m_line.clear();
-        startDeadline(m_limits.headTimeoutMs);
-    } else if (contentLength.value_or(0) > 0) {
+    } else {
         m_state = State::Body;
         m_bodyRemaining = *contentLength;
+    }
+    // The body is read only once there is room in memory for all of it.
+    if (m_policy.bodyBudget) {
+        m_budgetHeld = true;
+        if (!m_policy.bodyBudget->reserve(this, chunked ? m_bodyLimit : *contentLength,
+                                          [this] { resumeBody(); })) {
+            pauseBody();
+            return true;
+        }
+    }
+    // The HTTP server holds the whole request until it is complete; all of it must fit.
+    m_socket->setReadBufferSize(0);
+    startBodyClock();
+    return true;
+}
+
+void HttpConnectionGuard::startBodyClock() {
+    m_bodyClock.start();
+    if (m_state == State::Body) {
         startDeadline(m_limits.headTimeoutMs +
-                      int(std::min<qint64>(*contentLength * 1000 / m_limits.minBodyBytesPerSecond,
+                      int(std::min<qint64>(m_bodyRemaining * 1000 / m_limits.minBodyBytesPerSecond,
                                            24 * 3600 * 1000)));
     } else {
-        requestComplete();
+        startDeadline(m_limits.headTimeoutMs);
     }
-    return true;
+}
+
+void HttpConnectionGuard::pauseBody() {
+    m_paused = true;
+    m_deadline.stop();
+    // The socket takes no more from the system while it holds a byte, and the HTTP server keeps
+    // what it read of the request until the request is complete: the client's TCP waits.
+    m_socket->setReadBufferSize(1);
+}
+
+void HttpConnectionGuard::resumeBody() {
+    if (!m_paused) {
+        return;
+    }
+    m_paused = false;
+    m_socket->setReadBufferSize(0);
+    startBodyClock();
+}
+
+void HttpConnectionGuard::releaseBody() {
+    if (m_budgetHeld) {
+        m_budgetHeld = false;
+        m_paused = false;
+        m_policy.bodyBudget->release(this);
+    }
 }
 
 void HttpConnectionGuard::consumeBody(const QByteArray& bytes, qsizetype& pos) {
@@ -244,6 +334,10 @@ void HttpConnectionGuard::bodyBytes(qint64 count) {
         refuse(m_policy.oversizedAnswer(m_path, m_query));
         return;
     }
+    if (m_paused) {
+        // Bytes read before the pause; the clock starts when the body may be read.
+        return;
+    }
     const qint64 elapsedMs = m_bodyClock.elapsed();
     if (elapsedMs > m_limits.headTimeoutMs &&
         m_bodyReceived * 1000 / elapsedMs < m_limits.minBodyBytesPerSecond) {
@@ -264,20 +358,34 @@ void HttpConnectionGuard::requestComplete() {
 
 void HttpConnectionGuard::refuse(const HttpResponse& response) {
     m_state = State::Refused;
-    m_deadline.stop();
-    // The server never sees this connection's remaining bytes.
-    m_socket->read(m_socket->bytesAvailable());
+    releaseBody();
+    m_socket->setReadBufferSize(readAheadBytes);
+    dropInput();
     m_socket->write(response.serialize(true));
     qDebug().noquote() << "Refused connection:" << response.status
                        << RequestLog::printablePath(m_path);
-    m_socket->disconnectFromHost();
+    // Closing now would answer the bytes still on their way with a reset, which can destroy the
+    // answer before the client reads it.
+    startDeadline(m_limits.refusalGraceMs);
 }
 
 void HttpConnectionGuard::closeQuietly() {
     m_state = State::Refused;
+    releaseBody();
     m_deadline.stop();
-    m_socket->read(m_socket->bytesAvailable());
+    dropInput();
     m_socket->disconnectFromHost();
+}
+
+void HttpConnectionGuard::dropInput() {
+    // The HTTP server reads each request inside a transaction of the socket, which keeps every
+    // byte read until the request is complete; a refused request never completes, so what is
+    // dropped here would otherwise stay in memory until the connection closes.
+    if (m_socket->isTransactionStarted()) {
+        m_socket->commitTransaction();
+    }
+    // Nothing more of this connection reaches the server.
+    m_socket->skip(m_socket->bytesAvailable());
 }
 
 } // namespace glimmora

@@ -2,6 +2,7 @@
 
 #include "net/http_limits.h"
 #include "net/http_response.h"
+#include "net/upload_body_budget.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -12,8 +13,10 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QHostAddress;
 class QTcpSocket;
 
 namespace glimmora {
@@ -24,19 +27,33 @@ struct HttpGuardPolicy {
     std::function<qint64(const QString& path)> bodyLimit;
     // The answer to a request whose body is larger than its limit.
     std::function<HttpResponse(const QString& path, const QUrlQuery& query)> oversizedAnswer;
+    // The answer to a request refused on its head alone, before any of its body is read, or
+    // nothing to let it go on.
+    std::function<std::optional<HttpResponse>(const QByteArray& method, const QUrl& target)>
+        headRefusal;
     // The answer to a WebSocket upgrade the server will not take, or nothing to let it through.
     // Refused here, the request never reaches the HTTP server, which would log a warning for it.
     std::function<std::optional<HttpResponse>(const QUrl& target)> upgradeRefusal;
+    // Whether one more device socket from this address fits; nothing means always.
+    std::function<bool(const QHostAddress& peer)> deviceSocketRoom;
+    // Room in memory for the bodies of all connections together; nothing means no bound.
+    std::shared_ptr<UploadBodyBudget> bodyBudget;
 };
 
 // Watches the bytes of one HTTP connection before the HTTP server reads them: refuses heads that
-// are too large or malformed, bodies over their limit (before they are buffered), and closes
-// connections that idle or trickle. Lives as a child of its socket.
+// are too large or malformed, requests the server refuses on their head, bodies over their limit
+// (before they are buffered), holds bodies back while memory for them is short, and closes
+// connections that idle or trickle. After a refusal it drops what still arrives for a grace time,
+// then closes. Lives as a child of its socket.
 class HttpConnectionGuard : public QObject {
     Q_OBJECT
 
 public:
     HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& limits, HttpGuardPolicy policy);
+    ~HttpConnectionGuard() override;
+
+    // The connection has become a device socket.
+    bool isUpgraded() const { return m_state == State::Upgraded; }
 
 private:
     // The server has answered the request in flight; the idle time starts.
@@ -59,8 +76,15 @@ private:
     bool consumeChunked(const QByteArray& bytes, qsizetype& pos);
     void bodyBytes(qint64 count);
     void requestComplete();
+    void startBodyClock();
+    // While the budget has no room for this body, nothing more is read from the connection.
+    void pauseBody();
+    void resumeBody();
+    // Gives the body's room back.
+    void releaseBody();
     void refuse(const HttpResponse& response);
     void closeQuietly();
+    void dropInput();
     void startDeadline(int ms);
 
     QTcpSocket* m_socket;
@@ -76,6 +100,8 @@ private:
     qint64 m_bodyReceived = 0;
     qint64 m_chunkRemaining = 0;
     QElapsedTimer m_bodyClock;
+    bool m_budgetHeld = false;
+    bool m_paused = false;
     QTimer m_deadline;
 };
 

@@ -18,11 +18,23 @@ struct HttpLimits {
     int idleTimeoutMs = 60'000;
     // A body must arrive at least this fast on average (after a grace period of headTimeoutMs).
     qint64 minBodyBytesPerSecond = 8 * 1024;
-    // Simultaneous connections, device sockets included.
-    int maxConnections = 900;
-    // Simultaneous connections from one address: far above what a phone opens, low enough that
-    // one client holding connections open leaves room for every other device.
-    int maxConnectionsPerAddress = 300;
+    // Request bodies being read, over all connections together; a request whose body has no
+    // room waits, unread, for others to finish. The HTTP server holds a body twice while it
+    // reads it, so memory for bodies stays below twice this.
+    qint64 bodyMemoryBudgetBytes = 128 * 1024 * 1024;
+    // After a refusal, what the client still sends is read and dropped this long before the
+    // connection closes, so that a client still sending its body reads the answer, not a reset.
+    int refusalGraceMs = 2000;
+    // Requests and device sockets are counted apart: a phone holds its device socket for the
+    // whole event and opens request connections besides. A thousand phones, each with its socket
+    // and an upload in flight, fit even behind one venue NAT address; one address still leaves
+    // room for every other.
+    // Simultaneous HTTP connections (everything but device sockets).
+    int maxConnections = 1500;
+    int maxConnectionsPerAddress = 1200;
+    // Simultaneous device sockets.
+    int maxDeviceSockets = 1500;
+    int maxDeviceSocketsPerAddress = 1200;
 };
 
 } // namespace glimmora

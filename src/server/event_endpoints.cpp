@@ -120,6 +120,18 @@ std::optional<HttpResponse> EventEndpoints::admitDeviceSocket(const QUrl& target
     return deniedResponse("Invalid device session");
 }
 
+std::optional<HttpResponse> EventEndpoints::refuseOnHead(const QByteArray& method,
+                                                         const QUrl& target) const {
+    if (method != "POST" || target.path(QUrl::FullyEncoded) != u"/upload") {
+        return std::nullopt;
+    }
+    const QUrlQuery query(target);
+    if (!m_session.hasValidToken(query) || !m_devices.isConnectedDevice(query)) {
+        return deniedResponse("Device connection is not active");
+    }
+    return std::nullopt;
+}
+
 HttpResponse EventEndpoints::oversizedAnswer(const QString& path, const QUrlQuery& query) const {
     if (path == u"/upload") {
         if (!m_session.hasValidToken(query) || !m_devices.isConnectedDevice(query)) {

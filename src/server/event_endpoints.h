@@ -26,6 +26,9 @@ public:
     // Nothing when a device socket may open; the refusal otherwise.
     std::optional<HttpResponse> admitDeviceSocket(const QUrl& target) const;
     HttpResponse oversizedAnswer(const QString& path, const QUrlQuery& query) const;
+    // The refusal of an upload from a device that may not upload, known from the head alone;
+    // nothing for every other request.
+    std::optional<HttpResponse> refuseOnHead(const QByteArray& method, const QUrl& target) const;
 
 private:
     void handleJoin(const QUrlQuery& query, const HttpReply& reply);

@@ -85,6 +85,9 @@ void LocalEventServer::bindListener() {
     policy.oversizedAnswer = [this](const QString& path, const QUrlQuery& query) {
         return m_endpoints.oversizedAnswer(path, query);
     };
+    policy.headRefusal = [this](const QByteArray& method, const QUrl& target) {
+        return m_endpoints.refuseOnHead(method, target);
+    };
     policy.upgradeRefusal = [this](const QUrl& target) {
         return m_endpoints.admitDeviceSocket(target);
     };

@@ -174,6 +174,56 @@ private slots:
         verifyStillServing();
     }
 
+    // A device that may not upload hears so while it is still sending, reads the whole answer
+    // although it goes on sending, and the connection closes soon after.
+    void uploadsFromDevicesThatMayNotUploadAreRefusedWhileTheySend_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("stranger") << "wrong" << false << false;
+        QTest::newRow("no token") << "" << true << true;
+        QTest::newRow("joined without a socket") << "current" << true << false;
+        QTest::newRow("device that never joined") << "current" << false << false;
+    }
+    void uploadsFromDevicesThatMayNotUploadAreRefusedWhileTheySend() {
+        QFETCH(QString, token);
+        QFETCH(bool, joined);
+        QFETCH(bool, connected);
+        const QString deviceId = joined ? joinedDeviceId() : QStringLiteral("ghost");
+        std::unique_ptr<TestDeviceSocket> device;
+        if (connected) {
+            device =
+                std::make_unique<TestDeviceSocket>(m_server->port(), *m_server->token(), deviceId);
+            QVERIFY(device->waitConnected());
+        }
+        if (token == u"current") {
+            token = *m_server->token();
+        }
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray answer;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+        // Within the body limit, so only the device decides.
+        const qint64 declared = 150 * 1024;
+        socket.write(uploadHead(QStringLiteral("token=%1&deviceId=%2").arg(token, deviceId),
+                                "Content-Length: " + QByteArray::number(declared) + "\r\n") +
+                     QByteArray(1000, 'p'));
+        QTRY_VERIFY_WITH_TIMEOUT(answer.contains("\r\n\r\n{"), 10000);
+        // The body keeps coming after the answer; the answer stays whole.
+        for (int i = 0; i < 10 && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(QByteArray(10 * 1024, 'p'));
+            QTest::qWait(20);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 10000);
+        QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 403 Forbidden"));
+        QVERIFY(answer.contains("Connection: close"));
+        QCOMPARE(bodyOf(answer),
+                 QByteArray(R"({"status":"denied","message":"Device connection is not active"})"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() <= (connected ? 1 : 0), 10000);
+        verifyStillServing();
+    }
+
     void streamedBodiesAreCutAtTheLimit() {
         const QString deviceId = joinedDeviceId();
         TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
@@ -278,6 +328,52 @@ private slots:
         held.clear();
         QVERIFY(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, 10000));
         verifyStillServing();
+    }
+
+    // Phones behind one venue address each hold a device socket and open requests besides:
+    // the sockets do not use up the requests' room, and each kind has its own cap.
+    void deviceSocketsAndRequestsAreCappedApart() {
+        cleanup();
+        HttpLimits limits = testLimits();
+        limits.maxConnectionsPerAddress = 4;
+        limits.maxDeviceSocketsPerAddress = 3;
+        startServer(limits);
+        std::vector<std::unique_ptr<TestDeviceSocket>> devices;
+        for (int i = 0; i < 3; ++i) {
+            const QString deviceId = joinedDeviceId();
+            devices.push_back(
+                std::make_unique<TestDeviceSocket>(m_server->port(), *m_server->token(), deviceId));
+            QVERIFY(devices.back()->waitConnected());
+        }
+        verifyStillServing();
+        // One device socket too many from this address.
+        TestDeviceSocket extra(m_server->port(), *m_server->token(), joinedDeviceId());
+        QVERIFY(extra.waitClosed());
+        QVERIFY(extra.messages.isEmpty());
+
+        // The address's request connections fill up on their own.
+        m_client = std::make_unique<ServerTestClient>(m_server->port());
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() == 3, 10000);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 4; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+            QVERIFY(socket->waitForConnected(5000));
+            socket->write("GET /health HTTP/1.1\r\nHost: ");
+            held.push_back(std::move(socket));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() == 7, 10000);
+        QCOMPARE(statusLine(m_client->raw("GET /health HTTP/1.1\r\n\r\n")),
+                 QByteArray("HTTP/1.1 503 Service Unavailable"));
+        for (const auto& device : devices) {
+            QCOMPARE(device->socket.state(), QAbstractSocket::ConnectedState);
+        }
+        held.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() == 3, 10000);
+        verifyStillServing();
+        devices.clear();
+        cleanup();
+        startServer();
     }
 
     void oneAddressCannotTakeEveryConnection() {

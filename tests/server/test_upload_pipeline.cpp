@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,13 +101,13 @@ class TestUploadPipeline : public QObject {
     EventModel m_event;
     QString m_deviceId;
 
-    void startEvent(bool collectPhone, EventAiSettings ai = {}) {
+    void startEvent(bool collectPhone, EventAiSettings ai = {}, HttpLimits limits = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_event = EventFiles::createEvent({.collectPhoneNumber = collectPhone,
                                            .eventDate = DateTime::nowLocal(),
                                            .eventName = "Gala",
                                            .saveLocation = m_dir->path()});
-        m_server = std::make_unique<LocalEventServer>(0);
+        m_server = std::make_unique<LocalEventServer>(0, limits);
         m_server->configureEvent({.eventId = m_event.eventId(),
                                   .eventName = "Gala",
                                   .clientName = "Acme",
@@ -167,9 +168,14 @@ class TestUploadPipeline : public QObject {
     void takeFolderAway(const QString& aside) { QVERIFY(QDir().rename(folder(), aside)); }
     void putFolderBack(const QString& aside) { QVERIFY(QDir().rename(aside, folder())); }
 
+    // As the system's readers do: while a rebuild swaps the file in, the backup holds the last
+    // whole one.
     QString csv() const {
-        return QString::fromUtf8(
-            test::readFile(joinPath(m_event.eventFolderPath(), "guest_data.csv")));
+        const QString path = joinPath(m_event.eventFolderPath(), "guest_data.csv");
+        if (!QFile::exists(path)) {
+            return QString::fromUtf8(test::readFile(path + ".bak"));
+        }
+        return QString::fromUtf8(test::readFile(path));
     }
     QStringList photoEntries() const {
         return QDir(photos()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -545,6 +551,103 @@ private slots:
         QCOMPARE(missing, QStringList());
         QVERIFY(synced > 0);
         QCOMPARE(csv().count('\n'), 1 + 3000 + streams * perStream);
+    }
+
+    // An upload admitted on its head, whose session changes while its body is on its way: a
+    // pause or stop refuses it once the body is in, a refresh cuts its connection; either way
+    // nothing is stored.
+    void sessionChangesDuringTheBody_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray denied = "HTTP/1.1 403 Forbidden";
+        QTest::newRow("paused") << "hold" << denied;
+        QTest::newRow("stopped") << "stop" << denied;
+        QTest::newRow("refreshed") << "refresh" << QByteArray();
+    }
+    void sessionChangesDuringTheBody() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, expected);
+        startEvent(false);
+        const QByteArray body =
+            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(64 * 1024, 'p')});
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray answer;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+        socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+                     "&deviceId=" + m_deviceId.toUtf8() +
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                     "boundary=" +
+                     boundary + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\n\r\n" + body.left(body.size() / 2));
+        QTest::qWait(200);
+        QVERIFY(answer.isEmpty());
+        if (change == u"hold") {
+            m_server->holdEvent();
+        } else if (change == u"stop") {
+            m_server->stopEventSession();
+        } else {
+            test::wait(m_server->refresh());
+        }
+        if (socket.state() == QAbstractSocket::ConnectedState) {
+            socket.write(body.mid(body.size() / 2));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState ||
+                                     answer.contains("\r\n\r\n{"),
+                                 10000);
+        QCOMPARE(answer.left(answer.indexOf("\r\n")), expected);
+        if (!expected.isEmpty()) {
+            QVERIFY(answer.endsWith(
+                R"({"status":"denied","message":"Device connection is not active"})"));
+        }
+        QTest::qWait(200);
+        QCOMPARE(photoEntries(), QStringList());
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+    }
+
+    // While the bodies being read fill the memory set aside for them, a further upload is left
+    // unread and unanswered (its client's TCP waits) and joins go on; it is read and stored once
+    // room comes back.
+    void uploadsWaitForRoomInMemory() {
+        HttpLimits limits;
+        limits.bodyMemoryBudgetBytes = 100 * 1024;
+        startEvent(false, {}, limits);
+        const auto rawUpload = [&](QTcpSocket& socket, QByteArray& answer, const char* id) {
+            const QByteArray body = multipartBody({.eventId = m_event.eventId(),
+                                                   .submissionId = id,
+                                                   .photo = QByteArray(60 * 1024, 'p')});
+            socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+            QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+            socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+                         "&deviceId=" + m_deviceId.toUtf8() +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                         "boundary=" +
+                         boundary + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                         "\r\n\r\n");
+            return body;
+        };
+        QTcpSocket first;
+        QByteArray firstAnswer;
+        const QByteArray firstBody = rawUpload(first, firstAnswer, "first");
+        first.write(firstBody.left(1000));
+        QTest::qWait(300);
+        QTcpSocket second;
+        QByteArray secondAnswer;
+        const QByteArray secondBody = rawUpload(second, secondAnswer, "second");
+        QTest::qWait(300);
+        second.write(secondBody);
+        QTest::qWait(1000);
+        QVERIFY(secondAnswer.isEmpty());
+        QCOMPARE(second.state(), QAbstractSocket::ConnectedState);
+        test::ServerTestClient client(m_server->port());
+        QCOMPARE(client.get("/health").status, 200);
+
+        first.write(firstBody.mid(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(firstAnswer.endsWith(storedBody("first", true, false)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(secondAnswer.endsWith(storedBody("second", true, false)), 10000);
+        QCOMPARE(photoEntries(), (QStringList{"photo_first.jpg", "photo_first.json",
+                                              "photo_second.jpg", "photo_second.json"}));
     }
 
 #ifdef Q_OS_UNIX
