@@ -125,6 +125,34 @@ const scenarios = {
     return { uploads: uploads.length };
   },
 
+  // A photo sent with an AI style comes back as a picture to save, or as a reason in plain words.
+  async ai(page) {
+    await stateIs(page, "active");
+    await page.waitForSelector("#styleField:not([hidden])", long);
+    const styles = await page.$$eval("#styleId option", (os) => os.map((o) => o.textContent));
+    await page.select("#styleId", config.styleId);
+    await fill(page, { name: config.name, message: config.message });
+    await pickAndSend(page, config.photos);
+    await page.waitForSelector("#queue li[data-state=sent], #queue li[data-state=failed]", long);
+    const item = await page.$eval("#queue li", (li) => {
+      const img = li.querySelector(".ai img");
+      const save = li.querySelector(".ai a");
+      return {
+        state: li.getAttribute("data-state"),
+        detail: li.querySelector(".detail").textContent,
+        pictureWidth: img ? img.naturalWidth : 0,
+        save: save ? { text: save.textContent, href: save.href.slice(0, 5), download: save.download } : null,
+      };
+    });
+    if (item.pictureWidth === 0 && item.state === "sent") {
+      await page.waitForFunction(() => document.querySelector("#queue .ai img").naturalWidth > 0, long);
+      item.pictureWidth = await page.$eval("#queue .ai img", (img) => img.naturalWidth);
+    }
+    await page.$eval("#queueBox", (b) => b.scrollIntoView({ block: "start" }));
+    await shot(page, "ai_" + item.state);
+    return { styles, ...item };
+  },
+
   // The operator pauses, then resumes with a new code.
   async pause(page) {
     await stateIs(page, "active");

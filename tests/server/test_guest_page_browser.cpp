@@ -1,11 +1,13 @@
 // A guest in a real headless Chromium, played by puppeteer (guest_page_driver.mjs), uses the page
 // that the join link opens, against a server on loopback.
 
+#include "ai/ai_template_library.h"
 #include "base/app_paths.h"
 #include "base/json_values.h"
 #include "event/event_files.h"
 #include "livewall/live_wall_photo_scan.h"
 #include "server/local_event_server.h"
+#include "support/dev_gateway_fixture.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
@@ -97,8 +99,10 @@ class TestGuestPageBrowser : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LocalEventServer> m_server;
     QString m_folder;
+    test::DevGatewayFixture m_gateway;
 
-    void serve(bool collectPhoneNumber) {
+    void serve(bool collectPhoneNumber, const EventAiSettings& ai = {},
+               std::shared_ptr<AiGatewayCredentialProvider> credentials = {}) {
         const EventModel event = EventFiles::createEvent({.clientName = "Acme & <Sons>",
                                                           .collectPhoneNumber = collectPhoneNumber,
                                                           .eventDate = DateTime::nowLocal(),
@@ -106,13 +110,16 @@ class TestGuestPageBrowser : public QObject {
                                                           .saveLocation = m_dir->path()});
         m_folder = event.eventFolderPath();
         m_server = std::make_unique<LocalEventServer>(0);
+        if (credentials) {
+            m_server->configureAiGateway(m_gateway.client(), credentials);
+        }
         m_server->configureEvent({.eventId = event.eventId(),
                                   .eventName = event.eventName(),
                                   .clientName = event.clientName(),
                                   .eventFolderPath = m_folder,
                                   .collectPhoneNumber = collectPhoneNumber,
                                   .isActive = true,
-                                  .ai = event.ai()});
+                                  .ai = ai});
         test::wait(m_server->start());
     }
 
@@ -149,6 +156,7 @@ class TestGuestPageBrowser : public QObject {
             files.push_back(path.toStdString());
         }
         config["photos"] = files;
+        config["styleId"] = "s1";
 
         QProcess node;
         node.setProcessChannelMode(QProcess::SeparateChannels);
@@ -212,6 +220,7 @@ private slots:
             test::wait(m_server->stop());
         }
         m_server.reset();
+        m_gateway.gateway.reset();
         m_dir.reset();
     }
 
@@ -312,6 +321,44 @@ private slots:
         QCOMPARE(result["paused"]["sendDisabled"].get<bool>(), true);
         QCOMPARE(result["changed"].get<std::string>(),
                  "The code on the screen has changed. Scan it again to keep sending photos.");
+    }
+
+    // Through the development gateway: the picture comes back to save, and nothing is stored.
+    void anAiStyleRoundTrip_data() {
+        QTest::addColumn<bool>("credential");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("picture") << true << QStringLiteral("sent") << QString();
+        QTest::newRow("no credential")
+            << false << QStringLiteral("failed")
+            << QStringLiteral("AI pictures are not available at this event right now.");
+    }
+    void anAiStyleRoundTrip() {
+        QFETCH(bool, credential);
+        QFETCH(QString, state);
+        QFETCH(QString, detail);
+        QVERIFY(m_gateway.start());
+        auto credentials = test::DevGatewayFixture::credentials();
+        if (!credential) {
+            credentials->credential.reset();
+        }
+        const EventAiStyle style(EventAiStyle::Fields{
+            .id = "s1",
+            .name = "Astronaut",
+            .prompt = AiTemplateLibrary::findTemplate(QStringLiteral("astronaut"))->prompt,
+            .templateId = QStringLiteral("astronaut")});
+        serve(false, EventAiSettings(true, {style}), credentials);
+        const Json result = drive(QStringLiteral("ai"), link(), photos(1));
+        QVERIFY2(result.value("done", false), dumpJson(result).constData());
+        QVERIFY(result["styles"] == Json::parse(R"(["No style: share my photo","Astronaut"])"));
+        QCOMPARE(QString::fromStdString(result["state"].get<std::string>()), state);
+        QCOMPARE(QString::fromStdString(result["detail"].get<std::string>()), detail);
+        if (credential) {
+            QVERIFY(result["pictureWidth"].get<int>() > 0);
+            QCOMPARE(result["save"]["text"].get<std::string>(), "Save to phone");
+            QCOMPARE(result["save"]["href"].get<std::string>(), "blob:");
+        }
+        QVERIFY(photoFiles("*").isEmpty());
     }
 
     void refusedLinksSayWhy_data() {
