@@ -37,6 +37,8 @@ async function open(browser) {
 }
 
 async function shot(page, name) {
+  // No caret or focus ring that blinks between runs.
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
   if (config.shots) { await page.screenshot({ path: path.join(config.shots, `guest_page_${name}.png`) }); }
 }
 

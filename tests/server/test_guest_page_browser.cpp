@@ -8,6 +8,7 @@
 #include "livewall/live_wall_photo_scan.h"
 #include "server/local_event_server.h"
 #include "support/dev_gateway_fixture.h"
+#include "support/picture_comparison.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 
@@ -89,6 +90,18 @@ QString writePhoto(const QString& folder, const QString& name, QColor colour) {
     const QString path = QDir(folder).filePath(name);
     image.save(path, "JPEG", 95);
     return path;
+}
+
+// Compares a screenshot that the driver saved with its reference, within the tolerance that
+// text rendering needs.
+QString goldenFailure(const QString& name) {
+    const QImage shot(QDir(test::screenshotFolder()).filePath(name + ".png"));
+    if (shot.isNull()) {
+        return QStringLiteral("no screenshot ") + name;
+    }
+    const QImage small =
+        shot.scaled(shot.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return test::checkGolden(small, QStringLiteral(GLIMMORA_GUEST_PAGE_GOLDEN), name).failure;
 }
 
 } // namespace
@@ -235,6 +248,10 @@ private slots:
         QCOMPARE(result["client"].get<std::string>(), "Acme & <Sons>");
         QVERIFY(result["states"] == Json::parse(R"(["Sent","Sent"])"));
         QCOMPARE(result["nameKept"].get<std::string>(), "Ann");
+        for (const char* shot : {"guest_page_twoPhotos_filled", "guest_page_sent"}) {
+            const QString failure = goldenFailure(QLatin1String(shot));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
 
         const QStringList stored = photoFiles("photo_*.jpg");
         QCOMPARE(stored.size(), 2);
@@ -321,6 +338,8 @@ private slots:
         QCOMPARE(result["paused"]["sendDisabled"].get<bool>(), true);
         QCOMPARE(result["changed"].get<std::string>(),
                  "The code on the screen has changed. Scan it again to keep sending photos.");
+        const QString failure = goldenFailure(QStringLiteral("guest_page_paused"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // Through the development gateway: the picture comes back to save, and nothing is stored.
