@@ -155,6 +155,21 @@ const scenarios = {
     return { styles, ...item };
   },
 
+  // The test takes the network away once the page is connected and brings it back once the page
+  // says it is offline.
+  async outage(page) {
+    await stateIs(page, "active");
+    await fill(page, { name: config.name, message: config.message });
+    await at("connected");
+    await stateIs(page, "offline");
+    const offline = await text(page, "#notice");
+    await at("offline");
+    await stateIs(page, "active");
+    await pickAndSend(page, config.photos);
+    await allSent(page, 1);
+    return { offline, deviceIds: joins.map((j) => j.deviceId) };
+  },
+
   // The operator pauses, then resumes with a new code.
   async pause(page) {
     await stateIs(page, "active");

@@ -35,17 +35,28 @@ class CuttingProxy : public QObject {
 public:
     explicit CuttingProxy(quint16 target) : m_target(target) {
         m_listener.listen(QHostAddress::LocalHost, 0);
+        m_port = m_listener.serverPort();
         connect(&m_listener, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* browser = m_listener.nextPendingConnection()) {
                 pair(browser);
             }
         });
     }
-    quint16 port() const { return m_listener.serverPort(); }
+    quint16 port() const { return m_port; }
     bool cut() const { return m_cut; }
+
+    // The venue's Wi-Fi goes: every connection drops and new ones are refused.
+    void goDown() {
+        m_listener.close();
+        for (QTcpSocket* browser : m_listener.findChildren<QTcpSocket*>()) {
+            browser->abort();
+        }
+    }
+    bool comeBack() { return m_listener.listen(QHostAddress::LocalHost, m_port); }
 
 private:
     void pair(QTcpSocket* browser) {
+        browser->setParent(&m_listener);
         auto* server = new QTcpSocket(browser);
         auto uploading = std::make_shared<bool>(false);
         server->connectToHost(QHostAddress::LocalHost, m_target);
@@ -74,6 +85,7 @@ private:
     }
 
     quint16 m_target;
+    quint16 m_port = 0;
     QTcpServer m_listener;
     bool m_cut = false;
 };
@@ -316,6 +328,30 @@ private slots:
         QCOMPARE(photoFiles("photo_*.jpg").size(), 1);
         QCOMPARE(records().size(), 1);
         QCOMPARE(csvRows(), 1);
+    }
+
+    // The network goes and comes back: the page joins again on its own, keeps its device id and
+    // sends.
+    void thePageReconnectsWhenTheNetworkComesBack() {
+        serve(false);
+        CuttingProxy proxy(quint16(m_server->port()));
+        bool cameBack = false;
+        const Json result =
+            drive(QStringLiteral("outage"), link(proxy.port()), photos(1), [&](const QString& at) {
+                if (at == u"connected") {
+                    proxy.goDown();
+                } else if (at == u"offline") {
+                    cameBack = proxy.comeBack();
+                }
+            });
+        QVERIFY2(result.value("done", false), dumpJson(result).constData());
+        QVERIFY(cameBack);
+        QVERIFY(result["deviceIds"].size() >= 2u);
+        QVERIFY(result["deviceIds"].front() == result["deviceIds"].back());
+        QCOMPARE(result["offline"].get<std::string>(),
+                 "We can't reach the event right now. Check that your phone is on the venue's "
+                 "Wi-Fi; this page keeps trying.");
+        QCOMPARE(records().size(), 1);
     }
 
     void aPausedEventShowsItsMessage() {
