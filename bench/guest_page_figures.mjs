@@ -30,17 +30,24 @@ try {
     if (r.request().resourceType() === "document") { weight = (await r.buffer()).length; }
   });
 
-  await page.emulateNetworkConditions(puppeteer.PredefinedNetworkConditions["Slow 3G"]);
-  const opened = Date.now();
-  await page.goto(link.href, { waitUntil: "domcontentloaded", timeout: 120000 });
-  await page.waitForSelector('html[data-state="active"]', { timeout: 120000 });
-  const usable = Date.now() - opened;
-  const paint = await page.evaluate(() => {
-    const p = performance.getEntriesByName("first-contentful-paint")[0];
-    return p ? Math.round(p.startTime) : null;
-  });
+  // The form can be filled from the first paint; sending waits for the join and the socket.
+  const load = async (conditions) => {
+    await page.emulateNetworkConditions(conditions);
+    const opened = Date.now();
+    await page.goto(link.href, { waitUntil: "domcontentloaded", timeout: 120000 });
+    await page.waitForSelector('html[data-state="active"]', { timeout: 120000 });
+    const connected = Date.now() - opened;
+    const paint = await page.evaluate(() => {
+      const p = performance.getEntriesByName("first-contentful-paint")[0];
+      return p ? Math.round(p.startTime) : null;
+    });
+    return { firstPaintMs: paint, connectedMs: connected };
+  };
+  const slow3g = await load(puppeteer.PredefinedNetworkConditions["Slow 3G"]);
+  // A busy venue Wi-Fi: 100 ms round trips, 2 Mbit/s.
+  const wifi = await load({ offline: false, latency: 100, download: 250000, upload: 250000 });
+  const loopback = await load(null);
 
-  await page.emulateNetworkConditions(null);
   await page.type("#name", "Figures");
   await page.type("#message", "A large photo");
   await (await page.$("#library")).uploadFile(photo);
@@ -52,8 +59,9 @@ try {
 
   console.log(JSON.stringify({
     pageBytes: weight,
-    slow3gFirstContentfulPaintMs: paint,
-    slow3gFormUsableMs: usable,
+    slow3g,
+    wifi,
+    loopback,
     photoBytes: fs.statSync(photo).size,
     sendToPhotosMs: landed,
   }));

@@ -35,7 +35,9 @@ const BuiltPage& builtPage() {
         QFile file(QStringLiteral(":/glimmora/server/guest_page.html"));
         BuiltPage built;
         if (file.open(QIODevice::ReadOnly)) {
-            built.html = file.readAll();
+            // Browsers hash the script as parsed, with line ends made "\n"; a checkout with
+            // CRLF line ends must not break the policy.
+            built.html = file.readAll().replace("\r\n", "\n");
         }
         built.scriptSources = hashesOf(built.html, "script");
         built.styleSources = hashesOf(built.html, "style");
