@@ -69,7 +69,7 @@ const scenarios = {
     await stateIs(page, "active");
     await fill(page, { name: config.name, message: config.message });
     await client.send("Network.emulateNetworkConditions",
-      { offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 300 * 1024 });
+      { offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 100 * 1024 });
     await pickAndSend(page, config.photos);
     await page.waitForSelector("#queue li[data-state=sending] progress:not([hidden])", long);
     await page.waitForFunction(() => {
