@@ -65,7 +65,7 @@ const allSent = (page, n) => page.waitForFunction(
 
 const scenarios = {
   // Two photos from the library, sent one after the other; a slow uplink shows the progress.
-  async twoPhotos(page, client) {
+  async two_photos(page, client) {
     await stateIs(page, "active");
     await fill(page, { name: config.name, message: config.message });
     await client.send("Network.emulateNetworkConditions",

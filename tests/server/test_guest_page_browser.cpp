@@ -252,7 +252,7 @@ private slots:
     void twoPhotosLandInThePhotosFolder() {
         serve(false);
         const QStringList picked = photos(2);
-        const Json result = drive(QStringLiteral("twoPhotos"), link(), picked);
+        const Json result = drive(QStringLiteral("two_photos"), link(), picked);
         QVERIFY2(result.value("done", false), dumpJson(result).constData());
         QCOMPARE(result["errors"].size(), 0u);
         QCOMPARE(result["title"].get<std::string>(), "Spring Gala");
@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(result["client"].get<std::string>(), "Acme & <Sons>");
         QVERIFY(result["states"] == Json::parse(R"(["Sent","Sent"])"));
         QCOMPARE(result["nameKept"].get<std::string>(), "Ann");
-        for (const char* shot : {"guest_page_twoPhotos_filled", "guest_page_sent"}) {
+        for (const char* shot : {"guest_page_two_photos_filled", "guest_page_sent"}) {
             const QString failure = goldenFailure(QLatin1String(shot));
             QVERIFY2(failure.isEmpty(), qPrintable(failure));
         }
