@@ -52,10 +52,14 @@ async function fill(page, { name, message, phone }) {
   if (phone !== undefined) { await page.type("#phoneNumber", phone); }
 }
 
-async function pickAndSend(page, files) {
+async function pickAndSend(page, files, { dropLast = false } = {}) {
   const input = await page.$("#library");
   await input.uploadFile(...files);
   await page.waitForFunction((n) => document.querySelectorAll("#thumbs img").length === n, long, files.length);
+  if (dropLast) {
+    await page.click("#thumbs li:last-child .remove");
+    await page.waitForFunction((n) => document.querySelectorAll("#thumbs img").length === n, long, files.length - 1);
+  }
   await shot(page, config.scenario + "_filled");
   await page.click("#send");
 }
@@ -64,13 +68,14 @@ const allSent = (page, n) => page.waitForFunction(
   (count) => document.querySelectorAll("#queue li[data-state=sent]").length === count, long, n);
 
 const scenarios = {
-  // Two photos from the library, sent one after the other; a slow uplink shows the progress.
+  // Three photos picked from the library and one of them put back; the other two are sent one
+  // after the other, and a slow uplink shows the progress.
   async two_photos(page, client) {
     await stateIs(page, "active");
     await fill(page, { name: config.name, message: config.message });
     await client.send("Network.emulateNetworkConditions",
       { offline: false, latency: 20, downloadThroughput: 4e6, uploadThroughput: 100 * 1024 });
-    await pickAndSend(page, config.photos);
+    await pickAndSend(page, config.photos, { dropLast: true });
     await page.waitForSelector("#queue li[data-state=sending] progress:not([hidden])", long);
     await page.waitForFunction(() => {
       const bar = document.querySelector("#queue li[data-state=sending] progress");

@@ -158,9 +158,9 @@ class TestGuestPageBrowser : public QObject {
 
     QStringList photos(int count) const {
         QStringList paths;
-        const QColor colours[] = {QColor(40, 90, 160), QColor(170, 60, 40)};
+        const QColor colours[] = {QColor(40, 90, 160), QColor(170, 60, 40), QColor(60, 150, 70)};
         for (int i = 0; i < count; ++i) {
-            paths << writePhoto(m_dir->path(), QStringLiteral("pick%1.jpg").arg(i), colours[i % 2]);
+            paths << writePhoto(m_dir->path(), QStringLiteral("pick%1.jpg").arg(i), colours[i % 3]);
         }
         return paths;
     }
@@ -251,7 +251,8 @@ private slots:
 
     void twoPhotosLandInThePhotosFolder() {
         serve(false);
-        const QStringList picked = photos(2);
+        // The third is put back before sending.
+        const QStringList picked = photos(3);
         const Json result = drive(QStringLiteral("two_photos"), link(), picked);
         QVERIFY2(result.value("done", false), dumpJson(result).constData());
         QCOMPARE(result["errors"].size(), 0u);
