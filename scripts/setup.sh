@@ -12,6 +12,7 @@ packages=(
   dpkg-dev fakeroot desktop-file-utils lintian ccache
   fonts-noto-color-emoji
   python3 xdotool zbar-tools iproute2
+  chromium
 )
 # npm fetches the design fonts below; a Node.js that already brings its own npm is kept.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
@@ -57,6 +58,22 @@ if [ "$fonts_missing" -eq 1 ]; then
   if ! npm install --prefix "$fonts_dir" --no-audit --no-fund --ignore-scripts --no-save \
       "${font_packages[@]}"; then
     echo "setup.sh: could not install the design fonts from the npm registry;" \
+      "check the network or the npm proxy settings and run this script again." >&2
+    exit 1
+  fi
+fi
+
+# puppeteer-core drives Debian's Chromium in the guest page's browser tests; kept in the
+# git-ignored third_party/browser. The 24 series still runs on Debian's Node.js 18/20.
+browser_dir="$root/third_party/browser"
+puppeteer_version=24.37.5
+if [ ! -f "$browser_dir/node_modules/puppeteer-core/package.json" ] ||
+    ! grep -q "\"version\": *\"$puppeteer_version\"" "$browser_dir/node_modules/puppeteer-core/package.json"; then
+  echo "Installing puppeteer-core into $browser_dir"
+  mkdir -p "$browser_dir"
+  if ! npm install --prefix "$browser_dir" --no-audit --no-fund --ignore-scripts --no-save \
+      "puppeteer-core@$puppeteer_version"; then
+    echo "setup.sh: could not install puppeteer-core from the npm registry;" \
       "check the network or the npm proxy settings and run this script again." >&2
     exit 1
   fi

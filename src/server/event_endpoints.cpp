@@ -3,6 +3,7 @@
 #include "base/json_values.h"
 #include "server/device_registry.h"
 #include "server/event_session.h"
+#include "server/guest_page.h"
 #include "server/request_query.h"
 #include "server/upload_pipeline.h"
 
@@ -36,7 +37,10 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
     if (path == u"/health") {
         reply.send(HttpResponse::text(200, "QUORVEL_EVENT_SERVER_OK"));
     } else if (path == u"/join") {
-        if (isGet) {
+        if (isGet && GuestPage::wanted(request.value("Accept"))) {
+            // A browser opened the link: the page joins for itself with the JSON answer.
+            reply.send(GuestPage::response(request.value("Host")));
+        } else if (isGet) {
             handleJoin(request.query(), reply);
         } else {
             reply.send(methodNotAllowed());

@@ -4,6 +4,7 @@
 #include "support/server_test_client.h"
 #include "support/test_support.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
@@ -89,6 +90,39 @@ QString connectedMessage(const QString& deviceId) {
 QString eventStateMessage(const QString& status) {
     return QString::fromLatin1(R"({"type":"event_state","status":"%1","eventId":"E1"})")
         .arg(status);
+}
+
+// One answer read off the wire: the status, the headers by lower-case name, the body.
+struct WireAnswer {
+    int status = 0;
+    QHash<QByteArray, QByteArray> headers;
+    QByteArray body;
+};
+
+// A GET with exactly the headers given (an empty Accept sends none), as a browser or the
+// companion app would send it.
+WireAnswer wireGet(ServerTestClient& client, const QString& pathAndQuery,
+                   const QByteArray& accept) {
+    QByteArray request = "GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!accept.isEmpty()) {
+        request += "Accept: " + accept + "\r\n";
+    }
+    request += "Connection: close\r\n\r\n";
+    const QByteArray wire = client.raw(request);
+    WireAnswer answer;
+    const qsizetype headEnd = wire.indexOf("\r\n\r\n");
+    if (headEnd < 0) {
+        return answer;
+    }
+    const QList<QByteArray> lines = wire.left(headEnd).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        answer.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                              lines[i].mid(colon + 1).trimmed());
+    }
+    answer.body = wire.mid(headEnd + 4);
+    return answer;
 }
 
 } // namespace
@@ -231,6 +265,77 @@ private slots:
         QCOMPARE(m_server->gatewayStyleIds().size(), 2);
         QCOMPARE(deviceIdOf(client.get(joinQuery(*m_server) + "&clientId=pixel_8_abc")), deviceId);
         QVERIFY(deviceIdOf(client.get(joinQuery(*m_server))) != deviceId);
+    }
+
+    // The companion app keeps its JSON byte for byte; a browser's navigation gets the page.
+    void joinAnswerFollowsAccept_data() {
+        QTest::addColumn<QByteArray>("accept");
+        QTest::addColumn<bool>("page");
+        QTest::newRow("none") << QByteArray() << false;
+        QTest::newRow("any") << QByteArray("*/*") << false;
+        QTest::newRow("json") << QByteArray("application/json") << false;
+        QTest::newRow("fetch") << QByteArray("application/json, text/plain, */*") << false;
+        QTest::newRow("html refused") << QByteArray("text/html;q=0, */*") << false;
+        QTest::newRow("chromium navigation")
+            << QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,"
+                          "image/webp,image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7")
+            << true;
+        QTest::newRow("safari navigation")
+            << QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8")
+            << true;
+        QTest::newRow("upper case, weighted") << QByteArray("*/*;q=0.1, Text/HTML ;q=0.5") << true;
+    }
+    void joinAnswerFollowsAccept() {
+        QFETCH(QByteArray, accept);
+        QFETCH(bool, page);
+        EventAiSettings ai(true, {registeredStyle("s1", "Golden")});
+        configure(QStringLiteral("E1"), true, ai);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const WireAnswer answer = wireGet(client, joinQuery(*m_server), accept);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.headers.value("cache-control"), QByteArray("no-store"));
+        if (!page) {
+            QCOMPARE(answer.headers.value("content-type"), QByteArray("application/json"));
+            const QString deviceId = QString::fromStdString(
+                Json::parse(answer.body.toStdString())["deviceId"].get<std::string>());
+            QCOMPARE(answer.body, activeJoinBody(deviceId));
+            QVERIFY(!answer.headers.contains("content-security-policy"));
+            return;
+        }
+        QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
+        QCOMPARE(answer.headers.value("x-content-type-options"), QByteArray("nosniff"));
+        QVERIFY(answer.body.startsWith("<!doctype html>"));
+        // The page joins by itself: serving it admits no device.
+        QCOMPARE(m_server->connectedDeviceCount(), 0);
+        const QByteArray policy = answer.headers.value("content-security-policy");
+        QVERIFY(policy.startsWith("default-src 'none'; script-src 'sha256-"));
+        QVERIFY(policy.contains("; style-src 'sha256-"));
+        QVERIFY(policy.contains("connect-src 'self' ws://127.0.0.1;"));
+        QVERIFY(!policy.contains("unsafe"));
+        // Nothing the guest's browser would fetch from elsewhere.
+        QVERIFY(!answer.body.contains("http://"));
+        QVERIFY(!answer.body.contains("https://"));
+        QVERIFY(answer.body.size() < 100 * 1024);
+    }
+
+    // Every link a guest may hold opens the page, which says why it cannot send.
+    void refusedLinksStillOpenThePage_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("wrong token") << QStringLiteral("eventId=E1&generation=1&token=nope&v=1");
+        QTest::newRow("no query") << QString();
+        QTest::newRow("old generation") << QStringLiteral("eventId=E1&generation=0&token=x&v=1");
+    }
+    void refusedLinksStillOpenThePage() {
+        QFETCH(QString, query);
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const QString path = QStringLiteral("/join?") + query;
+        const WireAnswer page = wireGet(client, path, "text/html");
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.startsWith("<!doctype html>"));
+        QCOMPARE(wireGet(client, path, "application/json").status, 403);
     }
 
     void joinWithAiOnButNothingPublished() {
