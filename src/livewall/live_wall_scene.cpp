@@ -6,10 +6,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlobalStatic>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -70,21 +72,32 @@ void paintPhotoLibraryIcon(QPainter& painter, const QRectF& box, const QColor& c
     painter.restore();
 }
 
+// Cards are drawn beside the UI thread, never in its way: as many at once as there are cores,
+// less one for the frames. One pool for every wall of the process, so that a wall taken down
+// does not wait for its drawings.
+class CardDrawingPool : public QThreadPool {
+public:
+    CardDrawingPool() {
+        setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        setObjectName(QStringLiteral("live wall cards"));
+    }
+};
+
+Q_GLOBAL_STATIC(CardDrawingPool, cardDrawingPool)
+
 } // namespace
 
 LiveWallScene::LiveWallScene(QObject* parent, int refreshIntervalMs)
     : QObject(parent), m_feed(nullptr, refreshIntervalMs),
-      m_pictures(std::make_shared<LiveWallPictureStore>()) {
-    // Cards are drawn beside the UI thread, never in its way: as many at once as there are
-    // cores, less one for the frames.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+      m_pictures(std::make_shared<LiveWallPictureStore>()),
+      m_alive(std::make_shared<std::atomic_bool>(true)) {
     connect(&m_feed, &LiveWallFeed::changed, this, &LiveWallScene::updateRequested);
 }
 
 LiveWallScene::~LiveWallScene() {
     m_feed.stopRefreshing();
-    m_pool.clear();
-    m_pool.waitForDone();
+    // Drawings under way finish on their own threads; the ones still queued see this and skip.
+    m_alive->store(false);
 }
 
 void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
@@ -157,12 +170,15 @@ void LiveWallScene::requestDesignPictures() {
 
 QCoro::Task<> LiveWallScene::loadDesignPicture(QString path, QSize size, bool background) {
     const QPointer<LiveWallScene> self(this);
-    auto work = [pictures = m_pictures, path, size, background] {
+    auto work = [pictures = m_pictures, alive = m_alive, path, size, background] {
+        if (!alive->load()) {
+            return QImage();
+        }
         return pictures->designPicture(path, size,
                                        background ? LiveWallPictureStore::Fit::Cover
                                                   : LiveWallPictureStore::Fit::Contain);
     };
-    QImage picture = co_await runInBackground(std::move(work), &m_pool);
+    QImage picture = co_await runInBackground(std::move(work), cardDrawingPool());
     if (!self) {
         co_return;
     }
@@ -263,10 +279,13 @@ QCoro::Task<> LiveWallScene::renderCard(LiveWallCardRequest request) {
     const QPointer<LiveWallScene> self(this);
     const QString key = request.key();
     m_pending.insert(key);
-    auto work = [pictures = m_pictures, request] {
+    auto work = [pictures = m_pictures, alive = m_alive, request] {
+        if (!alive->load()) {
+            return LiveWallCardPicture();
+        }
         return LiveWallCardPainter::render(request, *pictures);
     };
-    LiveWallCardPicture picture = co_await runInBackground(std::move(work), &m_pool);
+    LiveWallCardPicture picture = co_await runInBackground(std::move(work), cardDrawingPool());
     if (!self) {
         co_return;
     }

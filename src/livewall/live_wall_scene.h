@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QSet>
 #include <QSizeF>
-#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -102,8 +102,11 @@ private:
     QSizeF m_size;
     double m_ratio = 1;
 
+    // Shared with the drawings in flight, which outlive the scene when it goes first: they
+    // finish on their own and their pictures are dropped.
     std::shared_ptr<LiveWallPictureStore> m_pictures;
-    QThreadPool m_pool;
+    // Cleared when the scene goes, so that drawings not yet begun are skipped.
+    std::shared_ptr<std::atomic_bool> m_alive;
     LayoutKey m_layoutKey;
     LiveWallLayout m_layout;
     QHash<QString, LiveWallPhotoRecord> m_records;

@@ -13,6 +13,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace glimmora;
 using namespace glimmora::test;
 
@@ -288,6 +299,76 @@ private slots:
         QVERIFY(frames.wait(5000));
         QVERIFY(wall.scene().paintedPaths().isEmpty());
         QVERIFY(wall.scene().layout().cards.isEmpty());
+    }
+
+    // A wall taken down while its pictures are being drawn (the dashboard rebuilds its preview
+    // whenever the event changes) does not wait for them: they end on their own and are dropped.
+    void takingDownAWallDoesNotWaitForItsDrawings() {
+#ifndef Q_OS_UNIX
+        QSKIP("The drawing is held up by a named pipe");
+#else
+        const QString folder = newEventFolder(QStringLiteral("in_flight"));
+        addGuests(folder, 6);
+        // The background is a pipe: reading it holds its drawing until the test writes to it.
+        const QString pipe = QDir(folder).filePath(QStringLiteral("background.png"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QByteArray picture = encode(venueBackground().scaled(64, 36), "png");
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool go = false;
+        std::atomic_bool readerWaiting = false;
+        std::atomic_bool written = false;
+        std::thread writer([&] {
+            // Opening without blocking succeeds once the drawing is reading the pipe.
+            int fd = -1;
+            for (int i = 0; i < 600 && fd < 0; ++i) {
+                fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            if (fd < 0) {
+                return;
+            }
+            readerWaiting = true;
+            {
+                // A wall that waits for its drawings is let go after a minute, and fails.
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, std::chrono::seconds(60), [&] { return go; });
+            }
+            written = true;
+            const ssize_t sent = ::write(fd, picture.constData(), size_t(picture.size()));
+            Q_UNUSED(sent);
+            ::close(fd);
+        });
+        const auto letGo = [&] {
+            {
+                std::lock_guard lock(mutex);
+                go = true;
+            }
+            wake.notify_all();
+            if (writer.joinable()) {
+                writer.join();
+            }
+        };
+        const auto release = qScopeGuard(letGo);
+
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        inputs.backgroundPath = pipe;
+        auto wall = std::make_unique<LiveWall>(inputs, nullptr, 100);
+        wall->resize(960, 540);
+        wall->show();
+        QTRY_VERIFY_WITH_TIMEOUT(readerWaiting, 30000);
+
+        wall.reset();
+        QVERIFY(!written);
+        letGo();
+        // The drawing ends after its wall, and a new wall draws on, as the rebuilt preview does.
+        const auto next = showWall(folder, 100);
+        QVERIFY(settle(*next, 6));
+#endif
     }
 
     // Only photos on the wall keep their decoded pictures.
