@@ -389,19 +389,36 @@ void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card,
     const QRectF target = pictureRect(picture, cardSize);
     const bool exactSize = target.size() == picture.image.deviceIndependentSize();
 
-    painter.save();
-    painter.setOpacity(opacity);
-    if (scale == 1 && exactSize) {
-        // At rest the picture lands on whole device pixels, as sharp as it was drawn.
+    // At rest the picture lands on whole device pixels, as sharp as it was drawn.
+    const bool atRest = scale == 1 && exactSize;
+    QTransform placement;
+    QRectF drawn;
+    if (atRest) {
         const QPointF topLeft = position + target.topLeft();
-        const QPointF snapped(std::round(topLeft.x() * m_ratio) / m_ratio,
-                              std::round(topLeft.y() * m_ratio) / m_ratio);
-        painter.drawImage(snapped, picture.image);
+        drawn = QRectF(QPointF(std::round(topLeft.x() * m_ratio) / m_ratio,
+                               std::round(topLeft.y() * m_ratio) / m_ratio),
+                       target.size());
     } else {
         const QPointF origin = card.motion.scaleOrigin(cardSize);
-        painter.translate(position + origin);
-        painter.scale(scale, scale);
-        painter.translate(-origin);
+        placement.translate(position.x() + origin.x(), position.y() + origin.y());
+        placement.scale(scale, scale);
+        placement.translate(-origin.x(), -origin.y());
+        drawn = placement.mapRect(target);
+    }
+
+    painter.save();
+    if (reachesCorner(drawn)) {
+        // Only a card reaching into a corner is cut to the rounded outline; the others keep the
+        // plain clip, which is far cheaper to draw through.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), m_size), cornerRadius, cornerRadius);
+        painter.setClipPath(outline);
+    }
+    painter.setOpacity(opacity);
+    if (atRest) {
+        painter.drawImage(drawn.topLeft(), picture.image);
+    } else {
+        painter.setTransform(placement, true);
         painter.drawImage(target, picture.image);
     }
     painter.restore();
@@ -435,6 +452,19 @@ void LiveWallScene::paintWaiting(QPainter& painter, const QRectF& area) const {
     painter.setPen(LiveWallPalette::waitingLine());
     painter.drawText(QRectF(area.left(), top, area.width(), lineMetrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, lineText);
+}
+
+bool LiveWallScene::reachesCorner(const QRectF& rect) const {
+    const QSizeF corner(cornerRadius, cornerRadius);
+    for (const QPointF& topLeft :
+         {QPointF(0, 0), QPointF(m_size.width() - cornerRadius, 0),
+          QPointF(0, m_size.height() - cornerRadius),
+          QPointF(m_size.width() - cornerRadius, m_size.height() - cornerRadius)}) {
+        if (rect.intersects(QRectF(topLeft, corner))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QRectF LiveWallScene::pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize) {

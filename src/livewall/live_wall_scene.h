@@ -92,6 +92,8 @@ private:
     QPointF glidePosition(const LiveWallPlacedCard& card, qint64 nowMs);
     // Where a card's picture lies in the card's own coordinates.
     static QRectF pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize);
+    // Whether a rectangle reaches into one of the wall's rounded corners.
+    bool reachesCorner(const QRectF& rect) const;
     void paintWaiting(QPainter& painter, const QRectF& area) const;
     void paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs);
 

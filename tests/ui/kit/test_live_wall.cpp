@@ -301,6 +301,71 @@ private slots:
         QVERIFY(wall.scene().layout().cards.isEmpty());
     }
 
+    // Cards reaching into the wall's corners are cut to its rounded outline, in the venue's
+    // window as in the dashboard's small preview.
+    void cardsAreCutToTheRoundedCorners_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("window") << QSize(1920, 1080);
+        QTest::newRow("preview") << QSize(480, 270);
+    }
+    void cardsAreCutToTheRoundedCorners() {
+        QFETCH(QSize, size);
+        const QString folder = newEventFolder(QStringLiteral("corners"));
+        addGuests(folder, 3);
+        // A frame wider than the card's texts: each card is opaque up to its top corners.
+        const QColor rim(200, 160, 60);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        inputs.framePath =
+            writePicture(folder, "frame.png", holeFrame(QSize(2000, 2000), "Square", rim));
+        LiveWallScene scene(nullptr, 100);
+        scene.setViewport(QSizeF(size), 1);
+        scene.setInputs(inputs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scene.feed().photos().size() == 3 && scene.feed().frameCanvasSize(), 10000);
+        // The two older cards are put into the top corners.
+        LiveWallLayoutCache& cache = scene.feed().layoutCache();
+        for (const auto& [index, corner] :
+             {std::pair(1, QPointF(0, 0)), std::pair(2, QPointF(1, 0))}) {
+            cache.remember(scene.feed().photos().at(index).path, corner);
+            cache.rememberCenter(scene.feed().photos().at(index).path, corner);
+        }
+
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        qint64 now = 0;
+        const auto paint = [&] {
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            scene.paint(painter, now += 1000);
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                paint();
+                return scene.pendingCards() == 0 && scene.paintedPaths().size() == 3;
+            },
+            30000));
+        paint();
+        QVERIFY(frame.save(
+            QDir(screenshotFolder())
+                .filePath(
+                    QStringLiteral("live_wall_corners_%1.png").arg(QTest::currentDataTag()))));
+        const int right = size.width() - 1;
+        // The cards are there, just inside the corners' curves...
+        for (const QPoint inside : {QPoint(int(LiveWallScene::cornerRadius), 1),
+                                    QPoint(right - int(LiveWallScene::cornerRadius), 1)}) {
+            const QColor pixel = frame.pixelColor(inside);
+            QCOMPARE(pixel.alpha(), 255);
+            QVERIFY2(std::abs(pixel.red() - rim.red()) < 8 &&
+                         std::abs(pixel.green() - rim.green()) < 8,
+                     qPrintable(pixel.name()));
+        }
+        // ...and nothing is drawn beyond them.
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(1, 1), QPoint(right, 0), QPoint(right - 1, 1)}) {
+            QCOMPARE(frame.pixelColor(corner).alpha(), 0);
+        }
+    }
+
     // A wall taken down while its pictures are being drawn (the dashboard rebuilds its preview
     // whenever the event changes) does not wait for them: they end on their own and are dropped.
     void takingDownAWallDoesNotWaitForItsDrawings() {
