@@ -4,6 +4,7 @@
 #include "livewall/live_wall_palette.h"
 #include "livewall/live_wall_picture_store.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlobalStatic>
@@ -77,13 +78,22 @@ void paintPhotoLibraryIcon(QPainter& painter, const QRectF& box, const QColor& c
 // does not wait for its drawings.
 class CardDrawingPool : public QThreadPool {
 public:
-    CardDrawingPool() {
-        setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        setObjectName(QStringLiteral("live wall cards"));
-    }
+    CardDrawingPool();
 };
 
 Q_GLOBAL_STATIC(CardDrawingPool, cardDrawingPool)
+
+CardDrawingPool::CardDrawingPool() {
+    setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    setObjectName(QStringLiteral("live wall cards"));
+    // Drawings lay out text, so none may outlive the application's fonts: they are awaited
+    // as the application ends, before anything of it is taken down.
+    qAddPostRoutine([] {
+        if (cardDrawingPool.exists() && !cardDrawingPool.isDestroyed()) {
+            cardDrawingPool()->waitForDone();
+        }
+    });
+}
 
 } // namespace
 
