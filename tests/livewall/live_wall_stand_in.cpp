@@ -51,10 +51,10 @@ int main(int argc, char* argv[]) {
     }
     note(QStringLiteral("started ") + argument->eventId);
     if (parser.isSet(silentOption)) {
-        // Its event loop never runs again: connections wait unanswered.
-        for (;;) {
-            QThread::sleep(1);
-        }
+        // Its event loop never runs: connections wait unanswered. It ends by itself after a
+        // while, so that it never outlives a test that failed for long.
+        QThread::sleep(120);
+        return 0;
     }
     return QCoreApplication::exec();
 }
