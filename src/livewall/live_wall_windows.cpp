@@ -1,6 +1,7 @@
 #include "livewall/live_wall_windows.h"
 
 #include "base/app_error.h"
+#include "base/background.h"
 #include "livewall/live_wall_window_argument.h"
 #include "platform/foreign_process.h"
 #include "platform/window_message_client.h"
@@ -15,6 +16,17 @@
 #include <QScopeGuard>
 
 namespace glimmora {
+
+namespace {
+
+// The registration is a file: looked at off the UI thread, like any other.
+QCoro::Task<std::optional<qint64>> lookUpRegisteredWall(QString eventId) {
+    // Named before it is awaited (see runInBackground).
+    auto lookUp = [eventId] { return LiveWallWindows::registeredWallProcess(eventId); };
+    co_return co_await runOnDisk(std::move(lookUp));
+}
+
+} // namespace
 
 LiveWallWindows::LiveWallWindows(QString executable, QObject* parent)
     : QObject(parent), m_processes(std::move(executable)) {}
@@ -84,7 +96,15 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
     const auto notFocused = [](const AppError& error) {
         qDebug().noquote() << "Existing Live Wall window could not be focused:" << error.text();
     };
-    if (const std::optional<WindowProcess> existing = findLiveWallWindow(eventId)) {
+    const std::optional<WindowProcess> existing = findLiveWallWindow(eventId);
+    std::optional<qint64> orphan;
+    if (!existing) {
+        orphan = co_await lookUpRegisteredWall(eventId);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (existing) {
         m_processes.grantForeground(existing->id);
         try {
             co_await m_processes.send(existing->id, focusMethod);
@@ -97,12 +117,12 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
             co_return;
         }
         co_await self->m_processes.terminate(existing->id);
-    } else if (const std::optional<qint64> orphan = registeredWallProcess(eventId)) {
+    } else if (orphan) {
         // Left running by an operator application that ended without closing it.
         ForeignProcess::allowForeground(*orphan);
         try {
             co_await WindowMessageClient::send(endpointNameFor(eventId), focusMethod,
-                                               m_processes.timing().messageTimeout);
+                                               self->m_processes.timing().messageTimeout);
             co_return;
         } catch (const AppError& error) {
             notFocused(error);
@@ -140,7 +160,10 @@ QCoro::Task<> LiveWallWindows::closeLiveWallWindow(QString eventId) {
         }
     }
     // A wall left running by an operator application that ended without closing it.
-    const std::optional<qint64> orphan = registeredWallProcess(eventId);
+    const std::optional<qint64> orphan = co_await lookUpRegisteredWall(eventId);
+    if (!self) {
+        co_return;
+    }
     if (orphan && !own.contains(*orphan)) {
         co_await self->endRegisteredWall(eventId, *orphan, true);
     }
@@ -174,13 +197,16 @@ QCoro::Task<bool> LiveWallWindows::endRegisteredWall(QString eventId, qint64 pro
 QCoro::Task<bool> LiveWallWindows::waitForRegistrationGone(QString eventId, qint64 processId,
                                                            std::chrono::milliseconds timeout) {
     const QDeadlineTimer deadline(timeout);
-    while (registeredWallProcess(eventId) == processId) {
+    while (true) {
+        const std::optional<qint64> registered = co_await lookUpRegisteredWall(eventId);
+        if (registered != processId) {
+            co_return true;
+        }
         if (deadline.hasExpired()) {
             co_return false;
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     }
-    co_return true;
 }
 
 } // namespace glimmora
