@@ -4,12 +4,15 @@
 #include "livewall/live_wall_palette.h"
 #include "livewall/live_wall_picture_store.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlobalStatic>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -70,21 +73,41 @@ void paintPhotoLibraryIcon(QPainter& painter, const QRectF& box, const QColor& c
     painter.restore();
 }
 
+// Cards are drawn beside the UI thread, never in its way: as many at once as there are cores,
+// less one for the frames. One pool for every wall of the process, so that a wall taken down
+// does not wait for its drawings.
+class CardDrawingPool : public QThreadPool {
+public:
+    CardDrawingPool();
+};
+
+Q_GLOBAL_STATIC(CardDrawingPool, cardDrawingPool)
+
+CardDrawingPool::CardDrawingPool() {
+    setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    setObjectName(QStringLiteral("live wall cards"));
+    // Drawings lay out text, so none may outlive the application's fonts: they are awaited
+    // as the application ends, before anything of it is taken down.
+    qAddPostRoutine([] {
+        if (cardDrawingPool.exists() && !cardDrawingPool.isDestroyed()) {
+            cardDrawingPool()->waitForDone();
+        }
+    });
+}
+
 } // namespace
 
 LiveWallScene::LiveWallScene(QObject* parent, int refreshIntervalMs)
     : QObject(parent), m_feed(nullptr, refreshIntervalMs),
-      m_pictures(std::make_shared<LiveWallPictureStore>()) {
-    // Cards are drawn beside the UI thread, never in its way: as many at once as there are
-    // cores, less one for the frames.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+      m_pictures(std::make_shared<LiveWallPictureStore>()),
+      m_alive(std::make_shared<std::atomic_bool>(true)) {
     connect(&m_feed, &LiveWallFeed::changed, this, &LiveWallScene::updateRequested);
 }
 
 LiveWallScene::~LiveWallScene() {
     m_feed.stopRefreshing();
-    m_pool.clear();
-    m_pool.waitForDone();
+    // Drawings under way finish on their own threads; the ones still queued see this and skip.
+    m_alive->store(false);
 }
 
 void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
@@ -157,12 +180,15 @@ void LiveWallScene::requestDesignPictures() {
 
 QCoro::Task<> LiveWallScene::loadDesignPicture(QString path, QSize size, bool background) {
     const QPointer<LiveWallScene> self(this);
-    auto work = [pictures = m_pictures, path, size, background] {
+    auto work = [pictures = m_pictures, alive = m_alive, path, size, background] {
+        if (!alive->load()) {
+            return QImage();
+        }
         return pictures->designPicture(path, size,
                                        background ? LiveWallPictureStore::Fit::Cover
                                                   : LiveWallPictureStore::Fit::Contain);
     };
-    QImage picture = co_await runInBackground(std::move(work), &m_pool);
+    QImage picture = co_await runInBackground(std::move(work), cardDrawingPool());
     if (!self) {
         co_return;
     }
@@ -263,10 +289,13 @@ QCoro::Task<> LiveWallScene::renderCard(LiveWallCardRequest request) {
     const QPointer<LiveWallScene> self(this);
     const QString key = request.key();
     m_pending.insert(key);
-    auto work = [pictures = m_pictures, request] {
+    auto work = [pictures = m_pictures, alive = m_alive, request] {
+        if (!alive->load()) {
+            return LiveWallCardPicture();
+        }
         return LiveWallCardPainter::render(request, *pictures);
     };
-    LiveWallCardPicture picture = co_await runInBackground(std::move(work), &m_pool);
+    LiveWallCardPicture picture = co_await runInBackground(std::move(work), cardDrawingPool());
     if (!self) {
         co_return;
     }
@@ -370,19 +399,36 @@ void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card,
     const QRectF target = pictureRect(picture, cardSize);
     const bool exactSize = target.size() == picture.image.deviceIndependentSize();
 
-    painter.save();
-    painter.setOpacity(opacity);
-    if (scale == 1 && exactSize) {
-        // At rest the picture lands on whole device pixels, as sharp as it was drawn.
+    // At rest the picture lands on whole device pixels, as sharp as it was drawn.
+    const bool atRest = scale == 1 && exactSize;
+    QTransform placement;
+    QRectF drawn;
+    if (atRest) {
         const QPointF topLeft = position + target.topLeft();
-        const QPointF snapped(std::round(topLeft.x() * m_ratio) / m_ratio,
-                              std::round(topLeft.y() * m_ratio) / m_ratio);
-        painter.drawImage(snapped, picture.image);
+        drawn = QRectF(QPointF(std::round(topLeft.x() * m_ratio) / m_ratio,
+                               std::round(topLeft.y() * m_ratio) / m_ratio),
+                       target.size());
     } else {
         const QPointF origin = card.motion.scaleOrigin(cardSize);
-        painter.translate(position + origin);
-        painter.scale(scale, scale);
-        painter.translate(-origin);
+        placement.translate(position.x() + origin.x(), position.y() + origin.y());
+        placement.scale(scale, scale);
+        placement.translate(-origin.x(), -origin.y());
+        drawn = placement.mapRect(target);
+    }
+
+    painter.save();
+    if (reachesCorner(drawn)) {
+        // Only a card reaching into a corner is cut to the rounded outline; the others keep the
+        // plain clip, which is far cheaper to draw through.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(0, 0), m_size), cornerRadius, cornerRadius);
+        painter.setClipPath(outline);
+    }
+    painter.setOpacity(opacity);
+    if (atRest) {
+        painter.drawImage(drawn.topLeft(), picture.image);
+    } else {
+        painter.setTransform(placement, true);
         painter.drawImage(target, picture.image);
     }
     painter.restore();
@@ -416,6 +462,19 @@ void LiveWallScene::paintWaiting(QPainter& painter, const QRectF& area) const {
     painter.setPen(LiveWallPalette::waitingLine());
     painter.drawText(QRectF(area.left(), top, area.width(), lineMetrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop, lineText);
+}
+
+bool LiveWallScene::reachesCorner(const QRectF& rect) const {
+    const QSizeF corner(cornerRadius, cornerRadius);
+    for (const QPointF& topLeft :
+         {QPointF(0, 0), QPointF(m_size.width() - cornerRadius, 0),
+          QPointF(0, m_size.height() - cornerRadius),
+          QPointF(m_size.width() - cornerRadius, m_size.height() - cornerRadius)}) {
+        if (rect.intersects(QRectF(topLeft, corner))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QRectF LiveWallScene::pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize) {

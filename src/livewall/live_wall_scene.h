@@ -11,8 +11,8 @@
 #include <QObject>
 #include <QSet>
 #include <QSizeF>
-#include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -92,6 +92,8 @@ private:
     QPointF glidePosition(const LiveWallPlacedCard& card, qint64 nowMs);
     // Where a card's picture lies in the card's own coordinates.
     static QRectF pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize);
+    // Whether a rectangle reaches into one of the wall's rounded corners.
+    bool reachesCorner(const QRectF& rect) const;
     void paintWaiting(QPainter& painter, const QRectF& area) const;
     void paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs);
 
@@ -102,8 +104,11 @@ private:
     QSizeF m_size;
     double m_ratio = 1;
 
+    // Shared with the drawings in flight, which outlive the scene when it goes first: they
+    // finish on their own and their pictures are dropped.
     std::shared_ptr<LiveWallPictureStore> m_pictures;
-    QThreadPool m_pool;
+    // Cleared when the scene goes, so that drawings not yet begun are skipped.
+    std::shared_ptr<std::atomic_bool> m_alive;
     LayoutKey m_layoutKey;
     LiveWallLayout m_layout;
     QHash<QString, LiveWallPhotoRecord> m_records;

@@ -31,10 +31,19 @@ LiveWallWindowMessages::LiveWallWindowMessages(const QString& eventId,
     : QObject(parent), m_takeFocus(std::move(takeFocus)),
       m_stopRefreshing(std::move(stopRefreshing)),
       m_server(LiveWallWindows::endpointNameFor(eventId),
-               [this](const QString& method) { return handle(method); }) {}
+               [this](const QString& method) { return handle(method); }),
+      m_registration(LiveWallWindows::registrationPathFor(eventId)) {
+    // Held for as long as the wall runs, however long that is.
+    m_registration.setStaleLockTime(0);
+}
 
 bool LiveWallWindowMessages::listen() {
     if (m_server.listen()) {
+        // Registered only once it listens: a registered wall that does not answer is taken for
+        // a hung one. An operator application looking for walls holds the file for a moment.
+        if (!m_registration.tryLock(1000)) {
+            qDebug().noquote() << "Live Wall window not registered:" << m_registration.error();
+        }
         return true;
     }
     qDebug().noquote() << "Live Wall window messages unavailable:" << m_server.errorString();

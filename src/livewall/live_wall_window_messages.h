@@ -2,6 +2,7 @@
 
 #include "platform/window_message_server.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -23,6 +24,8 @@ public:
                            std::function<void()> stopRefreshing, QObject* parent = nullptr);
 
     // False (and logged) when the endpoint cannot be taken: the wall then runs without messages.
+    // A wall that listens also registers itself under its event while it runs, so that an
+    // operator application started after another one ended finds it.
     bool listen();
 
 private:
@@ -31,6 +34,7 @@ private:
     std::function<void()> m_takeFocus;
     std::function<void()> m_stopRefreshing;
     WindowMessageServer m_server;
+    QLockFile m_registration;
 };
 
 } // namespace glimmora

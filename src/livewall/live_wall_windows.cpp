@@ -1,14 +1,32 @@
 #include "livewall/live_wall_windows.h"
 
 #include "base/app_error.h"
+#include "base/background.h"
 #include "livewall/live_wall_window_argument.h"
+#include "platform/foreign_process.h"
+#include "platform/window_message_client.h"
 
+#include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QDir>
+#include <QLockFile>
 #include <QPointer>
 #include <QScopeGuard>
 
 namespace glimmora {
+
+namespace {
+
+// The registration is a file: looked at off the UI thread, like any other.
+QCoro::Task<std::optional<qint64>> lookUpRegisteredWall(QString eventId) {
+    // Named before it is awaited (see runInBackground).
+    auto lookUp = [eventId] { return LiveWallWindows::registeredWallProcess(eventId); };
+    co_return co_await runOnDisk(std::move(lookUp));
+}
+
+} // namespace
 
 LiveWallWindows::LiveWallWindows(QString executable, QObject* parent)
     : QObject(parent), m_processes(std::move(executable)) {}
@@ -23,6 +41,29 @@ QString LiveWallWindows::endpointNameFor(const QString& eventId) {
     const QByteArray digest = QCryptographicHash::hash((user + QChar(u'\n') + eventId).toUtf8(),
                                                        QCryptographicHash::Sha256);
     return QStringLiteral("glimmora-live-wall-") + QString::fromLatin1(digest.toHex().left(32));
+}
+
+QString LiveWallWindows::registrationPathFor(const QString& eventId) {
+    return QDir(QDir::tempPath()).filePath(endpointNameFor(eventId) + QStringLiteral(".lock"));
+}
+
+std::optional<qint64> LiveWallWindows::registeredWallProcess(const QString& eventId) {
+    QLockFile registration(registrationPathFor(eventId));
+    // A wall holds its registration for as long as it runs, however old the file is.
+    registration.setStaleLockTime(0);
+    if (registration.tryLock(0)) {
+        // Free, or left behind by a wall that ended.
+        registration.unlock();
+        return std::nullopt;
+    }
+    qint64 processId = 0;
+    QString host;
+    QString application;
+    if (registration.error() != QLockFile::LockFailedError ||
+        !registration.getLockInfo(&processId, &host, &application) || processId <= 0) {
+        return std::nullopt;
+    }
+    return processId;
 }
 
 bool LiveWallWindows::isLiveWallWindowForEvent(const WindowProcess& window,
@@ -52,38 +93,119 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
         }
     });
 
-    if (const std::optional<WindowProcess> existing = findLiveWallWindow(eventId)) {
+    const auto notFocused = [](const AppError& error) {
+        qDebug().noquote() << "Existing Live Wall window could not be focused:" << error.text();
+    };
+    const std::optional<WindowProcess> existing = findLiveWallWindow(eventId);
+    std::optional<qint64> orphan;
+    if (!existing) {
+        orphan = co_await lookUpRegisteredWall(eventId);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (existing) {
         m_processes.grantForeground(existing->id);
         try {
             co_await m_processes.send(existing->id, focusMethod);
             co_return;
         } catch (const AppError& error) {
-            qDebug().noquote() << "Existing Live Wall window could not be focused:" << error.text();
+            notFocused(error);
         }
-        // A wall whose process still runs is never doubled; only an ended one is replaced.
-        if (!self || self->m_processes.window(existing->id)) {
+        // A wall that does not answer is ended before another takes its place, never doubled.
+        if (!self) {
             co_return;
         }
+        co_await self->m_processes.terminate(existing->id);
+    } else if (orphan) {
+        // Left running by an operator application that ended without closing it.
+        ForeignProcess::allowForeground(*orphan);
+        try {
+            co_await WindowMessageClient::send(endpointNameFor(eventId), focusMethod,
+                                               self->m_processes.timing().messageTimeout);
+            co_return;
+        } catch (const AppError& error) {
+            notFocused(error);
+        }
+        if (!self) {
+            co_return;
+        }
+        co_await self->endRegisteredWall(eventId, *orphan, false);
+    }
+    if (!self) {
+        co_return;
     }
 
     const QString argumentText = LiveWallWindowArgument::forEvent(event).toText();
-    const quint64 id = m_processes.open(argumentText, endpointNameFor(eventId));
-    m_processes.grantForeground(id);
+    const quint64 id = self->m_processes.open(argumentText, endpointNameFor(eventId));
+    self->m_processes.grantForeground(id);
     try {
-        co_await m_processes.send(id, focusMethod);
+        co_await self->m_processes.send(id, focusMethod);
     } catch (const AppError&) {
         // The wall takes focus by itself when it starts.
     }
 }
 
 QCoro::Task<> LiveWallWindows::closeLiveWallWindow(QString eventId) {
-    const std::optional<WindowProcess> window = findLiveWallWindow(eventId);
-    if (!window) {
+    QPointer<LiveWallWindows> self(this);
+    QSet<qint64> own;
+    if (const std::optional<WindowProcess> window = findLiveWallWindow(eventId)) {
+        own.insert(window->processId);
+        const std::optional<QString> failure = co_await m_processes.close(window->id, closeMethod);
+        if (failure) {
+            qDebug().noquote() << "Could not close Live Wall window cleanly:" << *failure;
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    // A wall left running by an operator application that ended without closing it.
+    const std::optional<qint64> orphan = co_await lookUpRegisteredWall(eventId);
+    if (!self) {
         co_return;
     }
-    const std::optional<QString> failure = co_await m_processes.close(window->id, closeMethod);
-    if (failure) {
-        qDebug().noquote() << "Could not close Live Wall window cleanly:" << *failure;
+    if (orphan && !own.contains(*orphan)) {
+        co_await self->endRegisteredWall(eventId, *orphan, true);
+    }
+}
+
+QCoro::Task<bool> LiveWallWindows::endRegisteredWall(QString eventId, qint64 processId, bool ask) {
+    const WindowProcessManager::Timing timing = m_processes.timing();
+    if (ask) {
+        try {
+            co_await WindowMessageClient::send(endpointNameFor(eventId), closeMethod,
+                                               timing.messageTimeout);
+            const bool closed =
+                co_await waitForRegistrationGone(eventId, processId, timing.terminateTimeout);
+            if (closed) {
+                co_return true;
+            }
+        } catch (const AppError& error) {
+            qDebug().noquote() << "Could not close Live Wall window cleanly:" << error.text();
+        }
+    }
+    // It may have ended meanwhile: a failed kill is judged by the registration alone.
+    ForeignProcess::kill(processId);
+    const bool ended =
+        co_await waitForRegistrationGone(eventId, processId, timing.terminateTimeout);
+    if (!ended) {
+        qDebug().noquote() << "Could not end the Live Wall window process" << processId;
+    }
+    co_return ended;
+}
+
+QCoro::Task<bool> LiveWallWindows::waitForRegistrationGone(QString eventId, qint64 processId,
+                                                           std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    while (true) {
+        const std::optional<qint64> registered = co_await lookUpRegisteredWall(eventId);
+        if (registered != processId) {
+            co_return true;
+        }
+        if (deadline.hasExpired()) {
+            co_return false;
+        }
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
     }
 }
 

@@ -12,8 +12,10 @@
 
 namespace glimmora {
 
-// The live walls the operator application opened, one process each, and how it opens, focuses
-// and closes them.
+// The live walls of the operator application, one process each, and how it opens, focuses and
+// closes them. Each wall registers itself under its event, so a wall left running by an
+// operator application that ended without closing it is found again, and focused or closed,
+// by the next one.
 class LiveWallWindows : public QObject {
     Q_OBJECT
 
@@ -30,17 +32,31 @@ public:
     // wall: named after the user (so that two users of one PC never meet) and the event.
     static QString endpointNameFor(const QString& eventId);
 
+    // The lock file a running wall of the event holds, naming its process.
+    static QString registrationPathFor(const QString& eventId);
+    // The process of the wall that holds the event's registration, if one runs, whoever
+    // started it.
+    static std::optional<qint64> registeredWallProcess(const QString& eventId);
+
     static bool isLiveWallWindowForEvent(const WindowProcess& window, const QString& eventId);
     // The first wall of the event, counting one that is still starting.
     std::optional<WindowProcess> findLiveWallWindow(const QString& eventId) const;
 
-    // Focuses the event's wall, or starts one. A second open for the same event while one is
-    // under way does nothing.
+    // Focuses the event's wall, or starts one. A wall that does not answer is ended and
+    // replaced, never doubled. A second open for the same event while one is under way does
+    // nothing.
     QCoro::Task<> openLiveWallWindow(EventModel event);
     // Asks the event's wall to close; one that does not answer is ended.
     QCoro::Task<> closeLiveWallWindow(QString eventId);
 
 private:
+    // Ends a wall this application did not start: asked to close first when `ask`, killed when
+    // it does not end. Whether it ended.
+    QCoro::Task<bool> endRegisteredWall(QString eventId, qint64 processId, bool ask);
+    // Whether the wall's process let go of the event's registration within the time-out.
+    static QCoro::Task<bool> waitForRegistrationGone(QString eventId, qint64 processId,
+                                                     std::chrono::milliseconds timeout);
+
     WindowProcessManager m_processes;
     QSet<QString> m_opening;
 };

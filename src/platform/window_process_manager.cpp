@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/signal_wait.h"
+#include "platform/foreign_process.h"
 #include "platform/window_message_client.h"
 
 #include <QCoreApplication>
@@ -10,10 +11,6 @@
 #include <QDebug>
 #include <QPointer>
 #include <QProcess>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace glimmora {
 
@@ -136,16 +133,9 @@ QCoro::Task<> WindowProcessManager::send(quint64 id, QString method) {
 }
 
 void WindowProcessManager::grantForeground(quint64 id) const {
-    const Entry* entry = find(id);
-    if (!entry) {
-        return;
+    if (const Entry* entry = find(id)) {
+        ForeignProcess::allowForeground(entry->process->processId());
     }
-#ifdef Q_OS_WIN
-    AllowSetForegroundWindow(static_cast<DWORD>(entry->process->processId()));
-#else
-    // Other desktops have no such grant; the window raises itself when asked to take focus.
-    Q_UNUSED(entry);
-#endif
 }
 
 QCoro::Task<std::optional<QString>> WindowProcessManager::close(quint64 id, QString closeMethod) {
@@ -165,6 +155,12 @@ QCoro::Task<std::optional<QString>> WindowProcessManager::close(quint64 id, QStr
         co_await self->end(process, failure.has_value());
     }
     co_return failure;
+}
+
+QCoro::Task<> WindowProcessManager::terminate(quint64 id) {
+    if (Entry* entry = find(id)) {
+        co_await end(entry->process, true);
+    }
 }
 
 QCoro::Task<> WindowProcessManager::end(QProcess* process, bool terminateAtOnce) {

@@ -43,6 +43,7 @@ public:
     ~WindowProcessManager() override;
 
     void setTiming(Timing timing) { m_timing = timing; }
+    const Timing& timing() const { return m_timing; }
     // Arguments put before "--window-argument", e.g. for a test's helper program.
     void setLeadingArguments(QStringList arguments) { m_leadingArguments = std::move(arguments); }
 
@@ -67,6 +68,8 @@ public:
     // window does not end within the terminate time-out, terminates the process and then kills
     // it. Gives the message's failure, if any, for the caller's log.
     QCoro::Task<std::optional<QString>> close(quint64 id, QString closeMethod);
+    // Ends a window that does not answer: terminates its process, then kills it.
+    QCoro::Task<> terminate(quint64 id);
 
 signals:
     void windowEnded(quint64 id);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using namespace glimmora;
 using namespace glimmora::test;
@@ -72,6 +73,29 @@ private slots:
 
         wait(walls.closeLiveWallWindow(event.eventId()));
         QVERIFY(QTest::qWaitFor([&walls] { return walls.processes().windows().isEmpty(); }, 10000));
+    }
+
+    // The operator application ended without closing the wall: the next one focuses that wall
+    // instead of opening a second, and closes it.
+    void aWallLeftRunningIsFoundAgain() {
+        const EventModel event(EventModel::Fields{
+            .eventId = QStringLiteral("left-") + QUuid::createUuid().toString(QUuid::WithoutBraces),
+            .eventName = QStringLiteral("Left"),
+            .eventFolderPath = m_dir.filePath(QStringLiteral("left"))});
+        LiveWallWindows crashed(QStringLiteral(GLIMMORA_APP_PATH));
+        wait(crashed.openLiveWallWindow(event));
+        QCOMPARE(crashed.processes().windows().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(LiveWallWindows::registeredWallProcess(event.eventId()), 30000);
+
+        LiveWallWindows restarted(QStringLiteral(GLIMMORA_APP_PATH));
+        wait(restarted.openLiveWallWindow(event));
+        QVERIFY(restarted.processes().windows().isEmpty());
+        QCOMPARE(crashed.processes().windows().size(), 1);
+
+        wait(restarted.closeLiveWallWindow(event.eventId()));
+        QVERIFY(
+            QTest::qWaitFor([&crashed] { return crashed.processes().windows().isEmpty(); }, 10000));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(event.eventId()));
     }
 };
 

@@ -1,6 +1,7 @@
 // Plays a live wall window for the window tests: takes the wall's message endpoint, notes each
 // message it takes in the file named by GLIMMORA_STAND_IN_LOG, and ends when the host is asked to
-// close its window. With "--silent" it never listens, like a wall that hangs.
+// close its window. With "--silent" it takes its endpoint and registration but never answers,
+// like a wall that hangs.
 #include "livewall/live_wall_window_argument.h"
 #include "livewall/live_wall_window_messages.h"
 #include "platform/native_method_channel.h"
@@ -8,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 using namespace glimmora;
 
@@ -44,9 +46,15 @@ int main(int argc, char* argv[]) {
     LiveWallWindowMessages messages(
         argument->eventId, [] { note(QStringLiteral("focus")); },
         [] { note(QStringLiteral("stop refreshing")); });
-    if (!parser.isSet(silentOption) && !messages.listen()) {
+    if (!messages.listen()) {
         return 3;
     }
     note(QStringLiteral("started ") + argument->eventId);
+    if (parser.isSet(silentOption)) {
+        // Its event loop never runs: connections wait unanswered. It ends by itself after a
+        // while, so that it never outlives a test that failed for long.
+        QThread::sleep(120);
+        return 0;
+    }
     return QCoreApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 using namespace glimmora;
 
@@ -17,6 +18,12 @@ EventModel eventWithId(const QString& id) {
     return EventModel(EventModel::Fields{.eventId = id,
                                          .eventName = QStringLiteral("Gala ") + id,
                                          .eventFolderPath = QStringLiteral("/events/") + id});
+}
+
+// Walls are found by their event across processes: ids of their own keep tests that run at the
+// same time on this machine apart.
+QString uniqueEventId(const QString& name) {
+    return name + QChar(u'-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 } // namespace
@@ -95,20 +102,77 @@ private slots:
         QVERIFY(waitUntilEmpty(*windows));
     }
 
-    void aWallThatDoesNotAnswerIsEnded() {
+    void aWallThatDoesNotAnswerIsReplaced() {
         auto windows = makeWindows();
         windows->processes().setLeadingArguments({QStringLiteral("--silent")});
         windows->processes().setTiming({.startTimeout = std::chrono::milliseconds(600),
                                         .messageTimeout = std::chrono::milliseconds(300),
                                         .terminateTimeout = std::chrono::milliseconds(1000)});
-        test::wait(windows->openLiveWallWindow(eventWithId(QStringLiteral("mute"))));
-        QVERIFY(QTest::qWaitFor([this] { return logLines().contains("started mute"); }, 10000));
-        // Still running, so a second open does not start a second wall.
-        test::wait(windows->openLiveWallWindow(eventWithId(QStringLiteral("mute"))));
+        const QString eventId = uniqueEventId(QStringLiteral("mute"));
+        test::wait(windows->openLiveWallWindow(eventWithId(eventId)));
+        QVERIFY(QTest::qWaitFor([&] { return logLines().contains("started " + eventId); }, 10000));
+        const qint64 hung = windows->findLiveWallWindow(eventId)->processId;
+        // The hung wall is ended and another takes its place: never two walls of one event.
+        test::wait(windows->openLiveWallWindow(eventWithId(eventId)));
         QCOMPARE(windows->processes().windows().size(), 1);
-        test::wait(windows->closeLiveWallWindow(QStringLiteral("mute")));
+        QVERIFY(windows->findLiveWallWindow(eventId)->processId != hung);
+        QCOMPARE(logLines().count("started " + eventId), 2);
+        test::wait(windows->closeLiveWallWindow(eventId));
         QVERIFY(waitUntilEmpty(*windows));
         QVERIFY(!logLines().contains(QStringLiteral("closeCurrentWindow")));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId));
+    }
+
+    // The operator application ended without closing its wall (a crash): the next one finds
+    // the wall by its registration, focuses it instead of opening a second, and closes it.
+    void aWallLeftRunningIsFoundAgain() {
+        auto crashed = makeWindows();
+        const QString eventId = uniqueEventId(QStringLiteral("left"));
+        test::wait(crashed->openLiveWallWindow(eventWithId(eventId)));
+        const qint64 wall = crashed->findLiveWallWindow(eventId)->processId;
+        QCOMPARE(LiveWallWindows::registeredWallProcess(eventId), std::optional<qint64>(wall));
+
+        auto restarted = makeWindows();
+        test::wait(restarted->openLiveWallWindow(eventWithId(eventId)));
+        QVERIFY(restarted->processes().windows().isEmpty());
+        QCOMPARE(logLines().count("started " + eventId), 1);
+        QCOMPARE(logLines().count(QStringLiteral("focus")), 2);
+
+        test::wait(restarted->closeLiveWallWindow(eventId));
+        QVERIFY(waitUntilEmpty(*crashed));
+        const QStringList lines = logLines();
+        QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("stop refreshing"),
+                                                           QStringLiteral("closeCurrentWindow")}));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId));
+    }
+
+    // A wall left running that no longer answers is ended and replaced by a new one.
+    void aHungWallLeftRunningIsReplaced() {
+        auto crashed = makeWindows();
+        crashed->processes().setLeadingArguments({QStringLiteral("--silent")});
+        crashed->processes().setTiming({.startTimeout = std::chrono::milliseconds(600),
+                                        .messageTimeout = std::chrono::milliseconds(300),
+                                        .terminateTimeout = std::chrono::milliseconds(1000)});
+        const QString eventId = uniqueEventId(QStringLiteral("hung"));
+        test::wait(crashed->openLiveWallWindow(eventWithId(eventId)));
+        QVERIFY(QTest::qWaitFor([&] { return logLines().contains("started " + eventId); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(LiveWallWindows::registeredWallProcess(eventId), 10000);
+
+        auto restarted = makeWindows();
+        restarted->processes().setTiming({.startTimeout = std::chrono::milliseconds(10000),
+                                          .messageTimeout = std::chrono::milliseconds(300),
+                                          .terminateTimeout = std::chrono::milliseconds(2000)});
+        test::wait(restarted->openLiveWallWindow(eventWithId(eventId)));
+        QVERIFY(waitUntilEmpty(*crashed));
+        QCOMPARE(restarted->processes().windows().size(), 1);
+        QCOMPARE(logLines().count("started " + eventId), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            LiveWallWindows::registeredWallProcess(eventId),
+            std::optional<qint64>(restarted->findLiveWallWindow(eventId)->processId), 10000);
+
+        test::wait(restarted->closeLiveWallWindow(eventId));
+        QVERIFY(waitUntilEmpty(*restarted));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId));
     }
 
     void anEndedWallIsOpenedAgain() {

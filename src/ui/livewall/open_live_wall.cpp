@@ -113,6 +113,13 @@ void OpenLiveWall::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { takeFocus(); });
 }
 
+void OpenLiveWall::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        m_shownState = windowState() & ~Qt::WindowActive;
+    }
+    QWidget::changeEvent(event);
+}
+
 bool OpenLiveWall::handleKey(const QKeyEvent& event) {
     using Action = LiveWallRelayoutKey::Action;
     const Action action = event.type() == QEvent::KeyRelease ? Action::Up
@@ -132,7 +139,10 @@ bool OpenLiveWall::handleKey(const QKeyEvent& event) {
 
 void OpenLiveWall::takeFocus() {
     if (isMinimized()) {
-        showNormal();
+        // Back as it was: a wall that filled the venue screen fills it again. The window system
+        // may have dropped the full-screen flag while the window was minimised.
+        setWindowState((windowState() & ~Qt::WindowMinimized) | m_shownState);
+        show();
     }
     raise();
     activateWindow();

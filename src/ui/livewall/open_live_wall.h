@@ -42,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool handleKey(const QKeyEvent& event);
@@ -50,6 +51,8 @@ private:
     LiveWallWindowArgument m_argument;
     LiveWallRelayoutKey m_relayoutKey;
     LiveWallWindowMessages m_messages;
+    // The state before the last minimise, given back when the wall is focused again.
+    Qt::WindowStates m_shownState = Qt::WindowNoState;
 };
 
 } // namespace glimmora

@@ -14,6 +14,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace glimmora;
 using namespace glimmora::test;
 
@@ -289,6 +300,141 @@ private slots:
         QVERIFY(frames.wait(5000));
         QVERIFY(wall.scene().paintedPaths().isEmpty());
         QVERIFY(wall.scene().layout().cards.isEmpty());
+    }
+
+    // Cards reaching into the wall's corners are cut to its rounded outline, in the venue's
+    // window as in the dashboard's small preview.
+    void cardsAreCutToTheRoundedCorners_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("window") << QSize(1920, 1080);
+        QTest::newRow("preview") << QSize(480, 270);
+    }
+    void cardsAreCutToTheRoundedCorners() {
+        QFETCH(QSize, size);
+        const QString folder = newEventFolder(QStringLiteral("corners"));
+        addGuests(folder, 3);
+        // A frame wider than the card's texts: each card is opaque up to its top corners.
+        const QColor rim(200, 160, 60);
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        inputs.framePath =
+            writePicture(folder, "frame.png", holeFrame(QSize(2000, 2000), "Square", rim));
+        LiveWallScene scene(nullptr, 100);
+        scene.setViewport(QSizeF(size), 1);
+        scene.setInputs(inputs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            scene.feed().photos().size() == 3 && scene.feed().frameCanvasSize(), 10000);
+        // The two older cards are put into the top corners.
+        LiveWallLayoutCache& cache = scene.feed().layoutCache();
+        for (const auto& [index, corner] :
+             {std::pair(1, QPointF(0, 0)), std::pair(2, QPointF(1, 0))}) {
+            cache.remember(scene.feed().photos().at(index).path, corner);
+            cache.rememberCenter(scene.feed().photos().at(index).path, corner);
+        }
+
+        QImage frame(size, QImage::Format_ARGB32_Premultiplied);
+        qint64 now = 0;
+        const auto paint = [&] {
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            scene.paint(painter, now += 1000);
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                paint();
+                return scene.pendingCards() == 0 && scene.paintedPaths().size() == 3;
+            },
+            30000));
+        paint();
+        QVERIFY(frame.save(
+            QDir(screenshotFolder())
+                .filePath(
+                    QStringLiteral("live_wall_corners_%1.png").arg(QTest::currentDataTag()))));
+        const int right = size.width() - 1;
+        // The cards are there, just inside the corners' curves...
+        for (const QPoint inside : {QPoint(int(LiveWallScene::cornerRadius), 1),
+                                    QPoint(right - int(LiveWallScene::cornerRadius), 1)}) {
+            const QColor pixel = frame.pixelColor(inside);
+            QCOMPARE(pixel.alpha(), 255);
+            QVERIFY2(std::abs(pixel.red() - rim.red()) < 8 &&
+                         std::abs(pixel.green() - rim.green()) < 8,
+                     qPrintable(pixel.name()));
+        }
+        // ...and nothing is drawn beyond them.
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(1, 1), QPoint(right, 0), QPoint(right - 1, 1)}) {
+            QCOMPARE(frame.pixelColor(corner).alpha(), 0);
+        }
+    }
+
+    // A wall taken down while its pictures are being drawn (the dashboard rebuilds its preview
+    // whenever the event changes) does not wait for them: they end on their own and are dropped.
+    void takingDownAWallDoesNotWaitForItsDrawings() {
+#ifndef Q_OS_UNIX
+        QSKIP("The drawing is held up by a named pipe");
+#else
+        const QString folder = newEventFolder(QStringLiteral("in_flight"));
+        addGuests(folder, 6);
+        // The background is a pipe: reading it holds its drawing until the test writes to it.
+        const QString pipe = QDir(folder).filePath(QStringLiteral("background.png"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QByteArray picture = encode(venueBackground().scaled(64, 36), "png");
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool go = false;
+        std::atomic_bool readerWaiting = false;
+        std::atomic_bool written = false;
+        std::thread writer([&] {
+            // Opening without blocking succeeds once the drawing is reading the pipe.
+            int fd = -1;
+            for (int i = 0; i < 600 && fd < 0; ++i) {
+                fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            if (fd < 0) {
+                return;
+            }
+            readerWaiting = true;
+            {
+                // A wall that waits for its drawings is let go after a minute, and fails.
+                std::unique_lock lock(mutex);
+                wake.wait_for(lock, std::chrono::seconds(60), [&] { return go; });
+            }
+            written = true;
+            const ssize_t sent = ::write(fd, picture.constData(), size_t(picture.size()));
+            Q_UNUSED(sent);
+            ::close(fd);
+        });
+        const auto letGo = [&] {
+            {
+                std::lock_guard lock(mutex);
+                go = true;
+            }
+            wake.notify_all();
+            if (writer.joinable()) {
+                writer.join();
+            }
+        };
+        const auto release = qScopeGuard(letGo);
+
+        LiveWallWindowArgument inputs;
+        inputs.eventFolderPath = folder;
+        inputs.backgroundPath = pipe;
+        auto wall = std::make_unique<LiveWall>(inputs, nullptr, 100);
+        wall->resize(960, 540);
+        wall->show();
+        QTRY_VERIFY_WITH_TIMEOUT(readerWaiting, 30000);
+
+        wall.reset();
+        QVERIFY(!written);
+        letGo();
+        // The drawing ends after its wall, and a new wall draws on, as the rebuilt preview does.
+        const auto next = showWall(folder, 100);
+        QVERIFY(settle(*next, 6));
+#endif
     }
 
     // Only photos on the wall keep their decoded pictures.

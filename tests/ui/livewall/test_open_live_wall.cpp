@@ -73,6 +73,40 @@ private slots:
         QVERIFY(guarded);
         QTRY_VERIFY_WITH_TIMEOUT(!guarded, 3000);
     }
+
+    // A wall minimised on the venue screen comes back the way it was shown when it is focused.
+    void focusGivesBackTheStateBeforeMinimising_data() {
+        QTest::addColumn<Qt::WindowStates>("shown");
+        QTest::addColumn<bool>("byWindowSystem");
+        QTest::newRow("full screen") << Qt::WindowStates(Qt::WindowFullScreen) << false;
+        // Some window systems report a minimised window without its full-screen flag.
+        QTest::newRow("full screen, flag dropped")
+            << Qt::WindowStates(Qt::WindowFullScreen) << true;
+        QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized) << false;
+        QTest::newRow("plain window") << Qt::WindowStates(Qt::WindowNoState) << true;
+    }
+    void focusGivesBackTheStateBeforeMinimising() {
+        QFETCH(Qt::WindowStates, shown);
+        QFETCH(bool, byWindowSystem);
+        const QString eventId = QStringLiteral("state-") + QTest::currentDataTag();
+        OpenLiveWall wall(argumentFor(eventId), new QLabel);
+        wall.setWindowState(shown);
+        wall.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wall));
+        if (byWindowSystem) {
+            wall.setWindowState(Qt::WindowMinimized);
+        } else {
+            wall.showMinimized();
+        }
+        QTRY_VERIFY(wall.isMinimized());
+
+        test::wait(WindowMessageClient::send(LiveWallWindows::endpointNameFor(eventId),
+                                             LiveWallWindows::focusMethod,
+                                             std::chrono::milliseconds(3000)));
+        QTRY_VERIFY(!wall.isMinimized());
+        QCOMPARE(wall.windowState() & ~Qt::WindowActive, shown);
+        QVERIFY(wall.isVisible());
+    }
 };
 
 QTEST_MAIN(TestOpenLiveWall)
