@@ -766,13 +766,9 @@ qint64 benchRefresh(const EventModel& event) {
                 "it closes the sockets\n",
                 refreshPauseMs);
     LocalEventServer server(0);
-    server.configureEvent({.eventId = event.eventId(),
-                           .eventName = event.eventName(),
-                           .clientName = event.clientName(),
-                           .eventFolderPath = event.eventFolderPath(),
-                           .collectPhoneNumber = event.collectPhoneNumber(),
-                           .isActive = true,
-                           .ai = event.ai()});
+    EventConfiguration configuration = EventConfiguration::of(event);
+    configuration.isActive = true;
+    server.configureEvent(configuration);
     QCoro::Task<QString> start = server.start();
     finish(start, "start()");
     QNetworkAccessManager network;

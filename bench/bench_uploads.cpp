@@ -241,13 +241,9 @@ std::unique_ptr<ServerThread> startServer(const EventModel& event) {
         auto host =
             std::make_unique<ServerThread>(std::make_unique<LocalEventServer>(freeLoopbackPort()));
         const auto start = [event](LocalEventServer& server) {
-            server.configureEvent({.eventId = event.eventId(),
-                                   .eventName = event.eventName(),
-                                   .clientName = event.clientName(),
-                                   .eventFolderPath = event.eventFolderPath(),
-                                   .collectPhoneNumber = event.collectPhoneNumber(),
-                                   .isActive = true,
-                                   .ai = event.ai()});
+            EventConfiguration configuration = EventConfiguration::of(event);
+            configuration.isActive = true;
+            server.configureEvent(configuration);
             return server.start();
         };
         try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event_ai_settings.h"
+#include "event/event_model.h"
 
 #include <QString>
 
@@ -16,6 +17,9 @@ struct EventConfiguration {
     // A running event; otherwise its session reads as paused.
     bool isActive = false;
     EventAiSettings ai;
+
+    // What the server is told about `event` as it is stored: active only while it runs.
+    static EventConfiguration of(const EventModel& event);
 };
 
 } // namespace glimmora

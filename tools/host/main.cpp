@@ -25,13 +25,10 @@ namespace {
 QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
     try {
         const EventModel event = EventFiles::loadEvent(folder);
-        server.configureEvent({.eventId = event.eventId(),
-                               .eventName = event.eventName(),
-                               .clientName = event.clientName(),
-                               .eventFolderPath = folder,
-                               .collectPhoneNumber = event.collectPhoneNumber(),
-                               .isActive = event.status() == EventStatus::Running,
-                               .ai = event.ai()});
+        EventConfiguration configuration = EventConfiguration::of(event);
+        // The folder as given: a moved or copied event is served from where it now is.
+        configuration.eventFolderPath = folder;
+        server.configureEvent(configuration);
         co_await server.start();
         QString host;
         try {

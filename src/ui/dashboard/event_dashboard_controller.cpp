@@ -18,16 +18,6 @@ namespace glimmora {
 
 namespace {
 
-EventConfiguration configurationOf(const EventModel& event) {
-    return {.eventId = event.eventId(),
-            .eventName = event.eventName(),
-            .clientName = event.clientName(),
-            .eventFolderPath = event.eventFolderPath(),
-            .collectPhoneNumber = event.collectPhoneNumber(),
-            .isActive = event.status() == EventStatus::Running,
-            .ai = event.ai()};
-}
-
 // On the server's thread: serve the resumed event, listening again if need be, in a new session
 // so that the paused link stays refused.
 QCoro::Task<> resumeServing(LocalEventServer& server, EventConfiguration configuration) {
@@ -182,7 +172,7 @@ void EventDashboardController::showNotice(const QString& message, NoticeKind kin
 }
 
 QCoro::Task<> EventDashboardController::configureServer(EventModel event) {
-    const EventConfiguration configuration = configurationOf(event);
+    const EventConfiguration configuration = EventConfiguration::of(event);
     try {
         auto call = m_services.server->call(
             [configuration](LocalEventServer& server) { server.configureEvent(configuration); });
@@ -462,7 +452,7 @@ QCoro::Task<> EventDashboardController::resume() {
             m_event = updated;
             emit changed();
         }
-        const EventConfiguration configuration = configurationOf(updated);
+        const EventConfiguration configuration = EventConfiguration::of(updated);
         auto call = m_services.server->call([configuration](LocalEventServer& server) {
             return resumeServing(server, configuration);
         });
