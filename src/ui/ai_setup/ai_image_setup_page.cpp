@@ -426,4 +426,8 @@ AiStyleDeleteDialog* AiImageSetupPage::deleteDialog() const {
     return visibleChild<AiStyleDeleteDialog>(this);
 }
 
+bool AiImageSetupPage::isSaving() const {
+    return m_controller->isSaving();
+}
+
 } // namespace glimmora

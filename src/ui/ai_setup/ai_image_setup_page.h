@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ai_setup/ai_image_setup_controller.h"
+#include "ui/kit/saving_screen.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +31,7 @@ class ToggleSwitch;
 // event, or nothing when the operator went back (or pressed Escape). While an event is being
 // created (Mode::Creating) it is the only screen: no back, and a save calls the services'
 // continueToDashboard with the saved event.
-class AiImageSetupPage : public QWidget {
+class AiImageSetupPage : public QWidget, public SavingScreen {
     Q_OBJECT
 
 public:
@@ -45,6 +46,7 @@ public:
     ~AiImageSetupPage() override;
 
     AiImageSetupController& controller() { return *m_controller; }
+    bool isSaving() const override;
 
     // Parts, for tests.
     BackButton* backButton() const { return m_back; }

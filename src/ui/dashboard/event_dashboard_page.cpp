@@ -704,4 +704,8 @@ void EventDashboardPage::hideEvent(QHideEvent* event) {
     m_controller->stats().stop();
 }
 
+bool EventDashboardPage::isSaving() const {
+    return m_controller->isSaving();
+}
+
 } // namespace glimmora

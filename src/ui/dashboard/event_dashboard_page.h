@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dashboard/event_dashboard_controller.h"
+#include "ui/kit/saving_screen.h"
 
 #include <QList>
 #include <QWidget>
@@ -29,7 +30,7 @@ class ScreenNotices;
 // The screen the operator runs one event from: the header, the statistics, the live wall
 // preview, the connection with its QR code, the export, the design and AI summaries and the
 // event's controls. A thin page over its controller.
-class EventDashboardPage : public QWidget {
+class EventDashboardPage : public QWidget, public SavingScreen {
     Q_OBJECT
 
 public:
@@ -39,6 +40,7 @@ public:
     ~EventDashboardPage() override;
 
     EventDashboardController& controller() { return *m_controller; }
+    bool isSaving() const override;
 
     // Parts, for tests.
     JoinCodeSquare* joinCode() const { return m_joinCode; }

@@ -454,4 +454,8 @@ void DesignSetupPage::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+bool DesignSetupPage::isSaving() const {
+    return m_controller->isSaving();
+}
+
 } // namespace glimmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design_setup/design_setup_controller.h"
+#include "ui/kit/saving_screen.h"
 
 #include <QList>
 #include <QWidget>
@@ -26,7 +27,7 @@ class UploadPreview;
 // "Event Design Setup": the wall background, logo, photo shape, frame and texts of an event,
 // with the live preview. Saving creates the event (then AI setup) or hands the edited event
 // back.
-class DesignSetupPage : public QWidget {
+class DesignSetupPage : public QWidget, public SavingScreen {
     Q_OBJECT
 
 public:
@@ -36,6 +37,7 @@ public:
                     std::shared_ptr<FileDialogs> dialogs, QWidget* parent = nullptr);
 
     DesignSetupController& controller() { return *m_controller; }
+    bool isSaving() const override;
     BackButton* backButton() const { return m_back; }
     DashboardButton* saveButton() const { return m_save; }
     DesignPreview* preview() const { return m_preview; }

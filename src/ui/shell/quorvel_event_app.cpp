@@ -12,6 +12,7 @@
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/file_dialogs.h"
+#include "ui/kit/saving_screen.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/screen_stack.h"
 #include "ui/update/app_update_coordinator.h"
@@ -89,16 +90,8 @@ std::optional<AppUpdateServices> QuorvelEventApp::updateServices() {
 
 bool QuorvelEventApp::screenSaving() const {
     for (int i = 0; i < m_screens->count(); ++i) {
-        QWidget* screen = m_screens->widget(i);
-        if (auto* design = qobject_cast<DesignSetupPage*>(screen);
-            design && design->controller().isSaving()) {
-            return true;
-        }
-        if (auto* ai = qobject_cast<AiImageSetupPage*>(screen); ai && ai->controller().isSaving()) {
-            return true;
-        }
-        if (auto* dashboard = qobject_cast<EventDashboardPage*>(screen);
-            dashboard && dashboard->controller().isSaving()) {
+        if (const auto* screen = dynamic_cast<const SavingScreen*>(m_screens->widget(i));
+            screen && screen->isSaving()) {
             return true;
         }
     }
