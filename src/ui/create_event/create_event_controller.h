@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "event/new_event_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -11,17 +12,6 @@
 #include <optional>
 
 namespace glimmora {
-
-// What the design setup screen gets to create a new event with: names trimmed.
-struct NewEventDetails {
-    QString eventName;
-    QString clientName;
-    DateTime eventDate;
-    bool collectPhoneNumber = false;
-    QString saveLocation;
-
-    bool operator==(const NewEventDetails&) const = default;
-};
 
 // The event creation screen's state and sequences, without widgets. Nothing is written to disk
 // here but the remembered location: the design setup screen creates the event.

@@ -62,7 +62,7 @@ QString writeBuiltInFrame(const QString& saveLocation, const QString& fileName,
 
 } // namespace
 
-DesignSetupController::DesignSetupController(DesignSetupDetails details,
+DesignSetupController::DesignSetupController(NewEventDetails details,
                                              std::optional<EventModel> edited,
                                              std::shared_ptr<FileDialogs> dialogs, QObject* parent)
     : QObject(parent), m_details(std::move(details)), m_edited(std::move(edited)),

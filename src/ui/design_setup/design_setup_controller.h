@@ -2,6 +2,7 @@
 
 #include "event/event_design.h"
 #include "event/event_model.h"
+#include "event/new_event_details.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -18,15 +19,6 @@ namespace glimmora {
 class FileDialogs;
 
 // What a new event is created with once its design is saved.
-struct DesignSetupDetails {
-    QString eventName;
-    QString clientName;
-    DateTime eventDate;
-    bool collectPhoneNumber = false;
-    // The folder that holds (or will hold) the event's folder.
-    QString saveLocation;
-};
-
 // The design setup's values and sequences, without widgets: pictures picked and removed, the
 // built-in frames, shape templates, texts, and the save that creates or updates the event.
 class DesignSetupController : public QObject {
@@ -46,11 +38,11 @@ public:
     static inline const QString builtInFramesFolder = QStringLiteral(".glimmora_builtin_frames");
 
     // Creating when `edited` is nothing.
-    DesignSetupController(DesignSetupDetails details, std::optional<EventModel> edited,
+    DesignSetupController(NewEventDetails details, std::optional<EventModel> edited,
                           std::shared_ptr<FileDialogs> dialogs, QObject* parent = nullptr);
 
     bool isCreating() const { return !m_edited; }
-    const DesignSetupDetails& details() const { return m_details; }
+    const NewEventDetails& details() const { return m_details; }
     const EventDesign::Fields& design() const { return m_design; }
     const std::optional<QString>& selectedBuiltInFrame() const { return m_builtInFrame; }
     int imageRevision() const { return m_imageRevision; }
@@ -101,7 +93,7 @@ private:
     QWidget* dialogParent() const;
     void setPicking(bool picking);
 
-    DesignSetupDetails m_details;
+    NewEventDetails m_details;
     std::optional<EventModel> m_edited;
     std::shared_ptr<FileDialogs> m_dialogs;
     std::function<QWidget*()> m_dialogParent;

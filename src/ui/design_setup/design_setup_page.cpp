@@ -55,7 +55,7 @@ QLabel* text(const QString& value, int size, QRgb color, QWidget* parent,
 
 } // namespace
 
-DesignSetupPage::DesignSetupPage(DesignSetupDetails details, std::optional<EventModel> edited,
+DesignSetupPage::DesignSetupPage(NewEventDetails details, std::optional<EventModel> edited,
                                  std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     : QWidget(parent), m_controller(new DesignSetupController(std::move(details), std::move(edited),
                                                               std::move(dialogs), this)) {
@@ -89,7 +89,7 @@ DesignSetupPage::DesignSetupPage(DesignSetupDetails details, std::optional<Event
     bodyLayout->setSpacing(6);
     bodyLayout->addWidget(text(QStringLiteral("Design Your Event Wall"), 26, Theme::textPrimary,
                                m_content, QFont::Bold));
-    const DesignSetupDetails& given = m_controller->details();
+    const NewEventDetails& given = m_controller->details();
     bodyLayout->addWidget(text(given.eventName + QStringLiteral(" • ") + given.clientName, 14,
                                Theme::textMuted, m_content));
     bodyLayout->addSpacing(14);

@@ -33,7 +33,7 @@ class DesignSetupPage : public QWidget, public SavingScreen {
 public:
     static constexpr int maxContentWidth = 1380;
 
-    DesignSetupPage(DesignSetupDetails details, std::optional<EventModel> edited,
+    DesignSetupPage(NewEventDetails details, std::optional<EventModel> edited,
                     std::shared_ptr<FileDialogs> dialogs, QWidget* parent = nullptr);
 
     DesignSetupController& controller() { return *m_controller; }

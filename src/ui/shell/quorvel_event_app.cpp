@@ -153,10 +153,7 @@ QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
 }
 
 void QuorvelEventApp::openNewEventDesign(const NewEventDetails& details) {
-    auto* design = new DesignSetupPage(
-        DesignSetupDetails{details.eventName, details.clientName, details.eventDate,
-                           details.collectPhoneNumber, details.saveLocation},
-        std::nullopt, m_services.dialogs);
+    auto* design = new DesignSetupPage(details, std::nullopt, m_services.dialogs);
     connect(design, &DesignSetupPage::backRequested, m_screens, &ScreenStack::pop);
     // The event exists from here: its AI setup becomes the only screen, and then its dashboard.
     connect(design, &DesignSetupPage::saved, this, [this](const EventModel& event) {
@@ -172,8 +169,8 @@ void QuorvelEventApp::openNewEventDesign(const NewEventDetails& details) {
 
 QCoro::Task<std::optional<EventModel>> QuorvelEventApp::openDesignSetup(EventModel event) {
     const QString folder = event.eventFolderPath();
-    const DesignSetupDetails details{event.eventName(), event.clientName(), event.eventDate(),
-                                     event.collectPhoneNumber(), QFileInfo(folder).absolutePath()};
+    const NewEventDetails details{event.eventName(), event.clientName(), event.eventDate(),
+                                  event.collectPhoneNumber(), QFileInfo(folder).absolutePath()};
     const QPointer<DesignSetupPage> page =
         new DesignSetupPage(details, std::move(event), m_services.dialogs);
     auto answer = std::make_shared<std::optional<EventModel>>();

@@ -68,8 +68,8 @@ private:
     std::shared_ptr<FakeFileDialogs> m_dialogs;
     int m_eventNumber = 0;
 
-    DesignSetupDetails details() {
-        DesignSetupDetails details;
+    NewEventDetails details() {
+        NewEventDetails details;
         details.eventName = QStringLiteral("Gala %1").arg(++m_eventNumber);
         details.clientName = QStringLiteral("Ada");
         details.eventDate = DateTime::local(QDate(2026, 3, 5), QTime(0, 0));
@@ -161,7 +161,7 @@ private slots:
     // The copy is the asset byte for byte, replaced by a rename and left alone when it already
     // holds the same bytes.
     void builtInFramesAreCopiedBesideTheEvents() {
-        const DesignSetupDetails given = details();
+        const NewEventDetails given = details();
         DesignSetupController setup(given, std::nullopt, m_dialogs);
         setup.setShape(QStringLiteral("Heart"));
         const QString asset = builtInFrameAssets(QStringLiteral("Heart")).at(1);
@@ -211,7 +211,7 @@ private slots:
 
     // Two presses of NEXT create one event and never report that it already exists.
     void aDoublePressCreatesOnce() {
-        const DesignSetupDetails given = details();
+        const NewEventDetails given = details();
         DesignSetupController setup(given, std::nullopt, m_dialogs);
         QSignalSpy notices(&setup, &DesignSetupController::notice);
         auto first = setup.save();
@@ -229,7 +229,7 @@ private slots:
     // While a picker is open nothing else asks the operator, and the screen neither saves nor
     // goes back without the answer.
     void aPickerHoldsTheScreenUntilItIsAnswered() {
-        const DesignSetupDetails given = details();
+        const NewEventDetails given = details();
         auto dialogs = std::make_shared<HeldFileDialogs>();
         DesignSetupController setup(given, std::nullopt, dialogs);
         auto picking = setup.pickPicture(Picture::Background);
@@ -260,7 +260,7 @@ private slots:
     }
 
     void editingSavesTheNewDesignLater() {
-        const DesignSetupDetails given = details();
+        const NewEventDetails given = details();
         NewEvent request;
         request.eventName = given.eventName;
         request.clientName = given.clientName;
@@ -279,7 +279,7 @@ private slots:
     }
 
     void aFailedSaveKeepsTheValues() {
-        DesignSetupDetails given = details();
+        NewEventDetails given = details();
         given.eventName = QStringLiteral(" . . ");
         DesignSetupController setup(given, std::nullopt, m_dialogs);
         setup.setShape(QStringLiteral("Heart"));

@@ -68,8 +68,8 @@ private:
     std::shared_ptr<FakeFileDialogs> m_dialogs;
     int m_number = 0;
 
-    DesignSetupDetails details(const QString& name = QStringLiteral("Spring Gala")) {
-        DesignSetupDetails details;
+    NewEventDetails details(const QString& name = QStringLiteral("Spring Gala")) {
+        NewEventDetails details;
         details.eventName = name + QString::number(++m_number);
         details.clientName = QStringLiteral("Ada Lovelace");
         details.eventDate = DateTime::local(QDate(2026, 3, 5), QTime(0, 0));
@@ -78,7 +78,7 @@ private:
         return details;
     }
 
-    std::unique_ptr<DesignSetupPage> shown(DesignSetupDetails given,
+    std::unique_ptr<DesignSetupPage> shown(NewEventDetails given,
                                            std::optional<EventModel> edited = std::nullopt,
                                            QSize size = QSize(1280, 860)) {
         auto page =
@@ -177,7 +177,7 @@ private slots:
     }
 
     void nextCreatesTheEventOnce() {
-        const DesignSetupDetails given = details();
+        const NewEventDetails given = details();
         const auto page = shown(given);
         QCOMPARE(page->saveButton()->label(), QStringLiteral("NEXT"));
         QSignalSpy saved(page.get(), &DesignSetupPage::saved);
@@ -276,7 +276,7 @@ private slots:
     // the answer, which is then applied.
     void aPickerOpensOverTheScreenAndHoldsIt() {
         auto dialogs = std::make_shared<NativeFileDialogs>();
-        const DesignSetupDetails given = details();
+        const NewEventDetails given = details();
         auto page = std::make_unique<DesignSetupPage>(given, std::nullopt, dialogs);
         page->resize(1180, 800);
         page->show();
