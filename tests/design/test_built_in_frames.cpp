@@ -12,9 +12,7 @@ using namespace glimmora;
 class TestBuiltInFrames : public QObject {
     Q_OBJECT
 
-    static QString assetPath(const QString& key) {
-        return test::sourcePath(key);
-    }
+    static QString assetPath(const QString& key) { return test::sourcePath(key); }
 
 private slots:
     void framesShowThePhotoExactlyThroughTheirShape_data() {
