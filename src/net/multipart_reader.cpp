@@ -212,27 +212,32 @@ std::optional<QString> dispositionName(QByteArrayView value) {
 // One part: header lines, a blank line, then the data.
 MultipartPartView readPart(QByteArrayView body, qsizetype start, qsizetype end) {
     const QByteArrayView content = body.sliced(start, end - start);
-    qsizetype headerEnd = 0;
-    qsizetype dataStart = 2;
-    if (!content.startsWith("\r\n")) {
-        headerEnd = content.first(qMin(content.size(), MultipartReader::maxHeaderBlockSize))
-                        .indexOf("\r\n\r\n");
-        if (headerEnd < 0) {
-            throw AppError::format(
-                content.size() > MultipartReader::maxHeaderBlockSize
-                    ? QStringLiteral("Multipart part headers are too large")
-                    : QStringLiteral("Multipart part has no blank line after its headers"));
-        }
-        dataStart = headerEnd + 4;
+    if (content.startsWith("\r\n")) {
+        return MultipartPartView{std::nullopt, content.sliced(2)};
     }
+    const qsizetype headerEnd =
+        content.first(qMin(content.size(), MultipartReader::maxHeaderBlockSize)).indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        throw AppError::format(content.size() > MultipartReader::maxHeaderBlockSize
+                                   ? QStringLiteral("Multipart part headers are too large")
+                                   : QStringLiteral("Multipart part has no blank line after its headers"));
+    }
+    return MultipartPartView{MultipartReader::readPartHeaders(content.first(headerEnd)),
+                             content.sliced(headerEnd + 4)};
+}
 
-    MultipartPartView part;
+} // namespace
+
+std::optional<QString> MultipartReader::readPartHeaders(QByteArrayView headers) {
+    std::optional<QString> name;
     bool seenDisposition = false;
     qsizetype lineStart = 0;
-    while (lineStart < headerEnd) {
-        // The blank line's CRLF at headerEnd ends the last line.
-        const qsizetype lineEnd = content.indexOf("\r\n", lineStart);
-        const QByteArrayView line = content.sliced(lineStart, lineEnd - lineStart);
+    while (lineStart < headers.size()) {
+        qsizetype lineEnd = headers.indexOf("\r\n", lineStart);
+        if (lineEnd < 0) {
+            lineEnd = headers.size();
+        }
+        const QByteArrayView line = headers.sliced(lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 2;
 
         const qsizetype colon = line.indexOf(':');
@@ -252,14 +257,11 @@ MultipartPartView readPart(QByteArrayView body, qsizetype start, qsizetype end) 
                     QStringLiteral("Multipart part has more than one Content-Disposition header"));
             }
             seenDisposition = true;
-            part.name = dispositionName(value);
+            name = dispositionName(value);
         }
     }
-    part.data = content.sliced(dataStart);
-    return part;
+    return name;
 }
-
-} // namespace
 
 ContentTypeInfo MultipartReader::parseContentType(const QByteArray& contentType) {
     const std::optional<HeaderValue> value = parseHeaderValue(contentType, true);

@@ -56,6 +56,9 @@ public:
     static QList<MultipartPart> parse(const QByteArray& body, const QByteArray& boundary);
     // As parse, with the parts' data left in the body.
     static QList<MultipartPartView> parseViews(QByteArrayView body, const QByteArray& boundary);
+    // The `name` of a part from its header lines (without the blank line after them), as parse
+    // reads it; raises AppError::format on a malformed line or two Content-Disposition headers.
+    static std::optional<QString> readPartHeaders(QByteArrayView headers);
 };
 
 } // namespace glimmora
