@@ -143,6 +143,25 @@ void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& f
     }
 }
 
+void FileSystem::append(QFile& file, QByteArrayView bytes) {
+    // A write the system takes only in part (a disk filling up) is continued: the next one then
+    // fails with the system's own reason.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0) {
+            fail(QStringLiteral("Cannot write file"), file.fileName(), systemReason(file));
+        }
+        done += written;
+    }
+}
+
+void FileSystem::flush(QFile& file) {
+    if (!file.flush() || !flushToDisk(file.handle())) {
+        fail(QStringLiteral("Cannot flush file"), file.fileName(),
+             QString::fromLocal8Bit(strerror(errno)));
+    }
+}
+
 void FileSystem::rename(const QString& from, const QString& to) {
     std::error_code error;
     std::filesystem::rename(toPath(from), toPath(to), error);

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+class QFile;
+
 namespace glimmora {
 
 // Blocking file operations that raise file-system errors (AppError of kind FileSystem) with the
@@ -29,6 +31,10 @@ public:
     // Writes every file, then flushes them all: the file system may then carry them to the disk
     // in one journal commit instead of one each.
     static void writeDurably(const QList<std::pair<QString, QByteArrayView>>& files);
+    // Writes all the bytes to an open file; raises with the system's reason when it cannot.
+    static void append(QFile& file, QByteArrayView bytes);
+    // Carries what was written to an open file to the disk; raises when it cannot.
+    static void flush(QFile& file);
     // Replaces `to` if it exists, atomically where the platform allows.
     static void rename(const QString& from, const QString& to);
     // Copies the bytes of `from` to `to`, replacing `to` if it exists.

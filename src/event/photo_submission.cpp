@@ -4,6 +4,7 @@
 #include "base/app_paths.h"
 #include "base/file_system.h"
 #include "event/event_folder_names.h"
+#include "event/incoming_photo.h"
 
 namespace glimmora {
 
@@ -39,6 +40,28 @@ bool PhotoSubmission::write(QByteArrayView photo, const QByteArray& record) cons
         FileSystem::removeQuietly(recordPart);
         throw;
     }
+    FileSystem::syncDirectory(m_photos);
+    return false;
+}
+
+bool PhotoSubmission::store(IncomingPhoto& photo, const QByteArray& record) const {
+    if (!FileSystem::isDirectory(m_eventFolder)) {
+        throw AppError::plain(QStringLiteral("Event folder does not exist."));
+    }
+    if (complete()) {
+        return true;
+    }
+    const QString recordPart = m_record + QStringLiteral(".part");
+    FileSystem::removeQuietly(recordPart);
+    try {
+        FileSystem::writeDurably(recordPart, record);
+        FileSystem::rename(recordPart, m_record);
+        FileSystem::rename(photo.path(), m_photo);
+    } catch (...) {
+        FileSystem::removeQuietly(recordPart);
+        throw;
+    }
+    photo.stored();
     FileSystem::syncDirectory(m_photos);
     return false;
 }

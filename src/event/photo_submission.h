@@ -6,6 +6,8 @@
 
 namespace glimmora {
 
+class IncomingPhoto;
+
 // One guest submission's photo and record in the event's photos folder. Blocking; safe on any
 // thread.
 class PhotoSubmission {
@@ -24,6 +26,11 @@ public:
     // renamed record first: a crash at any point leaves either nothing the readers count, or a
     // record without its photo, which they skip and the next attempt rewrites.
     bool write(QByteArrayView photo, const QByteArray& record) const;
+
+    // As write, for a photo that has arrived in a file of its own in the photos folder, already
+    // on the disk: the record is written under its temporary name and flushed, then renamed, then
+    // the photo is renamed to its final name. True, storing nothing, when both are there already.
+    bool store(IncomingPhoto& photo, const QByteArray& record) const;
 
 private:
     QString m_eventFolder;

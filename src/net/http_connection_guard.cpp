@@ -47,6 +47,11 @@ HttpConnectionGuard::~HttpConnectionGuard() {
 }
 
 void HttpConnectionGuard::requestAnswered() {
+    if (m_state == State::Answering) {
+        // The answer said so; the socket closes once all of it is out.
+        m_socket->disconnectFromHost();
+        return;
+    }
     if (m_state == State::Head) {
         // The answer is going out: the request's body is no longer held, and the HTTP server
         // has let go of the bytes it read.
@@ -80,15 +85,24 @@ void HttpConnectionGuard::inspect() {
     if (m_state == State::Upgraded) {
         return;
     }
-    if (m_state == State::Refused) {
+    if (m_state == State::Refused || m_state == State::Answering) {
         dropInput();
         return;
     }
+    if (m_sink && m_paused) {
+        // Left in the socket, whose full buffer holds the client back.
+        return;
+    }
     const qint64 available = m_socket->bytesAvailable();
-    if (m_state == State::Body && available <= m_bodyRemaining) {
+    if (!m_sink && m_state == State::Body && available <= m_bodyRemaining) {
         // All of it is body: only its length matters, so the bytes are not copied.
         m_bodyRemaining -= available;
-        bodyBytes(available);
+        m_bodyReceived += available;
+        if (m_bodyReceived > m_bodyLimit) {
+            refuse(m_policy.oversizedAnswer(m_path, m_query));
+            return;
+        }
+        bodyBytes({});
         if (m_bodyRemaining == 0 && m_state == State::Body) {
             requestComplete();
         }
@@ -96,7 +110,9 @@ void HttpConnectionGuard::inspect() {
     }
     const QByteArray bytes = m_socket->peek(available);
     qsizetype pos = 0;
-    while (pos < bytes.size() && m_state != State::Refused && m_state != State::Upgraded) {
+    m_requestStart = -1;
+    while (pos < bytes.size() && m_state != State::Refused && m_state != State::Upgraded &&
+           m_state != State::Answering && !(m_sink && m_paused)) {
         switch (m_state) {
         case State::Head:
             if (!consumeHead(bytes, pos)) {
@@ -110,14 +126,22 @@ void HttpConnectionGuard::inspect() {
         case State::ChunkData:
         case State::ChunkDataEnd:
         case State::Trailers:
-            if (!consumeChunked(bytes, pos)) {
+            if (!consumeChunked(bytes, pos) && !(m_sink && m_paused)) {
                 return;
             }
             break;
         case State::Upgraded:
+        case State::Answering:
         case State::Refused:
             return;
         }
+    }
+    if (m_sink && m_state != State::Refused) {
+        // What was read of the taken request is gone from the socket; nothing else reads it.
+        if (m_socket->isTransactionStarted()) {
+            m_socket->commitTransaction();
+        }
+        m_socket->skip(m_state == State::Answering ? m_socket->bytesAvailable() : pos);
     }
 }
 
@@ -125,6 +149,7 @@ bool HttpConnectionGuard::consumeHead(const QByteArray& bytes, qsizetype& pos) {
     if (m_head.isEmpty()) {
         // A new request begins: its head must arrive in time.
         startDeadline(m_limits.headTimeoutMs);
+        m_requestStart = pos;
         // Blank lines between requests are tolerated.
         while (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) {
             ++pos;
@@ -200,6 +225,13 @@ bool HttpConnectionGuard::parseHead() {
         refuse(m_policy.oversizedAnswer(m_path, m_query));
         return false;
     }
+    if (m_policy.bodyTaker) {
+        const HttpReply reply(m_socket, head->method, m_path, true);
+        if (std::unique_ptr<HttpBodySink> sink =
+                m_policy.bodyTaker(*head, target, reply, [this] { sinkHasRoom(); })) {
+            return takeOver(std::move(sink), chunked, contentLength.value_or(0));
+        }
+    }
     if (!chunked && contentLength.value_or(0) == 0) {
         requestComplete();
         return true;
@@ -226,6 +258,53 @@ bool HttpConnectionGuard::parseHead() {
     return true;
 }
 
+bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink, bool chunked,
+                                   qint64 contentLength) {
+    if (m_requestStart > 0) {
+        // Sent behind another request in the same read, which the HTTP server would then never
+        // see: clients do not pipeline uploads, so the connection just ends. (A head that began
+        // in an earlier read is fine: what the server saw of it never completes.)
+        closeQuietly();
+        return false;
+    }
+    m_sink = std::move(sink);
+    // From here on only the guard reads this connection: the HTTP server, which would keep every
+    // byte of the request until it is complete, never sees it.
+    disconnect(m_socket, &QIODevice::readyRead, nullptr, nullptr);
+    connect(m_socket, &QIODevice::readyRead, this, &HttpConnectionGuard::inspect);
+    m_socket->setReadBufferSize(readAheadBytes);
+    if (!chunked && contentLength == 0) {
+        requestComplete();
+        return true;
+    }
+    if (chunked) {
+        m_state = State::ChunkSize;
+        m_line.clear();
+    } else {
+        m_state = State::Body;
+        m_bodyRemaining = contentLength;
+    }
+    if (m_policy.bodyBudget) {
+        m_budgetHeld = true;
+        if (!m_policy.bodyBudget->reserve(this, m_limits.streamedBodyMemoryBytes, [this] {
+                m_waitingForBudget = false;
+                resumeBody();
+            })) {
+            m_waitingForBudget = true;
+            pauseBody();
+            return true;
+        }
+    }
+    startBodyClock();
+    return true;
+}
+
+void HttpConnectionGuard::sinkHasRoom() {
+    if (m_sink && m_paused && !m_waitingForBudget) {
+        resumeBody();
+    }
+}
+
 void HttpConnectionGuard::startBodyClock() {
     m_bodyClock.start();
     if (m_state == State::Body) {
@@ -240,6 +319,10 @@ void HttpConnectionGuard::startBodyClock() {
 void HttpConnectionGuard::pauseBody() {
     m_paused = true;
     m_deadline.stop();
+    if (m_sink) {
+        // What is left stays in the socket; once its buffer is full, the client's TCP waits.
+        return;
+    }
     // The socket takes no more from the system while it holds a byte, and the HTTP server keeps
     // what it read of the request until the request is complete: the client's TCP waits.
     m_socket->setReadBufferSize(1);
@@ -250,6 +333,12 @@ void HttpConnectionGuard::resumeBody() {
         return;
     }
     m_paused = false;
+    if (m_sink) {
+        startBodyClock();
+        // What waits in the socket brings no new signal.
+        QMetaObject::invokeMethod(this, &HttpConnectionGuard::inspect, Qt::QueuedConnection);
+        return;
+    }
     m_socket->setReadBufferSize(0);
     startBodyClock();
 }
@@ -257,6 +346,7 @@ void HttpConnectionGuard::resumeBody() {
 void HttpConnectionGuard::releaseBody() {
     if (m_budgetHeld) {
         m_budgetHeld = false;
+        m_waitingForBudget = false;
         m_paused = false;
         m_policy.bodyBudget->release(this);
     }
@@ -264,9 +354,15 @@ void HttpConnectionGuard::releaseBody() {
 
 void HttpConnectionGuard::consumeBody(const QByteArray& bytes, qsizetype& pos) {
     const qint64 take = std::min<qint64>(bytes.size() - pos, m_bodyRemaining);
+    const QByteArrayView piece = QByteArrayView(bytes).sliced(pos, take);
     pos += take;
     m_bodyRemaining -= take;
-    bodyBytes(take);
+    m_bodyReceived += take;
+    if (m_bodyReceived > m_bodyLimit) {
+        refuse(m_policy.oversizedAnswer(m_path, m_query));
+        return;
+    }
+    bodyBytes(piece);
     if (m_bodyRemaining == 0 && m_state == State::Body) {
         requestComplete();
     }
@@ -276,10 +372,23 @@ bool HttpConnectionGuard::consumeChunked(const QByteArray& bytes, qsizetype& pos
     while (pos < bytes.size()) {
         if (m_state == State::ChunkData) {
             const qint64 take = std::min<qint64>(bytes.size() - pos, m_chunkRemaining);
+            const QByteArrayView piece = QByteArrayView(bytes).sliced(pos, take);
             pos += take;
             m_chunkRemaining -= take;
-            bodyBytes(take);
+            m_bodyReceived += take;
+            if (m_bodyReceived > m_bodyLimit) {
+                refuse(m_policy.oversizedAnswer(m_path, m_query));
+                return false;
+            }
+            bodyBytes(piece);
             if (m_state == State::Refused) {
+                return false;
+            }
+            if (m_sink && m_paused) {
+                if (m_chunkRemaining == 0) {
+                    m_state = State::ChunkDataEnd;
+                    m_line.clear();
+                }
                 return false;
             }
             if (m_chunkRemaining == 0) {
@@ -328,11 +437,16 @@ bool HttpConnectionGuard::consumeChunked(const QByteArray& bytes, qsizetype& pos
     return true;
 }
 
-void HttpConnectionGuard::bodyBytes(qint64 count) {
-    m_bodyReceived += count;
-    if (m_bodyReceived > m_bodyLimit) {
-        refuse(m_policy.oversizedAnswer(m_path, m_query));
-        return;
+void HttpConnectionGuard::bodyBytes(QByteArrayView bytes) {
+    if (m_sink && !bytes.isEmpty()) {
+        if (const std::optional<HttpResponse> refusal = m_sink->write(bytes)) {
+            refuse(*refusal);
+            return;
+        }
+        if (!m_sink->hasRoom()) {
+            pauseBody();
+            return;
+        }
     }
     if (m_paused) {
         // Bytes read before the pause; the clock starts when the body may be read.
@@ -353,12 +467,20 @@ void HttpConnectionGuard::bodyBytes(qint64 count) {
 void HttpConnectionGuard::requestComplete() {
     // The server is working on it; the idle time starts when it has answered.
     m_deadline.stop();
+    if (m_sink) {
+        m_state = State::Answering;
+        releaseBody();
+        m_sink->finish();
+        return;
+    }
     m_state = State::Head;
 }
 
 void HttpConnectionGuard::refuse(const HttpResponse& response) {
     m_state = State::Refused;
     releaseBody();
+    // Nothing of a refused body is kept.
+    m_sink.reset();
     m_socket->setReadBufferSize(readAheadBytes);
     dropInput();
     m_socket->write(response.serialize(true));
@@ -372,6 +494,7 @@ void HttpConnectionGuard::refuse(const HttpResponse& response) {
 void HttpConnectionGuard::closeQuietly() {
     m_state = State::Refused;
     releaseBody();
+    m_sink.reset();
     m_deadline.stop();
     dropInput();
     m_socket->disconnectFromHost();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "net/http_body_sink.h"
 #include "net/http_limits.h"
+#include "net/http_reply.h"
+#include "net/http_request_head.h"
 #include "net/http_response.h"
 #include "net/upload_body_budget.h"
 
@@ -36,6 +39,14 @@ struct HttpGuardPolicy {
     std::function<std::optional<HttpResponse>(const QUrl& target)> upgradeRefusal;
     // Whether one more device socket from this address fits; nothing means always.
     std::function<bool(const QHostAddress& peer)> deviceSocketRoom;
+    // A sink that takes this request's body as it arrives, in place of the HTTP server, or
+    // nothing to leave the request to the server. It answers through `reply`, calls `roomMade`
+    // when it takes bytes again after saying it had no room, and owns the connection from then
+    // on: the connection closes after the answer.
+    std::function<std::unique_ptr<HttpBodySink>(const HttpRequestHead& head, const QUrl& target,
+                                                const HttpReply& reply,
+                                                std::function<void()> roomMade)>
+        bodyTaker;
     // Room in memory for the bodies of all connections together; nothing means no bound.
     std::shared_ptr<UploadBodyBudget> bodyBudget;
 };
@@ -66,6 +77,8 @@ private:
         ChunkDataEnd,
         Trailers,
         Upgraded,
+        // A taken body is complete; its answer is on its way, then the connection closes.
+        Answering,
         Refused
     };
 
@@ -74,7 +87,10 @@ private:
     bool parseHead();
     void consumeBody(const QByteArray& bytes, qsizetype& pos);
     bool consumeChunked(const QByteArray& bytes, qsizetype& pos);
-    void bodyBytes(qint64 count);
+    void bodyBytes(QByteArrayView bytes);
+    // Takes the request's body away from the HTTP server for the sink.
+    bool takeOver(std::unique_ptr<HttpBodySink> sink, bool chunked, qint64 contentLength);
+    void sinkHasRoom();
     void requestComplete();
     void startBodyClock();
     // While the budget has no room for this body, nothing more is read from the connection.
@@ -102,7 +118,12 @@ private:
     QElapsedTimer m_bodyClock;
     bool m_budgetHeld = false;
     bool m_paused = false;
+    bool m_waitingForBudget = false;
     QTimer m_deadline;
+    std::unique_ptr<HttpBodySink> m_sink;
+    // Where the request being read began in the bytes of this read; -1 when it began in an
+    // earlier read.
+    qsizetype m_requestStart = -1;
 };
 
 } // namespace glimmora

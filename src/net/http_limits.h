@@ -22,6 +22,10 @@ struct HttpLimits {
     // room waits, unread, for others to finish. The HTTP server holds a body twice while it
     // reads it, so memory for bodies stays below twice this.
     qint64 bodyMemoryBudgetBytes = 128 * 1024 * 1024;
+    // What one upload taken over from the HTTP server holds in memory at most (its read-ahead,
+    // the pieces on their way to disk and its text fields); it reserves this much of the budget
+    // above instead of its whole length.
+    qint64 streamedBodyMemoryBytes = 1024 * 1024;
     // After a refusal, what the client still sends is read and dropped this long before the
     // connection closes, so that a client still sending its body reads the answer, not a reset.
     int refusalGraceMs = 2000;

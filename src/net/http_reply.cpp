@@ -10,11 +10,16 @@ namespace glimmora {
 HttpReply::HttpReply(QHttpServerResponder&& responder, QByteArray method, QString path)
     : m_state(std::make_shared<State>()) {
     m_state->responder = std::make_unique<QHttpServerResponder>(std::move(responder));
-#else
-HttpReply::HttpReply(QTcpSocket* socket, QByteArray method, QString path)
+    m_state->method = std::move(method);
+    m_state->path = std::move(path);
+    m_state->clock.start();
+}
+#endif
+
+HttpReply::HttpReply(QTcpSocket* socket, QByteArray method, QString path, bool closeConnection)
     : m_state(std::make_shared<State>()) {
     m_state->socket = socket;
-#endif
+    m_state->closeConnection = closeConnection;
     m_state->method = std::move(method);
     m_state->path = std::move(path);
     m_state->clock.start();
@@ -32,17 +37,19 @@ void HttpReply::send(const HttpResponse& response) const {
                               .arg(response.status)
                               .arg(m_state->clock.elapsed());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QHttpHeaders headers;
-    for (const auto& [name, value] : response.headers) {
-        headers.append(name, value);
-    }
-    m_state->responder->write(response.body, headers,
-                              QHttpServerResponder::StatusCode(response.status));
-#else
-    if (m_state->socket && m_state->socket->state() == QAbstractSocket::ConnectedState) {
-        m_state->socket->write(response.serialize());
+    if (m_state->responder) {
+        QHttpHeaders headers;
+        for (const auto& [name, value] : response.headers) {
+            headers.append(name, value);
+        }
+        m_state->responder->write(response.body, headers,
+                                  QHttpServerResponder::StatusCode(response.status));
+        return;
     }
 #endif
+    if (m_state->socket && m_state->socket->state() == QAbstractSocket::ConnectedState) {
+        m_state->socket->write(response.serialize(m_state->closeConnection));
+    }
 }
 
 } // namespace glimmora

@@ -23,9 +23,10 @@ class HttpReply {
 public:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     HttpReply(QHttpServerResponder&& responder, QByteArray method, QString path);
-#else
-    HttpReply(QTcpSocket* socket, QByteArray method, QString path);
 #endif
+    // Written straight to the connection, for a request the HTTP server never saw; with
+    // `closeConnection` the answer says that the connection ends after it.
+    HttpReply(QTcpSocket* socket, QByteArray method, QString path, bool closeConnection = false);
 
     void send(const HttpResponse& response) const;
     bool sent() const {
@@ -36,10 +37,10 @@ private:
     struct State {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         std::unique_ptr<QHttpServerResponder> responder;
-#else
+#endif
         // The client may have gone by the time a deferred answer is ready.
         QPointer<QTcpSocket> socket;
-#endif
+        bool closeConnection = false;
         QByteArray method;
         QString path;
         QElapsedTimer clock;

@@ -26,6 +26,7 @@ std::optional<HttpRequestHead> HttpRequestHead::parse(const QByteArray& head) {
     std::optional<qint64> contentLength;
     bool chunked = false;
     bool upgrade = false;
+    std::optional<QByteArray> contentType;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -46,6 +47,10 @@ std::optional<HttpRequestHead> HttpRequestHead::parse(const QByteArray& head) {
                 return std::nullopt;
             }
             chunked = true;
+        } else if (name == "content-type") {
+            if (!contentType && !value.isEmpty()) {
+                contentType = value;
+            }
         } else if (name == "upgrade") {
             upgrade = value.toLower() == "websocket";
         }
@@ -53,7 +58,7 @@ std::optional<HttpRequestHead> HttpRequestHead::parse(const QByteArray& head) {
     if (chunked && contentLength) {
         return std::nullopt;
     }
-    return HttpRequestHead{parts[0], parts[1], contentLength, chunked, upgrade};
+    return HttpRequestHead{parts[0], parts[1], contentLength, chunked, contentType, upgrade};
 }
 
 } // namespace glimmora

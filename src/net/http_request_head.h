@@ -14,6 +14,8 @@ struct HttpRequestHead {
     QByteArray target;
     std::optional<qint64> contentLength;
     bool chunked = false;
+    // The first Content-Type value; nothing when absent or empty.
+    std::optional<QByteArray> contentType;
     // Asks to speak WebSocket on the connection.
     bool upgrade = false;
 

@@ -216,11 +216,13 @@ MultipartPartView readPart(QByteArrayView body, qsizetype start, qsizetype end) 
         return MultipartPartView{std::nullopt, content.sliced(2)};
     }
     const qsizetype headerEnd =
-        content.first(qMin(content.size(), MultipartReader::maxHeaderBlockSize)).indexOf("\r\n\r\n");
+        content.first(qMin(content.size(), MultipartReader::maxHeaderBlockSize))
+            .indexOf("\r\n\r\n");
     if (headerEnd < 0) {
-        throw AppError::format(content.size() > MultipartReader::maxHeaderBlockSize
-                                   ? QStringLiteral("Multipart part headers are too large")
-                                   : QStringLiteral("Multipart part has no blank line after its headers"));
+        throw AppError::format(
+            content.size() > MultipartReader::maxHeaderBlockSize
+                ? QStringLiteral("Multipart part headers are too large")
+                : QStringLiteral("Multipart part has no blank line after its headers"));
     }
     return MultipartPartView{MultipartReader::readPartHeaders(content.first(headerEnd)),
                              content.sliced(headerEnd + 4)};

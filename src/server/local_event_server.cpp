@@ -91,6 +91,15 @@ void LocalEventServer::bindListener() {
     policy.upgradeRefusal = [this](const QUrl& target) {
         return m_endpoints.admitDeviceSocket(target);
     };
+    // Upload bodies go to disk as they arrive instead of into memory whole.
+    policy.bodyTaker = [this](const HttpRequestHead& head, const QUrl& target,
+                              const HttpReply& reply,
+                              std::function<void()> roomMade) -> std::unique_ptr<HttpBodySink> {
+        if (head.method != "POST" || target.path(QUrl::FullyEncoded) != u"/upload") {
+            return nullptr;
+        }
+        return m_uploads->takeBody(QUrlQuery(target), head.contentType, reply, std::move(roomMade));
+    };
     auto tcpServer = std::make_unique<GuardedTcpServer>(m_limits, std::move(policy), this);
     if (!tcpServer->listen(QHostAddress::AnyIPv4, m_listenPort)) {
         throw AppError::fileSystem(

@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
+#include "event/incoming_photo.h"
 #include "event/photo_submission.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
@@ -56,10 +57,41 @@ private:
 UploadPipeline::UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
                                QObject* parent)
     : QObject(parent), m_session(session), m_devices(devices),
-      m_csv(new GuestCsvSynchronizer(this)) {}
+      m_csv(new GuestCsvSynchronizer(this)), m_startedAt(QDateTime::currentDateTimeUtc()) {}
 
-QCoro::Task<> UploadPipeline::handle(UploadRequest request, HttpReply reply) {
-    if (!m_session.hasValidToken(request.query) || !m_devices.isConnectedDevice(request.query)) {
+void UploadPipeline::handle(UploadRequest request, HttpReply reply) {
+    auto* upload = new StreamedUpload(*this, request.query, request.contentType,
+                                      m_session.eventFolderPath().value_or(QString()), reply, {});
+    upload->setParent(this);
+    upload->deleteWhenHandedOver();
+    if (const std::optional<HttpResponse> refusal = upload->write(request.body)) {
+        reply.send(*refusal);
+        upload->deleteLater();
+        return;
+    }
+    upload->finish();
+}
+
+std::unique_ptr<HttpBodySink> UploadPipeline::takeBody(const QUrlQuery& query,
+                                                       std::optional<QByteArray> contentType,
+                                                       const HttpReply& reply,
+                                                       std::function<void()> roomMade) {
+    return std::make_unique<StreamedUpload>(*this, query, std::move(contentType),
+                                            m_session.eventFolderPath().value_or(QString()), reply,
+                                            std::move(roomMade));
+}
+
+QDateTime UploadPipeline::leftoverCutoff(const QString& eventFolder) {
+    if (m_foldersSeen.contains(eventFolder)) {
+        return {};
+    }
+    m_foldersSeen.insert(eventFolder);
+    return m_startedAt;
+}
+
+QCoro::Task<> UploadPipeline::receive(ReceivedUpload upload, HttpReply reply) {
+    // Checked again now that the body is in: a session paused or refreshed meanwhile ends here.
+    if (!m_session.hasValidToken(upload.query) || !m_devices.isConnectedDevice(upload.query)) {
         Json body = Json::object();
         body["status"] = "denied";
         body["message"] = "Device connection is not active";
@@ -68,57 +100,29 @@ QCoro::Task<> UploadPipeline::handle(UploadRequest request, HttpReply reply) {
     }
     HttpResponse response;
     try {
-        response = co_await answer(std::move(request));
+        response = co_await answer(std::move(upload));
     } catch (const std::exception& e) {
         response = HttpResponse::text(500, ("Upload failed: " + errorText(e)).toUtf8());
     }
     reply.send(response);
 }
 
-QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
-    if (!request.contentType) {
+QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload) {
+    if (!upload.contentType) {
         co_return HttpResponse::text(400, "Missing Content-Type");
     }
-    const ContentTypeInfo contentType = MultipartReader::parseContentType(*request.contentType);
+    const ContentTypeInfo contentType = MultipartReader::parseContentType(*upload.contentType);
     if (contentType.kind == ContentTypeInfo::Kind::Malformed) {
         throw AppError::format(QStringLiteral("Invalid Content-Type header"));
     }
     if (contentType.kind != ContentTypeInfo::Kind::Multipart) {
         co_return HttpResponse::text(400, "Expected multipart/form-data");
     }
-
-    struct Form {
-        QByteArray body; // owns the photo's bytes
-        std::optional<QByteArrayView> photo;
-        QHash<QString, QString> fields;
-        // Whether this submission's photo and record were both stored already.
-        bool stored = false;
-    };
-    // Scanning a photo-sized body is kept off the server's thread; so is a first look for the
-    // stored submission, which saves a second trip through the disk threads.
-    const QString folderBefore = m_session.eventFolderPath().value_or(QString());
-    auto read = [body = request.body, boundary = contentType.boundary, folderBefore] {
-        Form form;
-        form.body = body;
-        for (const MultipartPartView& part : MultipartReader::parseViews(form.body, boundary)) {
-            if (!part.name) {
-                continue;
-            }
-            if (*part.name == u"photo") {
-                form.photo = part.data;
-            } else {
-                form.fields.insert(*part.name, Utf8::decode(part.data.toByteArray()));
-            }
-        }
-        const QString submissionId =
-            DeviceRegistry::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
-        form.stored = !folderBefore.isEmpty() && !submissionId.isEmpty() &&
-                      PhotoSubmission(folderBefore, submissionId).complete();
-        return form;
-    };
-    const Form form = co_await runInBackground(std::move(read));
+    if (upload.formFailure) {
+        std::rethrow_exception(upload.formFailure);
+    }
     const auto field = [&](const char* name) {
-        return form.fields.value(QString::fromLatin1(name)).trimmed();
+        return upload.fields.value(QString::fromLatin1(name)).trimmed();
     };
     const QString name = field("name");
     const QString message = field("message");
@@ -126,7 +130,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     const QString phoneNumber = field("phoneNumber");
     const QString styleId = field("styleId");
     const QString submissionId =
-        DeviceRegistry::sanitizeClientId(form.fields.value(QStringLiteral("submissionId")));
+        DeviceRegistry::sanitizeClientId(upload.fields.value(QStringLiteral("submissionId")));
 
     static const QRegularExpression phonePattern(QStringLiteral("^[0-9]{10}$"));
     const bool collectPhone = m_session.collectPhoneNumber();
@@ -137,22 +141,37 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
         eventId != m_session.eventId().value_or(QString())) {
         co_return HttpResponse::text(403, "This event is not active");
     }
-    if (name.isEmpty() || message.isEmpty() || submissionId.isEmpty() || !form.photo ||
-        form.photo->isEmpty()) {
+    if (name.isEmpty() || message.isEmpty() || submissionId.isEmpty() || !upload.hasPhoto ||
+        upload.photoSize == 0) {
         co_return HttpResponse::text(400, "Photo, name, message, and submissionId are required");
     }
-    if (form.photo->size() > maxPhotoBytes) {
+    if (upload.photoSize > maxPhotoBytes) {
         co_return HttpResponse::text(413, "Photo is too large");
     }
 
     if (!styleId.isEmpty()) {
+        QByteArray photo = std::move(upload.photoInMemory);
+        if (upload.photoFailure) {
+            std::rethrow_exception(upload.photoFailure);
+        }
+        if (upload.photo) {
+            auto read = [file = upload.photo] { return file->readAll(); };
+            photo = co_await runOnDisk(std::move(read));
+        }
         co_return co_await AiUploadHandler::answer(m_session, eventId, submissionId, styleId,
-                                                   form.photo->toByteArray());
+                                                   std::move(photo));
     }
 
     const QString eventFolder = m_session.eventFolderPath().value_or(QString());
     if (eventFolder.isEmpty()) {
         co_return HttpResponse::text(500, "Event folder is not configured");
+    }
+    if (upload.photoFailure) {
+        std::rethrow_exception(upload.photoFailure);
+    }
+    if (!upload.photo || upload.photoFolder != eventFolder) {
+        // The photo arrived while the server had another event folder, or none.
+        throw AppError::plain(QStringLiteral("The event folder changed during the upload."));
     }
     Json record = Json::object();
     record["eventId"] = jsonString(eventId);
@@ -164,24 +183,24 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
         record["phoneNumber"] = jsonString(phoneNumber);
     }
     const QString deviceId =
-        request.query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
+        upload.query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
     record["deviceId"] =
-        deviceId.isEmpty() && !request.query.hasQueryItem(QStringLiteral("deviceId"))
+        deviceId.isEmpty() && !upload.query.hasQueryItem(QStringLiteral("deviceId"))
             ? Json(nullptr)
             : jsonString(deviceId);
     record["uploadedAt"] = jsonString(DateTime::nowUtc().toIsoString());
-    const StoredPhoto photo{form.body, *form.photo};
-    // What was seen before the wait holds only for the same folder.
-    co_return co_await store(eventFolder, eventId, submissionId, photo, dumpJson(record),
-                             form.stored && eventFolder == folderBefore);
+    co_return co_await store(eventFolder, eventId, submissionId, std::move(upload.photo),
+                             dumpJson(record));
 }
 
 QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
-                                                QString submissionId, StoredPhoto photo,
-                                                QByteArray record, bool stored) {
+                                                QString submissionId,
+                                                std::shared_ptr<IncomingPhoto> photo,
+                                                QByteArray record) {
     const PhotoSubmission files(eventFolder, submissionId);
     const QString fileName = EventFolderNames::photoFileName(submissionId);
-    if (stored) {
+    auto storedBefore = [files] { return files.complete(); };
+    if (co_await runOnDisk(std::move(storedBefore))) {
         co_return co_await replay(eventFolder, fileName, files.recordFile());
     }
 
@@ -209,8 +228,8 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
         co_await delay;
     }
 
-    // The photo's bytes stay owned by the request body the lambda holds.
-    auto write = [files, photo, record] { return files.write(photo.bytes, record); };
+    // The photo is on the disk already; it is renamed into place after its record.
+    auto write = [files, photo, record] { return files.store(*photo, record); };
     if (co_await runOnDisk(std::move(write))) {
         co_return co_await replay(eventFolder, fileName, files.recordFile());
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "net/http_body_sink.h"
 #include "net/http_reply.h"
 #include "net/http_response.h"
+#include "server/streamed_upload.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -23,12 +26,6 @@ struct UploadRequest {
     QByteArray body;
 };
 
-// A photo's bytes inside the request body that holds them.
-struct StoredPhoto {
-    QByteArray owner;
-    QByteArrayView bytes;
-};
-
 // POST /upload: stores a guest photo and its record durably (or sends it to the AI gateway when
 // the device names a style), answers repeated submissions as replays, and brings the guest CSV
 // up to date. Runs on the server's thread; disk work runs on the thread pool.
@@ -42,7 +39,17 @@ public:
     UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
                    QObject* parent = nullptr);
 
-    QCoro::Task<> handle(UploadRequest request, HttpReply reply);
+    // An upload whose body the HTTP server read whole.
+    void handle(UploadRequest request, HttpReply reply);
+    // Takes an upload's body as it arrives; the connection guard feeds it.
+    std::unique_ptr<HttpBodySink> takeBody(const QUrlQuery& query,
+                                           std::optional<QByteArray> contentType,
+                                           const HttpReply& reply, std::function<void()> roomMade);
+    // Answers an upload whose body has arrived.
+    QCoro::Task<> receive(ReceivedUpload upload, HttpReply reply);
+    // The first time an upload comes for the folder: photos still arriving in it that were last
+    // written before this pipeline began are what an earlier run left; an invalid time after.
+    QDateTime leftoverCutoff(const QString& eventFolder);
 
     // Keys "{eventId}:{submissionId}" of submissions being written.
     const QSet<QString>& uploadsInFlight() const { return m_uploadsInFlight; }
@@ -52,9 +59,9 @@ public:
     void setWriteDelayForTesting(int ms) { m_writeDelayMs = ms; }
 
 private:
-    QCoro::Task<HttpResponse> answer(UploadRequest request);
+    QCoro::Task<HttpResponse> answer(ReceivedUpload upload);
     QCoro::Task<HttpResponse> store(QString eventFolder, QString eventId, QString submissionId,
-                                    StoredPhoto photo, QByteArray record, bool stored);
+                                    std::shared_ptr<IncomingPhoto> photo, QByteArray record);
     QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName, QString recordFile);
     QCoro::Task<bool> syncGuestCsv(QString eventFolder, QString recordFile);
 
@@ -62,6 +69,8 @@ private:
     const DeviceRegistry& m_devices;
     GuestCsvSynchronizer* m_csv;
     QSet<QString> m_uploadsInFlight;
+    QDateTime m_startedAt;
+    QSet<QString> m_foldersSeen;
     int m_writeDelayMs = 0;
 };
 

@@ -102,21 +102,20 @@ private slots:
             << "preamble\r\n--not it\r\n\r\n" + part("name", "Ada") + closing() + "epilogue\r\n--" +
                    boundary + "\r\n"
             << 1;
-        QTest::newRow("duplicate fields")
-            << part("name", "first") + part("name", "second") + part("photo", "a") +
-                   part("photo", "b") + closing()
-            << 4;
+        QTest::newRow("duplicate fields") << part("name", "first") + part("name", "second") +
+                                                 part("photo", "a") + part("photo", "b") + closing()
+                                          << 4;
         QTest::newRow("padding after boundaries")
-            << "--" + boundary + " \t\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--" +
-                   boundary + "--"
+            << "--" + boundary +
+                   " \t\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nx\r\n--" + boundary +
+                   "--"
             << 1;
         QTest::newRow("a part without headers")
             << "--" + boundary + "\r\n\r\nno headers\r\n" + closing() << 1;
         QTest::newRow("empty parts") << part("a", "") + part("b", "") + closing() << 2;
         QTest::newRow("no parts at all") << closing() << 0;
         QTest::newRow("missing closing boundary") << fields + part("photo", "abc") << -1;
-        QTest::newRow("boundary cut short at the end")
-            << fields + "--" + boundary.chopped(2) << -1;
+        QTest::newRow("boundary cut short at the end") << fields + "--" + boundary.chopped(2) << -1;
         QTest::newRow("no opening boundary") << QByteArray("just text\r\n") << -1;
         QTest::newRow("empty body") << QByteArray() << -1;
         QTest::newRow("no blank line after headers")
@@ -124,7 +123,8 @@ private slots:
                    "--\r\n"
             << -1;
         QTest::newRow("an empty part before the next boundary")
-            << "--" + boundary + "\r\n\r\n--" + boundary + "--\r\n" << -1;
+            << "--" + boundary + "\r\n\r\n--" + boundary + "--\r\n"
+            << -1;
         QTest::newRow("malformed header line")
             << "--" + boundary + "\r\nnot a header\r\n\r\nx\r\n" + closing() << -1;
     }
@@ -168,8 +168,8 @@ private slots:
         MultipartStreamReader reader(boundary, events);
         qsizetype fed = 0;
         while (fed < body.size()) {
-            const qsizetype size =
-                std::min<qsizetype>(1 + QRandomGenerator::global()->bounded(70000), body.size() - fed);
+            const qsizetype size = std::min<qsizetype>(
+                1 + QRandomGenerator::global()->bounded(70000), body.size() - fed);
             reader.feed(QByteArrayView(body).sliced(fed, size));
             fed += size;
             largestPiece = std::max(largestPiece, size);
@@ -183,8 +183,8 @@ private slots:
     }
 
     void headersBeyondTheirLimitAreRefusedEarly() {
-        const QByteArray body = "--" + boundary + "\r\nX-Long: " +
-                                QByteArray(MultipartReader::maxHeaderBlockSize, 'a');
+        const QByteArray body =
+            "--" + boundary + "\r\nX-Long: " + QByteArray(MultipartReader::maxHeaderBlockSize, 'a');
         MultipartStreamReader::Events events;
         events.partBegins = [](const std::optional<QString>&) {};
         events.partData = [](QByteArrayView) {};

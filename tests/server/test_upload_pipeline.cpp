@@ -181,6 +181,23 @@ class TestUploadPipeline : public QObject {
         return QDir(photos()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
+    // Sends an upload's head and the first `sent` bytes of its body on a raw connection.
+    QByteArray startRawUpload(QTcpSocket& socket, QByteArray& answer, const QByteArray& body,
+                              qint64 declaredLength, qsizetype sent) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
+        if (!socket.waitForConnected(5000)) {
+            return {};
+        }
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+        socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+                     "&deviceId=" + m_deviceId.toUtf8() +
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                     "boundary=" +
+                     boundary + "\r\nContent-Length: " + QByteArray::number(declaredLength) +
+                     "\r\n\r\n" + body.left(sent));
+        return body;
+    }
+
 private slots:
     void initTestCase() { qputenv("APPDATA", m_appData.path().toUtf8()); }
     void cleanup() {
@@ -604,6 +621,86 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(photoEntries(), QStringList());
         QVERIFY(m_server->uploadsInFlight().isEmpty());
+    }
+
+    // The photo goes to a file of its own as it arrives; a client that goes away in the middle
+    // leaves neither that file nor a record.
+    void aBodyCutOffMidwayLeavesNothing() {
+        startEvent(false);
+        const QByteArray body =
+            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(3 << 20, 'p')});
+        QTcpSocket socket;
+        QByteArray answer;
+        startRawUpload(socket, answer, body, body.size(), body.size() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(photoEntries().size() == 1, 10000);
+        QVERIFY2(photoEntries().constFirst().endsWith(".part"),
+                 qPrintable(photoEntries().join(',')));
+        socket.abort();
+        QTRY_COMPARE_WITH_TIMEOUT(photoEntries(), QStringList(), 10000);
+        QVERIFY(answer.isEmpty());
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+    }
+
+    // A body that stops short of its declared length is given up once it is too slow; one that
+    // runs past it is cut at that length, which leaves the form without its end. Neither stores
+    // anything, and a stored upload's answer ends its connection.
+    void aBodyOfTheWrongLengthIsRefused_data() {
+        QTest::addColumn<int>("lengthChange");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ends early") << 100 << QByteArray("HTTP/1.1 408 Request Timeout");
+        QTest::newRow("overruns") << -100 << QByteArray("HTTP/1.1 500 Internal Server Error");
+        QTest::newRow("exact") << 0 << QByteArray("HTTP/1.1 200 OK");
+    }
+    void aBodyOfTheWrongLengthIsRefused() {
+        QFETCH(int, lengthChange);
+        QFETCH(QByteArray, expected);
+        HttpLimits limits;
+        limits.headTimeoutMs = 1000;
+        limits.minBodyBytesPerSecond = 1 << 20;
+        startEvent(false, {}, limits);
+        const QByteArray body =
+            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(300 * 1024, 'p')});
+        QTcpSocket socket;
+        QByteArray answer;
+        startRawUpload(socket, answer, body, body.size() + lengthChange, body.size());
+        QTRY_VERIFY_WITH_TIMEOUT(socket.state() == QAbstractSocket::UnconnectedState, 15000);
+        QCOMPARE(answer.left(answer.indexOf("\r\n")), expected);
+        if (lengthChange == 0) {
+            QVERIFY(answer.contains("\r\nConnection: close\r\n"));
+            QVERIFY(answer.endsWith(storedBody("sub-1", true, false)));
+            QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
+        } else {
+            if (lengthChange < 0) {
+                QVERIFY2(answer.contains("Upload failed: ") && answer.contains("closing boundary"),
+                         answer.constData());
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(photoEntries(), QStringList(), 5000);
+        }
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+    }
+
+    // A photo still arriving when an earlier run stopped is removed with the next upload; one
+    // arriving now is not.
+    void photosLeftArrivingByAnEarlierRunAreRemoved() {
+        startEvent(false);
+        QDir().mkpath(photos());
+        const QString leftover = photos("incoming_0123456789abcdef0123456789abcdef.part");
+        test::writeFile(leftover, "half a photo");
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        const QByteArray body =
+            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(3 << 20, 'p')});
+        QTcpSocket socket;
+        QByteArray answer;
+        startRawUpload(socket, answer, body, body.size(), body.size() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 10000);
+        QCOMPARE(photoEntries().size(), 1);
+        socket.write(body.mid(body.size() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(answer.endsWith(storedBody("sub-1", true, false)), 10000);
+        QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
     }
 
     // While the bodies being read fill the memory set aside for them, a further upload is left

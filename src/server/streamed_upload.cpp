@@ -1,0 +1,224 @@
+#include "server/streamed_upload.h"
+
+#include "base/app_error.h"
+#include "base/background.h"
+#include "base/utf8.h"
+#include "event/incoming_photo.h"
+#include "net/multipart_reader.h"
+#include "server/upload_pipeline.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace glimmora {
+
+// Shared with the write running on a disk thread; only one runs at a time, and the server's
+// thread looks at it only between them.
+struct StreamedUpload::Spool {
+    QString eventFolder;
+    QDateTime removeLeftoversBefore;
+    std::shared_ptr<IncomingPhoto> photo;
+    std::exception_ptr failure;
+};
+
+StreamedUpload::StreamedUpload(UploadPipeline& pipeline, QUrlQuery query,
+                               std::optional<QByteArray> contentType, QString eventFolder,
+                               HttpReply reply, std::function<void()> roomMade)
+    : m_pipeline(pipeline), m_reply(std::move(reply)), m_roomMade(std::move(roomMade)),
+      m_spool(std::make_shared<Spool>()) {
+    m_upload.query = std::move(query);
+    m_upload.contentType = std::move(contentType);
+    m_upload.photoFolder = eventFolder;
+    m_spool->eventFolder = std::move(eventFolder);
+    if (!m_spool->eventFolder.isEmpty()) {
+        m_spool->removeLeftoversBefore = m_pipeline.leftoverCutoff(m_spool->eventFolder);
+    }
+    // A body that is not a form is read to its end and answered as such then.
+    if (m_upload.contentType) {
+        const ContentTypeInfo info = MultipartReader::parseContentType(*m_upload.contentType);
+        if (info.kind == ContentTypeInfo::Kind::Multipart) {
+            MultipartStreamReader::Events events;
+            events.partBegins = [this](const std::optional<QString>& name) { partBegins(name); };
+            events.partData = [this](QByteArrayView data) { partData(data); };
+            events.partEnds = [this] { partEnds(); };
+            m_reader.emplace(info.boundary, std::move(events));
+        }
+    }
+}
+
+StreamedUpload::~StreamedUpload() = default;
+
+std::optional<HttpResponse> StreamedUpload::write(QByteArrayView bytes) {
+    if (m_reader && !m_upload.formFailure) {
+        try {
+            m_reader->feed(bytes);
+        } catch (...) {
+            failForm(std::current_exception());
+        }
+    }
+    return std::exchange(m_refusal, std::nullopt);
+}
+
+bool StreamedUpload::hasRoom() const {
+    return m_pending.size() < writePieceBytes || !m_writing;
+}
+
+void StreamedUpload::finish() {
+    m_finished = true;
+    if (m_reader && !m_upload.formFailure) {
+        try {
+            m_reader->finish();
+        } catch (...) {
+            failForm(std::current_exception());
+        }
+    }
+    writeNext();
+}
+
+void StreamedUpload::partBegins(const std::optional<QString>& name) {
+    if (!name) {
+        m_part = Part::Skipped;
+    } else if (*name == u"photo") {
+        m_part = Part::Photo;
+        // A later photo replaces an earlier one.
+        if (m_upload.hasPhoto) {
+            m_pending.clear();
+            m_restartPending = true;
+        }
+        m_upload.hasPhoto = true;
+        m_upload.photoSize = 0;
+    } else {
+        m_part = Part::Field;
+        m_fieldName = *name;
+        m_fieldBytes.clear();
+    }
+}
+
+void StreamedUpload::partData(QByteArrayView data) {
+    if (m_part == Part::Photo) {
+        m_upload.photoSize += data.size();
+        m_pending.append(data);
+        if (m_pending.size() >= writePieceBytes) {
+            writeNext();
+        }
+    } else if (m_part == Part::Field) {
+        m_fieldBytesHeld += data.size();
+        if (m_fieldBytesHeld > maxFieldBytes) {
+            // No guest types this much; the body is not read further.
+            m_refusal = HttpResponse::text(413, "Request body too large");
+            m_part = Part::Skipped;
+            return;
+        }
+        m_fieldBytes.append(data);
+    }
+}
+
+void StreamedUpload::partEnds() {
+    if (m_part == Part::Field) {
+        try {
+            m_upload.fields.insert(m_fieldName, Utf8::decode(m_fieldBytes));
+        } catch (...) {
+            // The form's own faults come first; this one counts only when there are none.
+            if (!m_upload.formFailure) {
+                m_upload.formFailure = std::current_exception();
+            }
+        }
+        m_fieldBytes.clear();
+    }
+    m_part = Part::None;
+}
+
+void StreamedUpload::failForm(std::exception_ptr failure) {
+    // A malformed form is answered once the body has ended; nothing of its photo is kept.
+    m_upload.formFailure = std::move(failure);
+    m_part = Part::None;
+    m_pending.clear();
+    m_restartPending = false;
+}
+
+void StreamedUpload::writeNext() {
+    if (m_writing || m_handedOver) {
+        return;
+    }
+    const bool keep = !m_upload.formFailure;
+    const bool work = keep && (!m_pending.isEmpty() || m_restartPending ||
+                               (m_finished && m_spool->photo != nullptr));
+    if (!work) {
+        if (m_finished) {
+            handOver();
+        }
+        return;
+    }
+    if (m_spool->eventFolder.isEmpty()) {
+        // No event folder to write into: the photo stays in memory, which the body's own limit
+        // bounds. A running event always has a folder.
+        if (m_restartPending) {
+            m_upload.photoInMemory.clear();
+            m_restartPending = false;
+        }
+        m_upload.photoInMemory.append(std::exchange(m_pending, {}));
+        if (m_finished) {
+            handOver();
+        }
+        return;
+    }
+    m_writing = true;
+    const bool last = m_finished;
+    auto job = [spool = m_spool, piece = std::exchange(m_pending, {}),
+                restart = std::exchange(m_restartPending, false), last] {
+        if (spool->failure) {
+            return;
+        }
+        try {
+            if (!spool->photo) {
+                if (spool->removeLeftoversBefore.isValid()) {
+                    IncomingPhoto::removeLeftovers(spool->eventFolder,
+                                                   spool->removeLeftoversBefore);
+                }
+                spool->photo = IncomingPhoto::create(spool->eventFolder);
+            }
+            if (restart) {
+                spool->photo->restart();
+            }
+            spool->photo->append(piece);
+            if (last) {
+                spool->photo->finish();
+            }
+        } catch (...) {
+            spool->failure = std::current_exception();
+            spool->photo.reset();
+        }
+    };
+    auto* watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, last] {
+        watcher->deleteLater();
+        m_writing = false;
+        if (last) {
+            handOver();
+            return;
+        }
+        if (m_pending.size() >= writePieceBytes || m_finished) {
+            writeNext();
+        }
+        // The connection may have stopped reading while this piece was written.
+        if (hasRoom() && m_roomMade) {
+            m_roomMade();
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(diskThreadPool(), std::move(job)));
+}
+
+void StreamedUpload::handOver() {
+    if (m_handedOver) {
+        return;
+    }
+    m_handedOver = true;
+    m_upload.photo = std::move(m_spool->photo);
+    m_upload.photoFailure = m_spool->failure;
+    m_pipeline.receive(std::move(m_upload), m_reply);
+    if (m_deleteWhenHandedOver) {
+        deleteLater();
+    }
+}
+
+} // namespace glimmora
