@@ -19,7 +19,7 @@ std::mutex indexMutex;
 QHash<QString, FolderIndex> folderIndexes;
 
 // The guest of one record file, before the photo is looked for.
-std::optional<GuestEntry> readRecord(const QString& file) {
+std::optional<PhotoRecord> readRecord(const QString& file) {
     Json record;
     try {
         record = parseJson(FileSystem::readAll(file));
@@ -30,19 +30,19 @@ std::optional<GuestEntry> readRecord(const QString& file) {
         return std::nullopt;
     }
     const auto text = [&](const char* key) { return jsonText(jsonMember(record, key)).trimmed(); };
-    GuestEntry entry{
+    PhotoRecord parsed{
         text("photoFileName"), text("guestName"), text("guestMessage"), text("phoneNumber"), {}};
     const QString uploadedAt = text("uploadedAt");
-    if (entry.photoFileName.isEmpty() || entry.guestName.isEmpty() ||
-        entry.guestMessage.isEmpty() || uploadedAt.isEmpty()) {
+    if (parsed.photoFileName.isEmpty() || parsed.guestName.isEmpty() ||
+        parsed.guestMessage.isEmpty() || uploadedAt.isEmpty()) {
         return std::nullopt;
     }
     const auto time = DateTime::parseIso(uploadedAt);
     if (!time) {
         return std::nullopt;
     }
-    entry.uploadedAt = time->toLocal();
-    return entry;
+    parsed.uploadedAt = time->toLocal();
+    return parsed;
 }
 
 FolderIndex takeIndex(const QString& photosFolder) {
@@ -139,9 +139,9 @@ void GuestRecordIndex::addCommitted(FolderIndex& index, const QStringList& recor
         index.fileNames.insert(FileSystem::fromPath(file.filename()));
         // Looked for each time: a listing made between the record's rename and its photo's saw
         // only the record.
-        if (cached->entry &&
-            FileSystem::isFile(joinPath(QFileInfo(path).path(), cached->entry->photoFileName))) {
-            index.fileNames.insert(cached->entry->photoFileName);
+        if (cached->parsed &&
+            FileSystem::isFile(joinPath(QFileInfo(path).path(), cached->parsed->photoFileName))) {
+            index.fileNames.insert(cached->parsed->photoFileName);
         }
     }
 }
@@ -150,15 +150,15 @@ QList<CachedRecord*> GuestRecordIndex::sortedRecords(FolderIndex& index) {
     QList<CachedRecord*> records;
     records.reserve(index.records.size());
     for (CachedRecord& record : index.records) {
-        if (record.entry && index.fileNames.contains(record.entry->photoFileName)) {
+        if (record.parsed && index.fileNames.contains(record.parsed->photoFileName)) {
             records.append(&record);
         }
     }
     std::sort(records.begin(), records.end(), [](const CachedRecord* a, const CachedRecord* b) {
-        if (a->entry->uploadedAt != b->entry->uploadedAt) {
-            return a->entry->uploadedAt < b->entry->uploadedAt;
+        if (a->parsed->uploadedAt != b->parsed->uploadedAt) {
+            return a->parsed->uploadedAt < b->parsed->uploadedAt;
         }
-        return a->entry->photoFileName < b->entry->photoFileName;
+        return a->parsed->photoFileName < b->parsed->photoFileName;
     });
     return records;
 }

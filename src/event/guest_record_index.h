@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "event/photo_record.h"
 
 #include <QHash>
 #include <QList>
@@ -15,14 +16,6 @@
 #include <utility>
 
 namespace glimmora {
-
-struct GuestEntry {
-    QString photoFileName;
-    QString guestName;
-    QString guestMessage;
-    QString phoneNumber;
-    DateTime uploadedAt; // local time
-};
 
 struct RecordFile {
     QString path;
@@ -41,7 +34,7 @@ struct PhotosListing {
 struct CachedRecord {
     qint64 size = 0;
     std::filesystem::file_time_type modified;
-    std::optional<GuestEntry> entry;
+    std::optional<PhotoRecord> parsed;
     QByteArray rowTail;
     bool rowTailWithPhone = false;
 };

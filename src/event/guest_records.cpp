@@ -30,9 +30,9 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
     GuestRecordIndex::refreshFromListing(*index, listing);
     QList<GuestExportRecord> records;
     for (const CachedRecord* record : GuestRecordIndex::sortedRecords(*index)) {
-        const GuestEntry& entry = *record->entry;
+        const PhotoRecord& parsed = *record->parsed;
         records.append(
-            {entry.photoFileName, entry.guestName, entry.guestMessage, entry.uploadedAt});
+            {parsed.photoFileName, parsed.guestName, parsed.guestMessage, parsed.uploadedAt});
     }
     return records;
 }
