@@ -8,6 +8,7 @@
 #include "event/event_folder_names.h"
 #include "event/guest_csv_format.h"
 #include "event/guest_record_index.h"
+#include "event/photos_folder.h"
 
 #include <algorithm>
 #include <mutex>
@@ -60,7 +61,7 @@ bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committ
     if (!FileSystem::isDirectory(eventFolder)) {
         throw AppError::plain(QStringLiteral("Event folder does not exist."));
     }
-    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
+    const QString photos = PhotosFolder::of(eventFolder);
     FileSystem::createDirectory(photos);
     const EventModel event = EventFiles::loadEvent(eventFolder);
     const bool phone = event.collectPhoneNumber();

@@ -4,7 +4,6 @@
 #include "base/app_paths.h"
 #include "base/file_system.h"
 #include "base/json_values.h"
-#include "event/event_folder_names.h"
 
 #include <QFileInfo>
 
@@ -67,10 +66,6 @@ GuestRecordIndex::~GuestRecordIndex() {
 std::mutex& GuestRecordIndex::rebuildMutex() {
     static std::mutex mutex;
     return mutex;
-}
-
-QString GuestRecordIndex::photosFolder(const QString& eventFolder) {
-    return joinPath(eventFolder, EventFolderNames::photosFolder);
 }
 
 PhotosListing GuestRecordIndex::listPhotos(const QString& folder) {

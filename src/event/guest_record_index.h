@@ -82,7 +82,6 @@ public:
     // that two never interleave their updates.
     static std::mutex& rebuildMutex();
 
-    static QString photosFolder(const QString& eventFolder);
     // Regular files directly inside the folder, links not followed. Raises on a listing failure.
     static PhotosListing listPhotos(const QString& folder);
     // Keeps the records of the listing, reading only those that are new or changed.

@@ -4,6 +4,7 @@
 #include "base/file_system.h"
 #include "event/guest_csv_rebuild.h"
 #include "event/guest_record_index.h"
+#include "event/photos_folder.h"
 
 #include <mutex>
 
@@ -20,7 +21,7 @@ bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder,
 }
 
 QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eventFolder) {
-    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
+    const QString photos = PhotosFolder::of(eventFolder);
     if (!FileSystem::isDirectory(photos)) {
         return {};
     }
@@ -38,7 +39,7 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
 }
 
 int GuestRecords::countEventPhotos(const QString& eventFolder) {
-    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
+    const QString photos = PhotosFolder::of(eventFolder);
     if (!FileSystem::isDirectory(photos)) {
         return 0;
     }

@@ -1,8 +1,9 @@
 #include "livewall/live_wall_photo_scan.h"
 
-#include "base/app_paths.h"
 #include "base/file_system.h"
 #include "base/json_values.h"
+#include "event/photo_record.h"
+#include "event/photos_folder.h"
 
 #include <QFileInfo>
 
@@ -32,15 +33,6 @@ bool LiveWallPhotoScan::isPhotoFileName(const QString& fileName) {
                        });
 }
 
-QString LiveWallPhotoScan::recordPathFor(const QString& photoPath) {
-    for (const QString& extension : photoExtensions) {
-        if (photoPath.endsWith(extension, Qt::CaseInsensitive)) {
-            return photoPath.chopped(extension.size()) + QStringLiteral(".json");
-        }
-    }
-    return photoPath;
-}
-
 QString LiveWallPhotoScan::guestText(const QString& text) {
     QString trimmed = text.trimmed();
     if (trimmed.size() > maxGuestTextLength) {
@@ -67,7 +59,7 @@ LiveWallPhotoScan::guestTextsFor(const QString& recordPath, QHash<QString, Cache
         return cached->texts;
     }
     // An oversized record is kept off the wall unread.
-    if (record.size <= maxRecordFileBytes) {
+    if (record.size <= PhotoRecord::maxFileBytes) {
         // A record that cannot be read is tried again next time; one that is no usable JSON is
         // remembered as such until its file changes.
         const Json json = [&] {
@@ -94,8 +86,7 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     if (eventFolderPath.isEmpty()) {
         return std::nullopt;
     }
-    const std::filesystem::path folder =
-        FileSystem::toPath(joinPath(eventFolderPath, QStringLiteral("Photos")));
+    const std::filesystem::path folder = FileSystem::toPath(PhotosFolder::of(eventFolderPath));
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         return std::nullopt;
@@ -140,7 +131,7 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
             break;
         }
         try {
-            const QString recordPath = recordPathFor(candidate.path);
+            const QString recordPath = PhotosFolder::recordPathFor(candidate.path);
             if (const auto texts = guestTextsFor(recordPath, visited)) {
                 photos.append({candidate.path, texts->name, texts->message,
                                qint64(candidate.modified.time_since_epoch().count())});
