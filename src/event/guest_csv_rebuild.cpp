@@ -18,7 +18,7 @@ namespace glimmora {
 namespace {
 
 RowKey rowKey(const CachedRecord& record) {
-    return {record.parsed->uploadedAt, record.parsed->photoFileName};
+    return {*record.parsed->uploadedAt, record.parsed->photoFileName};
 }
 
 // Adds the record's row unless its photo has one already (the earlier record keeps it).
@@ -32,7 +32,7 @@ void appendRow(BuiltRows& built, CachedRecord& record, bool phone) {
     if (record.rowTail.isEmpty() || record.rowTailWithPhone != phone) {
         record.rowTail =
             GuestCsvFormat::rowTail(phone, parsed.photoFileName, parsed.guestName,
-                                    parsed.guestMessage, parsed.phoneNumber, parsed.uploadedAt)
+                                    parsed.guestMessage, parsed.phoneNumber, *parsed.uploadedAt)
                 .toUtf8();
         record.rowTail += '\n';
         record.rowTailWithPhone = phone;

@@ -3,7 +3,6 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "base/file_system.h"
-#include "base/json_values.h"
 
 #include <QFileInfo>
 
@@ -17,30 +16,19 @@ namespace {
 std::mutex indexMutex;
 QHash<QString, FolderIndex> folderIndexes;
 
-// The guest of one record file, before the photo is looked for.
+// A complete record of one file, before the photo is looked for; its upload time is local, as
+// rows and the export show it.
 std::optional<PhotoRecord> readRecord(const QString& file) {
-    Json record;
+    std::optional<PhotoRecord> parsed;
     try {
-        record = parseJson(FileSystem::readAll(file));
+        parsed = PhotoRecord::readFile(file);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!record.is_object()) {
+    if (!parsed || !parsed->isComplete()) {
         return std::nullopt;
     }
-    const auto text = [&](const char* key) { return jsonText(jsonMember(record, key)).trimmed(); };
-    PhotoRecord parsed{
-        text("photoFileName"), text("guestName"), text("guestMessage"), text("phoneNumber"), {}};
-    const QString uploadedAt = text("uploadedAt");
-    if (parsed.photoFileName.isEmpty() || parsed.guestName.isEmpty() ||
-        parsed.guestMessage.isEmpty() || uploadedAt.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto time = DateTime::parseIso(uploadedAt);
-    if (!time) {
-        return std::nullopt;
-    }
-    parsed.uploadedAt = time->toLocal();
+    parsed->uploadedAt = parsed->uploadedAt->toLocal();
     return parsed;
 }
 
@@ -150,8 +138,8 @@ QList<CachedRecord*> GuestRecordIndex::sortedRecords(FolderIndex& index) {
         }
     }
     std::sort(records.begin(), records.end(), [](const CachedRecord* a, const CachedRecord* b) {
-        if (a->parsed->uploadedAt != b->parsed->uploadedAt) {
-            return a->parsed->uploadedAt < b->parsed->uploadedAt;
+        if (*a->parsed->uploadedAt != *b->parsed->uploadedAt) {
+            return *a->parsed->uploadedAt < *b->parsed->uploadedAt;
         }
         return a->parsed->photoFileName < b->parsed->photoFileName;
     });

@@ -34,7 +34,7 @@ struct PhotosListing {
 struct CachedRecord {
     qint64 size = 0;
     std::filesystem::file_time_type modified;
-    std::optional<PhotoRecord> parsed;
+    std::optional<PhotoRecord> parsed; // complete, its upload time local; nothing: no row
     QByteArray rowTail;
     bool rowTailWithPhone = false;
 };

@@ -31,9 +31,7 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
     GuestRecordIndex::refreshFromListing(*index, listing);
     QList<GuestExportRecord> records;
     for (const CachedRecord* record : GuestRecordIndex::sortedRecords(*index)) {
-        const PhotoRecord& parsed = *record->parsed;
-        records.append(
-            {parsed.photoFileName, parsed.guestName, parsed.guestMessage, parsed.uploadedAt});
+        records.append(GuestExportRecord::of(*record->parsed));
     }
     return records;
 }

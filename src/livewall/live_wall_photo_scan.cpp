@@ -1,7 +1,6 @@
 #include "livewall/live_wall_photo_scan.h"
 
 #include "base/file_system.h"
-#include "base/json_values.h"
 #include "event/photo_record.h"
 #include "event/photos_folder.h"
 
@@ -58,25 +57,11 @@ LiveWallPhotoScan::guestTextsFor(const QString& recordPath, QHash<QString, Cache
         visited.insert(recordPath, *cached);
         return cached->texts;
     }
-    // An oversized record is kept off the wall unread.
-    if (record.size <= PhotoRecord::maxFileBytes) {
-        // A record that cannot be read is tried again next time; one that is no usable JSON is
-        // remembered as such until its file changes.
-        const Json json = [&] {
-            const QByteArray bytes = FileSystem::readAll(recordPath);
-            try {
-                return parseJson(bytes);
-            } catch (const std::exception&) {
-                return Json();
-            }
-        }();
-        if (json.is_object()) {
-            const QString name = guestText(jsonText(jsonMember(json, "guestName")));
-            const QString message = guestText(jsonText(jsonMember(json, "guestMessage")));
-            if (!name.isEmpty() && !message.isEmpty()) {
-                record.texts = GuestTexts{name, message};
-            }
-        }
+    // A record that cannot be read is tried again next time (readFile raises to the scan); one
+    // that is oversized or no usable JSON is remembered as such until its file changes.
+    const std::optional<PhotoRecord> parsed = PhotoRecord::readFile(recordPath);
+    if (parsed && parsed->hasGuestTexts()) {
+        record.texts = GuestTexts{guestText(parsed->guestName), guestText(parsed->guestMessage)};
     }
     visited.insert(recordPath, record);
     return record.texts;

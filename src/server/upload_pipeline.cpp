@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
+#include "event/photo_record.h"
 #include "event/photo_submission.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
@@ -154,25 +155,22 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(UploadRequest request) {
     if (eventFolder.isEmpty()) {
         co_return HttpResponse::text(500, "Event folder is not configured");
     }
-    Json record = Json::object();
-    record["eventId"] = jsonString(eventId);
-    record["submissionId"] = jsonString(submissionId);
-    record["photoFileName"] = jsonString(EventFolderNames::photoFileName(submissionId));
-    record["guestName"] = jsonString(name);
-    record["guestMessage"] = jsonString(message);
-    if (collectPhone && !phoneNumber.isEmpty()) {
-        record["phoneNumber"] = jsonString(phoneNumber);
-    }
     const QString deviceId =
         request.query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
-    record["deviceId"] =
-        deviceId.isEmpty() && !request.query.hasQueryItem(QStringLiteral("deviceId"))
-            ? Json(nullptr)
-            : jsonString(deviceId);
-    record["uploadedAt"] = jsonString(DateTime::nowUtc().toIsoString());
+    const PhotoRecord record{
+        .eventId = eventId,
+        .submissionId = submissionId,
+        .photoFileName = EventFolderNames::photoFileName(submissionId),
+        .guestName = name,
+        .guestMessage = message,
+        .phoneNumber = collectPhone ? phoneNumber : QString(),
+        .deviceId = deviceId.isEmpty() && !request.query.hasQueryItem(QStringLiteral("deviceId"))
+                        ? std::nullopt
+                        : std::optional(deviceId),
+        .uploadedAt = DateTime::nowUtc()};
     const StoredPhoto photo{form.body, *form.photo};
     // What was seen before the wait holds only for the same folder.
-    co_return co_await store(eventFolder, eventId, submissionId, photo, dumpJson(record),
+    co_return co_await store(eventFolder, eventId, submissionId, photo, record.toJson(),
                              form.stored && eventFolder == folderBefore);
 }
 
