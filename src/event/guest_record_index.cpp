@@ -1,8 +1,8 @@
 #include "event/guest_record_index.h"
 
-#include "base/app_error.h"
 #include "base/app_paths.h"
 #include "base/file_system.h"
+#include "event/photos_folder.h"
 
 #include <QFileInfo>
 
@@ -58,30 +58,22 @@ std::mutex& GuestRecordIndex::rebuildMutex() {
 
 PhotosListing GuestRecordIndex::listPhotos(const QString& folder) {
     PhotosListing listing;
-    std::error_code error;
-    std::filesystem::directory_iterator it(FileSystem::toPath(folder), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_symlink(typeError) || !it->is_regular_file(typeError)) {
-            continue;
+    PhotosFolder::forEachFile(folder, [&](const PhotosFolderFile& file) {
+        // A link is not the event's own file.
+        if (file.link) {
+            return;
         }
-        const QString name = FileSystem::fromPath(it->path().filename());
-        listing.fileNames.insert(name);
-        if (name.toLower().endsWith(QStringLiteral(".json"))) {
+        listing.fileNames.insert(file.name);
+        if (PhotosFolder::isRecordFileName(file.name)) {
             std::error_code statError;
-            const auto size = it->file_size(statError);
-            const auto modified = it->last_write_time(statError);
+            const auto size = file.entry.file_size(statError);
+            const auto modified = file.entry.last_write_time(statError);
             if (!statError) {
                 listing.recordFiles.append(
-                    {FileSystem::fromPath(it->path()), static_cast<qint64>(size), modified});
+                    {FileSystem::fromPath(file.entry.path()), static_cast<qint64>(size), modified});
             }
         }
-    }
-    if (error) {
-        throw AppError::fileSystem(
-            QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2)")
-                .arg(folder, QString::fromLocal8Bit(error.message().c_str())));
-    }
+    });
     return listing;
 }
 

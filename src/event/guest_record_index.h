@@ -82,7 +82,7 @@ public:
     // that two never interleave their updates.
     static std::mutex& rebuildMutex();
 
-    // Regular files directly inside the folder, links not followed. Raises on a listing failure.
+    // The event's own files directly inside the folder (no links). Raises on a listing failure.
     static PhotosListing listPhotos(const QString& folder);
     // Keeps the records of the listing, reading only those that are new or changed.
     static void refreshFromListing(FolderIndex& index, const PhotosListing& listing);

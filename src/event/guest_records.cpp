@@ -1,6 +1,5 @@
 #include "event/guest_records.h"
 
-#include "base/app_error.h"
 #include "base/file_system.h"
 #include "event/guest_csv_rebuild.h"
 #include "event/guest_record_index.h"
@@ -37,23 +36,7 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
 }
 
 int GuestRecords::countEventPhotos(const QString& eventFolder) {
-    const QString photos = PhotosFolder::of(eventFolder);
-    if (!FileSystem::isDirectory(photos)) {
-        return 0;
-    }
-    try {
-        int count = 0;
-        for (const QString& name : GuestRecordIndex::listPhotos(photos).fileNames) {
-            const QString lower = name.toLower();
-            if (lower.endsWith(QStringLiteral(".jpg")) || lower.endsWith(QStringLiteral(".jpeg")) ||
-                lower.endsWith(QStringLiteral(".png")) || lower.endsWith(QStringLiteral(".webp"))) {
-                ++count;
-            }
-        }
-        return count;
-    } catch (const AppError&) {
-        return 0;
-    }
+    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::EventsList);
 }
 
 } // namespace glimmora

@@ -25,7 +25,7 @@ public:
     static bool syncGuestDataAfterCommits(const QString& eventFolder,
                                           const QStringList& recordFiles);
     static QList<GuestExportRecord> loadGuestExportRecords(const QString& eventFolder);
-    // Photos (".jpg", ".jpeg", ".png", ".webp") directly inside "Photos"; 0 when unreadable.
+    // The events list's count of the event's photos (see PhotoFileRule); 0 when unreadable.
     static int countEventPhotos(const QString& eventFolder);
 };
 

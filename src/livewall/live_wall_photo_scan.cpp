@@ -1,5 +1,6 @@
 #include "livewall/live_wall_photo_scan.h"
 
+#include "base/app_error.h"
 #include "base/file_system.h"
 #include "event/photo_record.h"
 #include "event/photos_folder.h"
@@ -15,22 +16,12 @@ namespace glimmora {
 
 namespace {
 
-const QString photoExtensions[] = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                   QStringLiteral(".png")};
-
 struct Candidate {
     QString path;
     std::filesystem::file_time_type modified;
 };
 
 } // namespace
-
-bool LiveWallPhotoScan::isPhotoFileName(const QString& fileName) {
-    return std::any_of(std::begin(photoExtensions), std::end(photoExtensions),
-                       [&](const QString& extension) {
-                           return fileName.endsWith(extension, Qt::CaseInsensitive);
-                       });
-}
 
 QString LiveWallPhotoScan::guestText(const QString& text) {
     QString trimmed = text.trimmed();
@@ -87,22 +78,19 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     // (FAT counts in two-second steps).
     const bool settled =
         !error && std::filesystem::file_time_type::clock::now() - stamp > std::chrono::seconds(3);
-    error.clear();
     std::vector<Candidate> candidates;
-    std::filesystem::directory_iterator entries(folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::filesystem::directory_entry& entry = *entries;
-        std::error_code entryError;
-        const QString path = FileSystem::fromPath(entry.path());
-        if (!isPhotoFileName(path) || !entry.is_regular_file(entryError)) {
-            continue;
-        }
-        const auto modified = entry.last_write_time(entryError);
-        if (!entryError) {
-            candidates.push_back({path, modified});
-        }
-    }
-    if (error) {
+    try {
+        PhotosFolder::forEachFile(FileSystem::fromPath(folder), [&](const PhotosFolderFile& file) {
+            if (!PhotosFolder::isPhoto(PhotoFileRule::LiveWall, file)) {
+                return;
+            }
+            std::error_code entryError;
+            const auto modified = file.entry.last_write_time(entryError);
+            if (!entryError) {
+                candidates.push_back({FileSystem::fromPath(file.entry.path()), modified});
+            }
+        });
+    } catch (const AppError&) {
         return std::nullopt;
     }
     // Newest first; equal times by path, so that the hero does not flip between passes.

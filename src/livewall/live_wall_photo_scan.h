@@ -34,7 +34,6 @@ public:
     // then keeps what it shows). An empty event folder path means no folder.
     std::optional<QList<LiveWallPhotoRecord>> scan(const QString& eventFolderPath);
 
-    static bool isPhotoFileName(const QString& fileName);
     // Trimmed, and cut to maxGuestTextLength without splitting a character.
     static QString guestText(const QString& text);
 
