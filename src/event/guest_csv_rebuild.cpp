@@ -4,7 +4,6 @@
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/file_system.h"
-#include "event/event_files.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_format.h"
 #include "event/guest_record_index.h"
@@ -56,15 +55,14 @@ bool rowsCover(FolderIndex& index, const QStringList& recordFiles) {
 
 } // namespace
 
-bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committed,
-                          bool listAgain) {
+bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committed, bool listAgain,
+                          bool collectPhoneNumber) {
     if (!FileSystem::isDirectory(eventFolder)) {
         throw AppError::plain(QStringLiteral("Event folder does not exist."));
     }
     const QString photos = PhotosFolder::of(eventFolder);
     FileSystem::createDirectory(photos);
-    const EventModel event = EventFiles::loadEvent(eventFolder);
-    const bool phone = event.collectPhoneNumber();
+    const bool phone = collectPhoneNumber;
     const QString csvFile = joinPath(eventFolder, EventFolderNames::guestCsv);
 
     const std::lock_guard rebuilding(GuestRecordIndex::rebuildMutex());

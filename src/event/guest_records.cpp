@@ -1,6 +1,8 @@
 #include "event/guest_records.h"
 
+#include "base/app_error.h"
 #include "base/file_system.h"
+#include "event/event_files.h"
 #include "event/guest_csv_rebuild.h"
 #include "event/guest_record_index.h"
 #include "event/photos_folder.h"
@@ -9,14 +11,35 @@
 
 namespace glimmora {
 
+namespace {
+
+bool collectsPhoneNumber(const QString& eventFolder) {
+    if (!FileSystem::isDirectory(eventFolder)) {
+        throw AppError::plain(QStringLiteral("Event folder does not exist."));
+    }
+    return EventFiles::loadEvent(eventFolder).collectPhoneNumber();
+}
+
+} // namespace
+
+bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder, bool collectPhoneNumber,
+                                             const QStringList& recordFiles) {
+    return GuestCsvRebuild::run(eventFolder, recordFiles, true, collectPhoneNumber);
+}
+
+bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder, bool collectPhoneNumber,
+                                             const QStringList& recordFiles) {
+    return GuestCsvRebuild::run(eventFolder, recordFiles, false, collectPhoneNumber);
+}
+
 bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder,
                                              const QStringList& recordFiles) {
-    return GuestCsvRebuild::run(eventFolder, recordFiles, true);
+    return syncGuestDataFromMetadata(eventFolder, collectsPhoneNumber(eventFolder), recordFiles);
 }
 
 bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder,
                                              const QStringList& recordFiles) {
-    return GuestCsvRebuild::run(eventFolder, recordFiles, false);
+    return syncGuestDataAfterCommits(eventFolder, collectsPhoneNumber(eventFolder), recordFiles);
 }
 
 QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eventFolder) {

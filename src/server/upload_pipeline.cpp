@@ -224,7 +224,7 @@ QCoro::Task<HttpResponse> UploadPipeline::replay(QString eventFolder, QString fi
 
 QCoro::Task<bool> UploadPipeline::syncGuestCsv(QString eventFolder, QString recordFile) {
     try {
-        co_return co_await m_csv->sync(eventFolder, recordFile);
+        co_return co_await m_csv->sync(eventFolder, m_session.collectPhoneNumber(), recordFile);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }
