@@ -27,7 +27,8 @@ QCoro::Task<EventModel> EventStorage::resumeEvent(EventModel event) {
     return runInBackground([event] {
         EventModel resumed = EventFiles::resumeEvent(event);
         try {
-            GuestRecords::syncGuestDataFromMetadata(resumed.eventFolderPath());
+            GuestRecords::syncGuestDataFromMetadata(resumed.eventFolderPath(),
+                                                    resumed.collectPhoneNumber());
         } catch (const std::exception&) {
             // The next upload or dashboard refresh brings the CSV up to date.
         }
@@ -63,9 +64,11 @@ QCoro::Task<> EventStorage::saveLastEventLocation(QString path) {
     return runInBackground([path] { EventFiles::saveLastEventLocation(path); });
 }
 
-QCoro::Task<bool> EventStorage::syncGuestDataFromMetadata(QString eventFolder) {
-    return runInBackground(
-        [eventFolder] { return GuestRecords::syncGuestDataFromMetadata(eventFolder); });
+QCoro::Task<bool> EventStorage::syncGuestDataFromMetadata(QString eventFolder,
+                                                          bool collectPhoneNumber) {
+    return runInBackground([eventFolder, collectPhoneNumber] {
+        return GuestRecords::syncGuestDataFromMetadata(eventFolder, collectPhoneNumber);
+    });
 }
 
 QCoro::Task<QList<GuestExportRecord>> EventStorage::loadGuestExportRecords(QString eventFolder) {

@@ -34,7 +34,9 @@ public:
     static QCoro::Task<std::optional<QString>> loadLastEventLocation();
     static QCoro::Task<> saveLastEventLocation(QString path);
 
-    static QCoro::Task<bool> syncGuestDataFromMetadata(QString eventFolder);
+    // See GuestRecords; the phone setting is the event's, as its caller holds it.
+    static QCoro::Task<bool> syncGuestDataFromMetadata(QString eventFolder,
+                                                       bool collectPhoneNumber);
     static QCoro::Task<QList<GuestExportRecord>> loadGuestExportRecords(QString eventFolder);
     static QCoro::Task<int> countEventPhotos(QString eventFolder);
 };

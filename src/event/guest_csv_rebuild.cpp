@@ -4,10 +4,10 @@
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
 #include "base/file_system.h"
-#include "event/event_files.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_format.h"
 #include "event/guest_record_index.h"
+#include "event/photos_folder.h"
 
 #include <algorithm>
 #include <mutex>
@@ -17,21 +17,21 @@ namespace glimmora {
 namespace {
 
 RowKey rowKey(const CachedRecord& record) {
-    return {record.entry->uploadedAt, record.entry->photoFileName};
+    return {*record.parsed->uploadedAt, record.parsed->photoFileName};
 }
 
 // Adds the record's row unless its photo has one already (the earlier record keeps it).
 void appendRow(BuiltRows& built, CachedRecord& record, bool phone) {
-    const GuestEntry& entry = *record.entry;
+    const PhotoRecord& parsed = *record.parsed;
     built.last = rowKey(record);
-    if (built.photos.contains(entry.photoFileName)) {
+    if (built.photos.contains(parsed.photoFileName)) {
         return;
     }
-    built.photos.insert(entry.photoFileName);
+    built.photos.insert(parsed.photoFileName);
     if (record.rowTail.isEmpty() || record.rowTailWithPhone != phone) {
         record.rowTail =
-            GuestCsvFormat::rowTail(phone, entry.photoFileName, entry.guestName, entry.guestMessage,
-                                    entry.phoneNumber, entry.uploadedAt)
+            GuestCsvFormat::rowTail(phone, parsed.photoFileName, parsed.guestName,
+                                    parsed.guestMessage, parsed.phoneNumber, *parsed.uploadedAt)
                 .toUtf8();
         record.rowTail += '\n';
         record.rowTailWithPhone = phone;
@@ -45,8 +45,8 @@ void appendRow(BuiltRows& built, CachedRecord& record, bool phone) {
 bool rowsCover(FolderIndex& index, const QStringList& recordFiles) {
     for (const QString& path : recordFiles) {
         const auto record = index.records.constFind(path);
-        if (record == index.records.constEnd() || !record->entry ||
-            !index.built.photos.contains(record->entry->photoFileName)) {
+        if (record == index.records.constEnd() || !record->parsed ||
+            !index.built.photos.contains(record->parsed->photoFileName)) {
             return false;
         }
     }
@@ -55,15 +55,14 @@ bool rowsCover(FolderIndex& index, const QStringList& recordFiles) {
 
 } // namespace
 
-bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committed,
-                          bool listAgain) {
+bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committed, bool listAgain,
+                          bool collectPhoneNumber) {
     if (!FileSystem::isDirectory(eventFolder)) {
         throw AppError::plain(QStringLiteral("Event folder does not exist."));
     }
-    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
+    const QString photos = PhotosFolder::of(eventFolder);
     FileSystem::createDirectory(photos);
-    const EventModel event = EventFiles::loadEvent(eventFolder);
-    const bool phone = event.collectPhoneNumber();
+    const bool phone = collectPhoneNumber;
     const QString csvFile = joinPath(eventFolder, EventFolderNames::guestCsv);
 
     const std::lock_guard rebuilding(GuestRecordIndex::rebuildMutex());
@@ -113,15 +112,15 @@ bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committ
         QList<CachedRecord*> added;
         for (const QString& path : committed) {
             const auto record = index->records.find(path);
-            if (!appendable || record == index->records.end() || !record->entry ||
+            if (!appendable || record == index->records.end() || !record->parsed ||
                 added.contains(&*record)) {
                 continue;
             }
-            const GuestEntry& entry = *record->entry;
-            if (built.missingPhotos.contains(entry.photoFileName)) {
+            const PhotoRecord& parsed = *record->parsed;
+            if (built.missingPhotos.contains(parsed.photoFileName)) {
                 appendable = false;
-            } else if (!index->fileNames.contains(entry.photoFileName)) {
-                built.missingPhotos.insert(entry.photoFileName);
+            } else if (!index->fileNames.contains(parsed.photoFileName)) {
+                built.missingPhotos.insert(parsed.photoFileName);
             } else {
                 added.append(&*record);
             }
@@ -146,8 +145,8 @@ bool GuestCsvRebuild::run(const QString& eventFolder, const QStringList& committ
     if (!appended) {
         BuiltRows built{.valid = true, .withPhone = phone, .csv = headerLine.toUtf8() + '\n'};
         for (auto& record : index->records) {
-            if (record.entry && !index->fileNames.contains(record.entry->photoFileName)) {
-                built.missingPhotos.insert(record.entry->photoFileName);
+            if (record.parsed && !index->fileNames.contains(record.parsed->photoFileName)) {
+                built.missingPhotos.insert(record.parsed->photoFileName);
             }
         }
         for (CachedRecord* record : GuestRecordIndex::sortedRecords(*index)) {

@@ -36,11 +36,13 @@ GuestCsvSynchronizer::folder(const QString& eventFolder) {
     return state;
 }
 
-QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString committedRecord) {
+QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, bool collectPhoneNumber,
+                                             QString committedRecord) {
     // Held by this request: a rebuild that ends after the synchronizer is gone touches no
     // freed state.
     const std::shared_ptr<FolderState> state = folder(eventFolder);
     const qint64 ticket = ++state->requested;
+    state->collectPhoneNumber = collectPhoneNumber;
     if (committedRecord.isEmpty()) {
         state->fullRebuildWanted = true;
     } else {
@@ -52,14 +54,17 @@ QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, QString commit
             // Everything requested so far is on disk already, so this rebuild covers it.
             const qint64 covers = state->requested;
             const bool full = state->fullRebuildWanted;
+            const bool phone = state->collectPhoneNumber;
             const QStringList committed = std::exchange(state->committedRecords, {});
             state->fullRebuildWanted = false;
             bool result = false;
             std::exception_ptr error;
             try {
-                auto rebuild = [eventFolder, full, committed] {
-                    return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder, committed)
-                                : GuestRecords::syncGuestDataAfterCommits(eventFolder, committed);
+                auto rebuild = [eventFolder, full, phone, committed] {
+                    return full ? GuestRecords::syncGuestDataFromMetadata(eventFolder, phone,
+                                                                          committed)
+                                : GuestRecords::syncGuestDataAfterCommits(eventFolder, phone,
+                                                                          committed);
                 };
                 result = co_await runInBackground(std::move(rebuild), rebuildPool());
             } catch (...) {

@@ -25,8 +25,10 @@ public:
     // True when a CSV that includes every record present when this call was made has been
     // written; false when the CSV could not be written. Raises what the rebuild raised.
     // `committedRecord` names a record file this process has just written: rebuilds serving
-    // only such calls skip listing the folder again (see GuestRecords).
-    QCoro::Task<bool> sync(QString eventFolder, QString committedRecord = QString());
+    // only such calls skip listing the folder again (see GuestRecords). `collectPhoneNumber` is
+    // the event's setting as the caller holds it; a rebuild follows the latest request's.
+    QCoro::Task<bool> sync(QString eventFolder, bool collectPhoneNumber,
+                           QString committedRecord = QString());
 
 private:
     struct FolderState {
@@ -38,6 +40,7 @@ private:
         bool running = false;
         QStringList committedRecords;
         bool fullRebuildWanted = false;
+        bool collectPhoneNumber = false;
         bool lastResult = false;
         std::exception_ptr lastError;
     };

@@ -1,10 +1,8 @@
 #include "event/guest_record_index.h"
 
-#include "base/app_error.h"
 #include "base/app_paths.h"
 #include "base/file_system.h"
-#include "base/json_values.h"
-#include "event/event_folder_names.h"
+#include "event/photos_folder.h"
 
 #include <QFileInfo>
 
@@ -18,31 +16,20 @@ namespace {
 std::mutex indexMutex;
 QHash<QString, FolderIndex> folderIndexes;
 
-// The guest of one record file, before the photo is looked for.
-std::optional<GuestEntry> readRecord(const QString& file) {
-    Json record;
+// A complete record of one file, before the photo is looked for; its upload time is local, as
+// rows and the export show it.
+std::optional<PhotoRecord> readRecord(const QString& file) {
+    std::optional<PhotoRecord> parsed;
     try {
-        record = parseJson(FileSystem::readAll(file));
+        parsed = PhotoRecord::readFile(file);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!record.is_object()) {
+    if (!parsed || !parsed->isComplete()) {
         return std::nullopt;
     }
-    const auto text = [&](const char* key) { return jsonText(jsonMember(record, key)).trimmed(); };
-    GuestEntry entry{
-        text("photoFileName"), text("guestName"), text("guestMessage"), text("phoneNumber"), {}};
-    const QString uploadedAt = text("uploadedAt");
-    if (entry.photoFileName.isEmpty() || entry.guestName.isEmpty() ||
-        entry.guestMessage.isEmpty() || uploadedAt.isEmpty()) {
-        return std::nullopt;
-    }
-    const auto time = DateTime::parseIso(uploadedAt);
-    if (!time) {
-        return std::nullopt;
-    }
-    entry.uploadedAt = time->toLocal();
-    return entry;
+    parsed->uploadedAt = parsed->uploadedAt->toLocal();
+    return parsed;
 }
 
 FolderIndex takeIndex(const QString& photosFolder) {
@@ -69,36 +56,24 @@ std::mutex& GuestRecordIndex::rebuildMutex() {
     return mutex;
 }
 
-QString GuestRecordIndex::photosFolder(const QString& eventFolder) {
-    return joinPath(eventFolder, EventFolderNames::photosFolder);
-}
-
 PhotosListing GuestRecordIndex::listPhotos(const QString& folder) {
     PhotosListing listing;
-    std::error_code error;
-    std::filesystem::directory_iterator it(FileSystem::toPath(folder), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        std::error_code typeError;
-        if (it->is_symlink(typeError) || !it->is_regular_file(typeError)) {
-            continue;
+    PhotosFolder::forEachFile(folder, [&](const PhotosFolderFile& file) {
+        // A link is not the event's own file.
+        if (file.link) {
+            return;
         }
-        const QString name = FileSystem::fromPath(it->path().filename());
-        listing.fileNames.insert(name);
-        if (name.toLower().endsWith(QStringLiteral(".json"))) {
+        listing.fileNames.insert(file.name);
+        if (PhotosFolder::isRecordFileName(file.name)) {
             std::error_code statError;
-            const auto size = it->file_size(statError);
-            const auto modified = it->last_write_time(statError);
+            const auto size = file.entry.file_size(statError);
+            const auto modified = file.entry.last_write_time(statError);
             if (!statError) {
                 listing.recordFiles.append(
-                    {FileSystem::fromPath(it->path()), static_cast<qint64>(size), modified});
+                    {FileSystem::fromPath(file.entry.path()), static_cast<qint64>(size), modified});
             }
         }
-    }
-    if (error) {
-        throw AppError::fileSystem(
-            QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2)")
-                .arg(folder, QString::fromLocal8Bit(error.message().c_str())));
-    }
+    });
     return listing;
 }
 
@@ -139,9 +114,9 @@ void GuestRecordIndex::addCommitted(FolderIndex& index, const QStringList& recor
         index.fileNames.insert(FileSystem::fromPath(file.filename()));
         // Looked for each time: a listing made between the record's rename and its photo's saw
         // only the record.
-        if (cached->entry &&
-            FileSystem::isFile(joinPath(QFileInfo(path).path(), cached->entry->photoFileName))) {
-            index.fileNames.insert(cached->entry->photoFileName);
+        if (cached->parsed &&
+            FileSystem::isFile(joinPath(QFileInfo(path).path(), cached->parsed->photoFileName))) {
+            index.fileNames.insert(cached->parsed->photoFileName);
         }
     }
 }
@@ -150,15 +125,15 @@ QList<CachedRecord*> GuestRecordIndex::sortedRecords(FolderIndex& index) {
     QList<CachedRecord*> records;
     records.reserve(index.records.size());
     for (CachedRecord& record : index.records) {
-        if (record.entry && index.fileNames.contains(record.entry->photoFileName)) {
+        if (record.parsed && index.fileNames.contains(record.parsed->photoFileName)) {
             records.append(&record);
         }
     }
     std::sort(records.begin(), records.end(), [](const CachedRecord* a, const CachedRecord* b) {
-        if (a->entry->uploadedAt != b->entry->uploadedAt) {
-            return a->entry->uploadedAt < b->entry->uploadedAt;
+        if (*a->parsed->uploadedAt != *b->parsed->uploadedAt) {
+            return *a->parsed->uploadedAt < *b->parsed->uploadedAt;
         }
-        return a->entry->photoFileName < b->entry->photoFileName;
+        return a->parsed->photoFileName < b->parsed->photoFileName;
     });
     return records;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "event/photo_record.h"
 
 #include <QHash>
 #include <QList>
@@ -15,14 +16,6 @@
 #include <utility>
 
 namespace glimmora {
-
-struct GuestEntry {
-    QString photoFileName;
-    QString guestName;
-    QString guestMessage;
-    QString phoneNumber;
-    DateTime uploadedAt; // local time
-};
 
 struct RecordFile {
     QString path;
@@ -41,7 +34,7 @@ struct PhotosListing {
 struct CachedRecord {
     qint64 size = 0;
     std::filesystem::file_time_type modified;
-    std::optional<GuestEntry> entry;
+    std::optional<PhotoRecord> parsed; // complete, its upload time local; nothing: no row
     QByteArray rowTail;
     bool rowTailWithPhone = false;
 };
@@ -89,8 +82,7 @@ public:
     // that two never interleave their updates.
     static std::mutex& rebuildMutex();
 
-    static QString photosFolder(const QString& eventFolder);
-    // Regular files directly inside the folder, links not followed. Raises on a listing failure.
+    // The event's own files directly inside the folder (no links). Raises on a listing failure.
     static PhotosListing listPhotos(const QString& folder);
     // Keeps the records of the listing, reading only those that are new or changed.
     static void refreshFromListing(FolderIndex& index, const PhotosListing& listing);

@@ -2,25 +2,48 @@
 
 #include "base/app_error.h"
 #include "base/file_system.h"
+#include "event/event_files.h"
 #include "event/guest_csv_rebuild.h"
 #include "event/guest_record_index.h"
+#include "event/photos_folder.h"
 
 #include <mutex>
 
 namespace glimmora {
 
+namespace {
+
+bool collectsPhoneNumber(const QString& eventFolder) {
+    if (!FileSystem::isDirectory(eventFolder)) {
+        throw AppError::plain(QStringLiteral("Event folder does not exist."));
+    }
+    return EventFiles::loadEvent(eventFolder).collectPhoneNumber();
+}
+
+} // namespace
+
+bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder, bool collectPhoneNumber,
+                                             const QStringList& recordFiles) {
+    return GuestCsvRebuild::run(eventFolder, recordFiles, true, collectPhoneNumber);
+}
+
+bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder, bool collectPhoneNumber,
+                                             const QStringList& recordFiles) {
+    return GuestCsvRebuild::run(eventFolder, recordFiles, false, collectPhoneNumber);
+}
+
 bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder,
                                              const QStringList& recordFiles) {
-    return GuestCsvRebuild::run(eventFolder, recordFiles, true);
+    return syncGuestDataFromMetadata(eventFolder, collectsPhoneNumber(eventFolder), recordFiles);
 }
 
 bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder,
                                              const QStringList& recordFiles) {
-    return GuestCsvRebuild::run(eventFolder, recordFiles, false);
+    return syncGuestDataAfterCommits(eventFolder, collectsPhoneNumber(eventFolder), recordFiles);
 }
 
 QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eventFolder) {
-    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
+    const QString photos = PhotosFolder::of(eventFolder);
     if (!FileSystem::isDirectory(photos)) {
         return {};
     }
@@ -30,31 +53,13 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
     GuestRecordIndex::refreshFromListing(*index, listing);
     QList<GuestExportRecord> records;
     for (const CachedRecord* record : GuestRecordIndex::sortedRecords(*index)) {
-        const GuestEntry& entry = *record->entry;
-        records.append(
-            {entry.photoFileName, entry.guestName, entry.guestMessage, entry.uploadedAt});
+        records.append(GuestExportRecord::of(*record->parsed));
     }
     return records;
 }
 
 int GuestRecords::countEventPhotos(const QString& eventFolder) {
-    const QString photos = GuestRecordIndex::photosFolder(eventFolder);
-    if (!FileSystem::isDirectory(photos)) {
-        return 0;
-    }
-    try {
-        int count = 0;
-        for (const QString& name : GuestRecordIndex::listPhotos(photos).fileNames) {
-            const QString lower = name.toLower();
-            if (lower.endsWith(QStringLiteral(".jpg")) || lower.endsWith(QStringLiteral(".jpeg")) ||
-                lower.endsWith(QStringLiteral(".png")) || lower.endsWith(QStringLiteral(".webp"))) {
-                ++count;
-            }
-        }
-        return count;
-    } catch (const AppError&) {
-        return 0;
-    }
+    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::EventsList);
 }
 
 } // namespace glimmora

@@ -83,7 +83,8 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     };
     const QString eventFolder = event.eventFolderPath();
 
-    const bool synced = co_await EventStorage::syncGuestDataFromMetadata(eventFolder);
+    const bool synced =
+        co_await EventStorage::syncGuestDataFromMetadata(eventFolder, event.collectPhoneNumber());
     if (!synced) {
         throw AppError::fileSystem(lockedCsvMessage);
     }

@@ -1,8 +1,9 @@
 #include "livewall/live_wall_photo_scan.h"
 
-#include "base/app_paths.h"
+#include "base/app_error.h"
 #include "base/file_system.h"
-#include "base/json_values.h"
+#include "event/photo_record.h"
+#include "event/photos_folder.h"
 
 #include <QFileInfo>
 
@@ -15,31 +16,12 @@ namespace glimmora {
 
 namespace {
 
-const QString photoExtensions[] = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                   QStringLiteral(".png")};
-
 struct Candidate {
     QString path;
     std::filesystem::file_time_type modified;
 };
 
 } // namespace
-
-bool LiveWallPhotoScan::isPhotoFileName(const QString& fileName) {
-    return std::any_of(std::begin(photoExtensions), std::end(photoExtensions),
-                       [&](const QString& extension) {
-                           return fileName.endsWith(extension, Qt::CaseInsensitive);
-                       });
-}
-
-QString LiveWallPhotoScan::recordPathFor(const QString& photoPath) {
-    for (const QString& extension : photoExtensions) {
-        if (photoPath.endsWith(extension, Qt::CaseInsensitive)) {
-            return photoPath.chopped(extension.size()) + QStringLiteral(".json");
-        }
-    }
-    return photoPath;
-}
 
 QString LiveWallPhotoScan::guestText(const QString& text) {
     QString trimmed = text.trimmed();
@@ -66,25 +48,11 @@ LiveWallPhotoScan::guestTextsFor(const QString& recordPath, QHash<QString, Cache
         visited.insert(recordPath, *cached);
         return cached->texts;
     }
-    // An oversized record is kept off the wall unread.
-    if (record.size <= maxRecordFileBytes) {
-        // A record that cannot be read is tried again next time; one that is no usable JSON is
-        // remembered as such until its file changes.
-        const Json json = [&] {
-            const QByteArray bytes = FileSystem::readAll(recordPath);
-            try {
-                return parseJson(bytes);
-            } catch (const std::exception&) {
-                return Json();
-            }
-        }();
-        if (json.is_object()) {
-            const QString name = guestText(jsonText(jsonMember(json, "guestName")));
-            const QString message = guestText(jsonText(jsonMember(json, "guestMessage")));
-            if (!name.isEmpty() && !message.isEmpty()) {
-                record.texts = GuestTexts{name, message};
-            }
-        }
+    // A record that cannot be read is tried again next time (readFile raises to the scan); one
+    // that is oversized or no usable JSON is remembered as such until its file changes.
+    const std::optional<PhotoRecord> parsed = PhotoRecord::readFile(recordPath);
+    if (parsed && parsed->hasGuestTexts()) {
+        record.texts = GuestTexts{guestText(parsed->guestName), guestText(parsed->guestMessage)};
     }
     visited.insert(recordPath, record);
     return record.texts;
@@ -94,8 +62,7 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     if (eventFolderPath.isEmpty()) {
         return std::nullopt;
     }
-    const std::filesystem::path folder =
-        FileSystem::toPath(joinPath(eventFolderPath, QStringLiteral("Photos")));
+    const std::filesystem::path folder = FileSystem::toPath(PhotosFolder::of(eventFolderPath));
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
         return std::nullopt;
@@ -111,22 +78,19 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     // (FAT counts in two-second steps).
     const bool settled =
         !error && std::filesystem::file_time_type::clock::now() - stamp > std::chrono::seconds(3);
-    error.clear();
     std::vector<Candidate> candidates;
-    std::filesystem::directory_iterator entries(folder, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::filesystem::directory_entry& entry = *entries;
-        std::error_code entryError;
-        const QString path = FileSystem::fromPath(entry.path());
-        if (!isPhotoFileName(path) || !entry.is_regular_file(entryError)) {
-            continue;
-        }
-        const auto modified = entry.last_write_time(entryError);
-        if (!entryError) {
-            candidates.push_back({path, modified});
-        }
-    }
-    if (error) {
+    try {
+        PhotosFolder::forEachFile(FileSystem::fromPath(folder), [&](const PhotosFolderFile& file) {
+            if (!PhotosFolder::isPhoto(PhotoFileRule::LiveWall, file)) {
+                return;
+            }
+            std::error_code entryError;
+            const auto modified = file.entry.last_write_time(entryError);
+            if (!entryError) {
+                candidates.push_back({FileSystem::fromPath(file.entry.path()), modified});
+            }
+        });
+    } catch (const AppError&) {
         return std::nullopt;
     }
     // Newest first; equal times by path, so that the hero does not flip between passes.
@@ -140,7 +104,7 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
             break;
         }
         try {
-            const QString recordPath = recordPathFor(candidate.path);
+            const QString recordPath = PhotosFolder::recordPathFor(candidate.path);
             if (const auto texts = guestTextsFor(recordPath, visited)) {
                 photos.append({candidate.path, texts->name, texts->message,
                                qint64(candidate.modified.time_since_epoch().count())});

@@ -22,8 +22,6 @@ namespace glimmora {
 class LiveWallPhotoScan {
 public:
     static constexpr int maxPhotos = LiveWallLayoutPolicy::maxVisiblePhotos;
-    // An upload's whole body is at most 16 MiB, so no record it writes is larger.
-    static constexpr qint64 maxRecordFileBytes = 16 * 1024 * 1024;
     // Nothing longer can be legible in three lines on a card.
     static constexpr qsizetype maxGuestTextLength = 2000;
 
@@ -36,9 +34,6 @@ public:
     // then keeps what it shows). An empty event folder path means no folder.
     std::optional<QList<LiveWallPhotoRecord>> scan(const QString& eventFolderPath);
 
-    static bool isPhotoFileName(const QString& fileName);
-    // The photo's path with its final ".jpg", ".jpeg" or ".png", in any case, replaced by ".json".
-    static QString recordPathFor(const QString& photoPath);
     // Trimmed, and cut to maxGuestTextLength without splitting a character.
     static QString guestText(const QString& text);
 

@@ -8,6 +8,7 @@
 #include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
 #include "event/incoming_photo.h"
+#include "event/photo_record.h"
 #include "event/photo_submission.h"
 #include "net/multipart_reader.h"
 #include "server/ai_upload_handler.h"
@@ -173,24 +174,21 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload) {
         // The photo arrived while the server had another event folder, or none.
         throw AppError::plain(QStringLiteral("The event folder changed during the upload."));
     }
-    Json record = Json::object();
-    record["eventId"] = jsonString(eventId);
-    record["submissionId"] = jsonString(submissionId);
-    record["photoFileName"] = jsonString(EventFolderNames::photoFileName(submissionId));
-    record["guestName"] = jsonString(name);
-    record["guestMessage"] = jsonString(message);
-    if (collectPhone && !phoneNumber.isEmpty()) {
-        record["phoneNumber"] = jsonString(phoneNumber);
-    }
     const QString deviceId =
         upload.query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
-    record["deviceId"] =
-        deviceId.isEmpty() && !upload.query.hasQueryItem(QStringLiteral("deviceId"))
-            ? Json(nullptr)
-            : jsonString(deviceId);
-    record["uploadedAt"] = jsonString(DateTime::nowUtc().toIsoString());
+    const PhotoRecord record{
+        .eventId = eventId,
+        .submissionId = submissionId,
+        .photoFileName = EventFolderNames::photoFileName(submissionId),
+        .guestName = name,
+        .guestMessage = message,
+        .phoneNumber = collectPhone ? phoneNumber : QString(),
+        .deviceId = deviceId.isEmpty() && !upload.query.hasQueryItem(QStringLiteral("deviceId"))
+                        ? std::nullopt
+                        : std::optional(deviceId),
+        .uploadedAt = DateTime::nowUtc()};
     co_return co_await store(eventFolder, eventId, submissionId, std::move(upload.photo),
-                             dumpJson(record));
+                             record.toJson());
 }
 
 QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
@@ -245,7 +243,7 @@ QCoro::Task<HttpResponse> UploadPipeline::replay(QString eventFolder, QString fi
 
 QCoro::Task<bool> UploadPipeline::syncGuestCsv(QString eventFolder, QString recordFile) {
     try {
-        co_return co_await m_csv->sync(eventFolder, recordFile);
+        co_return co_await m_csv->sync(eventFolder, m_session.collectPhoneNumber(), recordFile);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }

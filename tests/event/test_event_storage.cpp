@@ -98,9 +98,9 @@ private slots:
                     event.copyWith({.updatedAt = DateTime::fromMicrosecondsSinceEpoch(
                                         1'700'000'000'000'000 + i, false)});
                 saves.push_back(EventStorage::saveEvent(changed));
-                saves.push_back(
-                    EventStorage::syncGuestDataFromMetadata(event.eventFolderPath()).then([](bool) {
-                    }));
+                saves.push_back(EventStorage::syncGuestDataFromMetadata(event.eventFolderPath(),
+                                                                        event.collectPhoneNumber())
+                                    .then([](bool) {}));
             }
             for (auto& save : saves) {
                 co_await save;

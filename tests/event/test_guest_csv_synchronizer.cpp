@@ -49,7 +49,7 @@ private slots:
         running.reserve(requests);
         const auto request = [&](QString folder) -> QCoro::Task<> {
             try {
-                if (co_await synchronizer.sync(folder)) {
+                if (co_await synchronizer.sync(folder, false)) {
                     ++synced;
                 }
             } catch (const AppError& error) {

@@ -223,6 +223,34 @@ private slots:
                                        "2,photo_q.jpg,Ann,Hello,2026-03-07,11:00:00\n"));
     }
 
+    // Whoever holds the event passes its phone setting: the rebuild reads no "event.json", so a
+    // damaged one neither stops it nor decides the columns.
+    void syncTakesThePhoneSettingFromItsCaller_data() {
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("fullSync");
+        QTest::addColumn<QString>("expected");
+        const QString withPhone = "S.No,photo,name,message,phone,date,time\n"
+                                  "1,photo_p.jpg,Ann,Hello,0123456789,2026-03-07,11:00:00\n";
+        const QString withoutPhone = "S.No,photo,name,message,date,time\n"
+                                     "1,photo_p.jpg,Ann,Hello,2026-03-07,11:00:00\n";
+        QTest::newRow("phone, full") << true << true << withPhone;
+        QTest::newRow("phone, after a commit") << true << false << withPhone;
+        QTest::newRow("no phone, full") << false << true << withoutPhone;
+        QTest::newRow("no phone, after a commit") << false << false << withoutPhone;
+    }
+    void syncTakesThePhoneSettingFromItsCaller() {
+        QFETCH(bool, phone);
+        QFETCH(bool, fullSync);
+        QFETCH(QString, expected);
+        addRecord({.id = "p", .phone = "0123456789"});
+        writeFile(joinPath(m_folder, "event.json"), "{ not an event");
+        QFile::remove(joinPath(m_folder, "event.json.bak"));
+        const QStringList committed{photos("photo_p.json")};
+        QVERIFY(fullSync ? GuestRecords::syncGuestDataFromMetadata(m_folder, phone, committed)
+                         : GuestRecords::syncGuestDataAfterCommits(m_folder, phone, committed));
+        QCOMPARE(csv(), expected);
+    }
+
     void syncAfterCommitsWritesWhatAFullRebuildWrites() {
         addRecord({.id = "a", .uploadedAt = "2026-03-07T10:00:00.000Z"});
         addRecord({.id = "b", .name = "Bo, \"B\"", .uploadedAt = "2026-03-07T11:00:00.000Z"});

@@ -1,4 +1,6 @@
 #include "base/file_system.h"
+#include "event/photo_record.h"
+#include "event/photos_folder.h"
 #include "live_wall_photo_folder.h"
 #include "livewall/live_wall_photo_scan.h"
 
@@ -42,7 +44,7 @@ private slots:
     void recordPathReplacesTheFinalExtensionInAnyCase() {
         QFETCH(QString, photo);
         QFETCH(QString, record);
-        QCOMPARE(LiveWallPhotoScan::recordPathFor(photo), record);
+        QCOMPARE(PhotosFolder::recordPathFor(photo), record);
     }
 
     void showsPicturesWithACompleteRecordNewestFirst() {
@@ -181,7 +183,7 @@ private slots:
         folder.addPhoto("huge.jpg", 2, "", "", QString(""));
         // Valid JSON, padded with blanks beyond anything an upload can write.
         QByteArray record = R"({"guestName":"Ada","guestMessage":"Hello"})";
-        record.append(QByteArray(LiveWallPhotoScan::maxRecordFileBytes, ' '));
+        record.append(QByteArray(PhotoRecord::maxFileBytes, ' '));
         folder.writeRecord("huge.json", record, 2);
         LiveWallPhotoScan scan;
         QCOMPARE(namesOf(scan.scan(folder.eventFolder())), QStringList{"small.jpg"});

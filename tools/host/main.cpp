@@ -23,8 +23,10 @@ using namespace glimmora;
 namespace {
 
 QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
+    bool collectPhoneNumber = false;
     try {
         const EventModel event = EventFiles::loadEvent(folder);
+        collectPhoneNumber = event.collectPhoneNumber();
         EventConfiguration configuration = EventConfiguration::of(event);
         // The folder as given: a moved or copied event is served from where it now is.
         configuration.eventFolderPath = folder;
@@ -46,7 +48,7 @@ QCoro::Task<> run(LocalEventServer& server, const QString& folder) {
     // As the dashboard does on start: rows a crash left out of the guest CSV come back now,
     // not at the next upload.
     try {
-        co_await EventStorage::syncGuestDataFromMetadata(folder);
+        co_await EventStorage::syncGuestDataFromMetadata(folder, collectPhoneNumber);
     } catch (const std::exception& e) {
         qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }

@@ -1,9 +1,6 @@
 #include "ui/dashboard/dashboard_stats.h"
 
-#include "base/app_paths.h"
-
-#include <QDirIterator>
-#include <QFileInfo>
+#include "event/photos_folder.h"
 
 namespace glimmora {
 
@@ -13,22 +10,7 @@ DashboardStats::DashboardStats(QObject* parent) : QObject(parent) {
 }
 
 int DashboardStats::countPhotos(const QString& eventFolder) {
-    if (eventFolder.isEmpty()) {
-        return 0;
-    }
-    int count = 0;
-    // Files only (a link to a file is one), so a folder named "x.png" is not a photo.
-    QDirIterator entries(joinPath(eventFolder, QStringLiteral("Photos")),
-                         QDir::Files | QDir::Hidden);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QString suffix = path.mid(path.lastIndexOf(u'.') + 1).toLower();
-        if (suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg") ||
-            suffix == QStringLiteral("png")) {
-            ++count;
-        }
-    }
-    return count;
+    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::Dashboard);
 }
 
 bool DashboardStats::setCounts(int photos, int devices) {

@@ -15,9 +15,8 @@ public:
 
     explicit DashboardStats(QObject* parent = nullptr);
 
-    // The pictures directly inside the event's "Photos" folder: files (a link to a file counts)
-    // ending in jpg, jpeg or png in any case; 0 without the folder. Blocking: call off the UI
-    // thread.
+    // The dashboard's count of the event's photos (see PhotoFileRule); 0 without the folder.
+    // Blocking: call off the UI thread.
     static int countPhotos(const QString& eventFolder);
 
     int photoCount() const { return m_photoCount; }

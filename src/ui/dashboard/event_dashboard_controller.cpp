@@ -222,7 +222,8 @@ QCoro::Task<> EventDashboardController::loadServerJoinUrl() {
 
 QCoro::Task<> EventDashboardController::syncGuestData() {
     try {
-        co_await EventStorage::syncGuestDataFromMetadata(m_event.eventFolderPath());
+        co_await EventStorage::syncGuestDataFromMetadata(m_event.eventFolderPath(),
+                                                         m_event.collectPhoneNumber());
     } catch (const std::exception& e) {
         qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }
