@@ -1,7 +1,7 @@
 #include "ui/home/operator_home_page.h"
 
+#include "ui/home/start_action_card.h"
 #include "ui/kit/page_chrome.h"
-#include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_resources.h"
 
