@@ -7,6 +7,7 @@
 #include "ui/dashboard/design_info_tile.h"
 #include "ui/dashboard/event_status_badge.h"
 #include "ui/dashboard/join_code_square.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/dashboard_card.h"
 #include "ui/kit/elided_label.h"
@@ -16,13 +17,13 @@
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
+#include "ui/kit/visible_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -99,15 +100,12 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* canvas = new QWidget(m_scroll);
+    auto* canvas = new CentredColumn(maxContentWidth, m_scroll);
     canvas->setAutoFillBackground(true);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(24, 24, 24, 32);
+    canvas->setInsets(24, 24, 32);
     auto* content = new QWidget(canvas);
     content->setAutoFillBackground(true);
-    content->setMaximumWidth(maxContentWidth);
-    m_centring = centring;
-    centring->addWidget(content, 1);
+    canvas->addColumn(content, 1);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(gap);
@@ -635,14 +633,7 @@ void EventDashboardPage::askToClose() {
 }
 
 DashboardConfirmDialog* EventDashboardPage::openDialog() const {
-    const QList<DashboardConfirmDialog*> dialogs =
-        findChildren<DashboardConfirmDialog*>(QString(), Qt::FindDirectChildrenOnly);
-    for (DashboardConfirmDialog* dialog : dialogs) {
-        if (dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
+    return visibleDialog<DashboardConfirmDialog>(this);
 }
 
 QString EventDashboardPage::connectionText() const {
@@ -685,13 +676,6 @@ int EventDashboardPage::photoCount() const {
 
 int EventDashboardPage::deviceCount() const {
     return m_devices->value();
-}
-
-void EventDashboardPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // At most its maximum width, centred in a wider window.
-    const int extra = std::max(0, (event->size().width() - 48 - maxContentWidth) / 2);
-    m_centring->setContentsMargins(24 + extra, 24, 24 + extra, 32);
 }
 
 void EventDashboardPage::showEvent(QShowEvent* event) {

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -71,7 +70,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -96,7 +94,6 @@ private:
     EventDashboardController* m_controller;
     DashboardServices m_services;
     QScrollArea* m_scroll = nullptr;
-    QHBoxLayout* m_centring = nullptr;
     ScreenNotices* m_notices = nullptr;
 
     ElidedLabel* m_name = nullptr;
