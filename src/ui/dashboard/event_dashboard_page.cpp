@@ -83,8 +83,8 @@ QColor faded(QRgb color, int alpha) {
 
 EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices services,
                                        QWidget* parent)
-    : QWidget(parent), m_controller(new EventDashboardController(std::move(event), services, this)),
-      m_services(std::move(services)) {
+    : QWidget(parent),
+      m_controller(new EventDashboardController(std::move(event), std::move(services), this)) {
     setObjectName(QStringLiteral("eventDashboardPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -371,7 +371,7 @@ DashboardCard* EventDashboardPage::makeAiCard() {
                           1);
     m_aiGateway = new DashboardButton(QStringLiteral("AI GATEWAY"), QStringLiteral("arrow_forward"),
                                       DashboardButtonKind::Secondary, m_aiGatewayWarning);
-    if (m_services.openAiGatewaySettings) {
+    if (m_controller->canOpenAiGatewaySettings()) {
         m_aiGateway->setAction([this] { run(m_aiGateway, m_controller->openAiGatewaySettings()); });
     } else {
         m_aiGateway->hide();
@@ -483,7 +483,7 @@ void EventDashboardPage::refresh() {
 
     m_progress->setVisible(state.isExporting());
     m_progressText->setVisible(state.isExporting());
-    m_progressText->setText(exportProgressText());
+    m_progressText->setText(state.exportProgressText());
     if (state.exportTotal() > 0) {
         m_progress->setRange(0, state.exportTotal());
         m_progress->setValue(state.exportDone());
@@ -492,8 +492,7 @@ void EventDashboardPage::refresh() {
         m_progress->setRange(0, 0);
     }
     m_export->setBusy(state.isExporting());
-    m_export->setLabel(state.isExporting() ? QStringLiteral("EXPORTING…")
-                                           : QStringLiteral("EXPORT DATA"));
+    m_export->setLabel(state.exportButtonText());
 
     refreshDesign();
     refreshAi();
@@ -533,10 +532,9 @@ void EventDashboardPage::refreshDesign() {
 }
 
 void EventDashboardPage::refreshAi() {
-    const EventModel& event = m_controller->event();
-    const bool enabled = event.ai().enabled();
-    m_aiBadge->setText(enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
-    m_aiBadge->setColor(Theme::color(enabled ? Theme::live : Theme::paused));
+    m_aiBadge->setText(m_controller->aiBadgeText());
+    m_aiBadge->setColor(
+        Theme::color(m_controller->event().ai().enabled() ? Theme::live : Theme::paused));
     m_aiSummary->setText(m_controller->aiSummary());
     if (m_aiGatewayWarning->isVisibleTo(this) != m_controller->showsAiGatewayWarning()) {
         m_aiGatewayWarning->setVisible(m_controller->showsAiGatewayWarning());
@@ -564,8 +562,7 @@ void EventDashboardPage::refreshAi() {
             m_aiChips->addWidget(chip, i / 3, i % 3, Qt::AlignLeft);
         }
     }
-    m_aiEdit->setLabel(event.ai().styles().isEmpty() ? QStringLiteral("SETUP")
-                                                     : QStringLiteral("EDIT"));
+    m_aiEdit->setLabel(m_controller->aiEditText());
     m_aiEdit->setAction(m_controller->canEdit() ? std::function<void()>([this] {
         run(m_aiEdit, m_controller->editAi());
     })
@@ -617,15 +614,15 @@ void EventDashboardPage::askToClose() {
     const QPointer<DashboardConfirmDialog> guarded(dialog);
     dialog->setConfirmAction([this, guarded] {
         guarded->confirmButton()->setBusy(true);
-        // The close runs with the question still open; only a close that went through leaves.
-        QCoro::connect(m_controller->closeEvent(), this, [this, guarded](bool closed) {
+        // The close runs with the question still open; only a close that went through leaves,
+        // and the controller leaves for the home screen then.
+        QCoro::connect(m_controller->closeEvent(), this, [guarded](bool closed) {
             if (!guarded) {
                 return;
             }
             guarded->confirmButton()->setBusy(false);
-            if (closed && m_services.showHome) {
+            if (closed) {
                 guarded->accept();
-                m_services.showHome();
             }
         });
     });
@@ -642,18 +639,6 @@ QString EventDashboardPage::connectionText() const {
 
 QString EventDashboardPage::pairingText() const {
     return m_pairing->isVisibleTo(this) ? m_pairingText->text() : QString();
-}
-
-QString EventDashboardPage::exportProgressText() const {
-    if (!m_controller->isExporting()) {
-        return QString();
-    }
-    if (m_controller->exportTotal() == 0) {
-        return QStringLiteral("Preparing export…");
-    }
-    return QStringLiteral("Rendering %1 of %2…")
-        .arg(m_controller->exportDone())
-        .arg(m_controller->exportTotal());
 }
 
 QString EventDashboardPage::aiSummaryText() const {

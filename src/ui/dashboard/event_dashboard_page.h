@@ -59,7 +59,6 @@ public:
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
     ScreenNotices* notices() const { return m_notices; }
-    QString exportProgressText() const;
     QString aiSummaryText() const;
     QStringList aiChipTexts() const;
     int photoCount() const;
@@ -92,7 +91,6 @@ private:
     void run(DashboardButton* button, QCoro::Task<> task);
 
     EventDashboardController* m_controller;
-    DashboardServices m_services;
     QScrollArea* m_scroll = nullptr;
     ScreenNotices* m_notices = nullptr;
 
