@@ -1,3 +1,4 @@
+#include "support/fake_file_dialogs.h"
 #include "support/screenshots.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
@@ -23,11 +24,12 @@ class TestAiGatewaySettingsDialog : public QObject {
     std::unique_ptr<QSettings> m_settings;
     std::shared_ptr<KeychainCredentialProvider> m_provider;
     QList<AiGatewaySettings> m_applied;
+    std::shared_ptr<test::FakeFileDialogs> m_dialogs;
 
     std::unique_ptr<AiGatewaySettingsDialog> makeDialog() {
         auto dialog = std::make_unique<AiGatewaySettingsDialog>(
             m_provider, *m_settings,
-            [this](const AiGatewaySettings& settings) { m_applied.append(settings); });
+            [this](const AiGatewaySettings& settings) { m_applied.append(settings); }, m_dialogs);
         dialog->show();
         dialog->adjustSize();
         return dialog;
@@ -47,6 +49,7 @@ private slots:
         // No credential store in tests: the key stays in memory.
         m_provider = std::make_shared<KeychainCredentialProvider>(false);
         m_applied.clear();
+        m_dialogs = std::make_shared<test::FakeFileDialogs>();
     }
 
     void anHttpAddressIsRefused() {
@@ -65,7 +68,7 @@ private slots:
         const auto dialog = makeDialog();
         QCOMPARE(dialog->accountKeyField()->echoMode(), QLineEdit::Password);
         QTRY_COMPARE(dialog->keyStateLabel()->text(),
-                     AiGatewaySettingsDialog::keyStateText(Source::None));
+                     AiGatewaySettingsController::keyStateText(Source::None));
         QVERIFY(!dialog->removeKeyButton()->isEnabled());
 
         dialog->baseUrlField()->setText(QStringLiteral("https://127.0.0.1:8443"));
@@ -76,7 +79,7 @@ private slots:
         QCOMPARE(dialog->accountKeyField()->text(), QString());
         // Without a credential store the dialog stays open and says so.
         QTRY_COMPARE(dialog->keyStateLabel()->text(),
-                     AiGatewaySettingsDialog::keyStateText(Source::MemoryOnly));
+                     AiGatewaySettingsController::keyStateText(Source::MemoryOnly));
         QVERIFY(dialog->removeKeyButton()->isEnabled());
         dialog->adjustSize();
         dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_memory_only.png");
@@ -90,7 +93,7 @@ private slots:
 
         QTest::mouseClick(dialog->removeKeyButton(), Qt::LeftButton);
         QTRY_COMPARE(dialog->keyStateLabel()->text(),
-                     AiGatewaySettingsDialog::keyStateText(Source::None));
+                     AiGatewaySettingsController::keyStateText(Source::None));
         QVERIFY(!QCoro::waitFor(m_provider->readAiGatewayCredential()));
     }
 
@@ -104,6 +107,19 @@ private slots:
         QVERIFY(m_applied[0].baseUrl.isEmpty());
         QVERIFY(!m_applied[0].makeClient());
         QTRY_VERIFY(!dialog->isVisible());
+    }
+
+    // Browse asks the screens' pickers: a picked file fills the field, a cancelled pick leaves
+    // it as it was.
+    void browsePicksTheCertificate() {
+        const auto dialog = makeDialog();
+        const QString picked = m_dir.filePath("gateway-ca.pem");
+        m_dialogs->answers = {picked, std::nullopt};
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog->certificateField()->text(), picked);
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_dialogs->asked, 2);
+        QCOMPARE(dialog->certificateField()->text(), picked);
     }
 
     void theHomeScreenLeadsHere() {
