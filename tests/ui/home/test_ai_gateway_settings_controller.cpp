@@ -1,9 +1,8 @@
+#include "ai_gateway_settings_fixture.h"
 #include "support/test_support.h"
 #include "ui/home/ai_gateway_settings_controller.h"
 
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace glimmora;
@@ -13,17 +12,13 @@ using Source = KeychainCredentialProvider::KeySource;
 class TestAiGatewaySettingsController : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::shared_ptr<KeychainCredentialProvider> m_provider;
-    QList<AiGatewaySettings> m_applied;
+    AiGatewaySettingsFixture m_fixture;
     QList<std::optional<QString>> m_answers;
     QStringList m_asked;
 
     std::unique_ptr<Controller> makeController() {
         auto controller = std::make_unique<Controller>(
-            m_provider, *m_settings,
-            [this](const AiGatewaySettings& settings) { m_applied.append(settings); },
+            m_fixture.provider(), m_fixture.settings(), m_fixture.apply(),
             [this](QString title, QString filter) -> QCoro::Task<std::optional<QString>> {
                 m_asked.append(title + u'|' + filter);
                 co_return m_answers.isEmpty() ? std::nullopt : m_answers.takeFirst();
@@ -32,29 +27,14 @@ class TestAiGatewaySettingsController : public QObject {
         return controller;
     }
 
-    QByteArray storedSettings() {
-        m_settings->sync();
-        QFile file(m_settings->fileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
 private slots:
-    void initTestCase() {
-        qunsetenv(KeychainCredentialProvider::accountKeyVariable);
-        qunsetenv(AiGatewaySettings::baseUrlVariable);
-        qunsetenv(AiGatewaySettings::caFileVariable);
-    }
+    void initTestCase() { AiGatewaySettingsFixture::clearEnvironment(); }
     void init() {
-        m_settings =
-            std::make_unique<QSettings>(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-        m_settings->clear();
-        // No credential store in tests: a key stays in memory.
-        m_provider = std::make_shared<KeychainCredentialProvider>(false);
-        m_applied.clear();
+        m_fixture.reset();
         m_answers.clear();
         m_asked.clear();
     }
-    void cleanup() { qunsetenv(KeychainCredentialProvider::accountKeyVariable); }
+    void cleanup() { AiGatewaySettingsFixture::clearEnvironment(); }
 
     void refusesWhatCannotBeUsed_data() {
         QTest::addColumn<QString>("baseUrl");
@@ -64,7 +44,7 @@ private slots:
                                     << ""
                                     << "https://";
         QTest::newRow("certificate that is no file")
-            << "https://gateway.example.com" << m_dir.filePath("missing.pem") << "PEM";
+            << "https://gateway.example.com" << m_fixture.path("missing.pem") << "PEM";
     }
 
     // Nothing is stored or applied, and the typed key stays where it was typed.
@@ -78,10 +58,10 @@ private slots:
             test::wait(controller->save({baseUrl, certificate}, QStringLiteral("secret")));
         QCOMPARE(outcome, Controller::SaveOutcome::NotSaved);
         QVERIFY2(controller->error().contains(reason), qPrintable(controller->error()));
-        QVERIFY(m_applied.isEmpty());
-        QVERIFY(!m_settings->contains("AiGateway/baseUrl"));
+        QVERIFY(m_fixture.applied().isEmpty());
+        QVERIFY(!m_fixture.settings().contains("AiGateway/baseUrl"));
         QCOMPARE(taken.size(), 0);
-        QCOMPARE(test::wait(m_provider->accountKeySource()), Source::None);
+        QCOMPARE(test::wait(m_fixture.provider()->accountKeySource()), Source::None);
         QVERIFY(!controller->isBusy());
     }
 
@@ -96,34 +76,34 @@ private slots:
         QCOMPARE(outcome, Controller::SaveOutcome::SavedForThisRunOnly);
         QCOMPARE(taken.size(), 1);
         QVERIFY(controller->error().isEmpty());
-        QCOMPARE(m_applied.size(), 1);
-        QCOMPARE(m_applied[0].baseUrl, QStringLiteral("https://127.0.0.1:8443"));
+        QCOMPARE(m_fixture.applied().size(), 1);
+        QCOMPARE(m_fixture.applied()[0].baseUrl, QStringLiteral("https://127.0.0.1:8443"));
         QCOMPARE(controller->keySource(), Source::MemoryOnly);
         QCOMPARE(controller->keyStateText(), Controller::keyStateText(Source::MemoryOnly));
         QVERIFY(controller->canRemoveKey());
-        const auto credential = test::wait(m_provider->readAiGatewayCredential());
+        const auto credential = test::wait(m_fixture.provider()->readAiGatewayCredential());
         QVERIFY(credential);
         QCOMPARE(credential->accountKey, QStringLiteral("key-1"));
-        const QByteArray stored = storedSettings();
+        const QByteArray stored = m_fixture.storedSettings();
         QVERIFY(stored.contains("https://127.0.0.1:8443"));
         QVERIFY(!stored.contains("key-1"));
 
         test::wait(controller->removeKey());
         QCOMPARE(controller->keySource(), Source::None);
         QVERIFY(!controller->canRemoveKey());
-        QVERIFY(!test::wait(m_provider->readAiGatewayCredential()));
+        QVERIFY(!test::wait(m_fixture.provider()->readAiGatewayCredential()));
     }
 
     // An empty address is a choice: AI styles off, saved and applied as such.
     void anEmptyAddressSwitchesTheGatewayOff() {
-        m_settings->setValue("AiGateway/baseUrl", "https://old.example.com");
+        m_fixture.settings().setValue("AiGateway/baseUrl", "https://old.example.com");
         const auto controller = makeController();
         QCOMPARE(controller->initial().baseUrl, QStringLiteral("https://old.example.com"));
         const auto outcome = test::wait(controller->save({}, QString()));
         QCOMPARE(outcome, Controller::SaveOutcome::Saved);
-        QCOMPARE(m_applied.size(), 1);
-        QVERIFY(!m_applied[0].makeClient());
-        QVERIFY(AiGatewaySettings::load(*m_settings).baseUrl.isEmpty());
+        QCOMPARE(m_fixture.applied().size(), 1);
+        QVERIFY(!m_fixture.applied()[0].makeClient());
+        QVERIFY(AiGatewaySettings::load(m_fixture.settings()).baseUrl.isEmpty());
     }
 
     // A key given by the environment is not the operator's to remove here.
@@ -136,7 +116,7 @@ private slots:
 
     void choosesTheCertificateThroughThePicker() {
         const auto controller = makeController();
-        const QString picked = m_dir.filePath("gateway-ca.pem");
+        const QString picked = m_fixture.path("gateway-ca.pem");
         m_answers = {picked, std::nullopt};
         QCOMPARE(test::wait(controller->chooseCertificate()), std::optional<QString>(picked));
         QCOMPARE(test::wait(controller->chooseCertificate()), std::nullopt);
