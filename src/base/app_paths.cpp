@@ -30,6 +30,8 @@ QString applicationFilesFolder() {
     if (root.isEmpty()) {
         root = QDir::tempPath();
     }
+    // A contract with installations in use, which find the running event and the last save
+    // location under this name: it must not change.
     return joinPath(QDir::toNativeSeparators(root), QStringLiteral("QuorvelEvent"));
 }
 

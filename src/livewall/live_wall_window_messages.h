@@ -17,6 +17,8 @@ class LiveWallWindowMessages : public QObject {
     Q_OBJECT
 
 public:
+    // The desktop host's channel and its method and message names are a contract with the host
+    // and must not change.
     static inline const QString channelName = QStringLiteral("com.quorvel.event/secondary_window");
     static inline const QString closeWindowMethod = QStringLiteral("closeCurrentWindow");
 

@@ -16,6 +16,8 @@ class AppServerLifecycleController {
 public:
     using StopServer = std::function<QCoro::Task<>()>;
 
+    // The desktop host's channel and its method names are a contract with the host and must not
+    // change.
     static inline const QString channelName = QStringLiteral("com.quorvel.event/app_lifecycle");
 
     explicit AppServerLifecycleController(StopServer stopServer)

@@ -35,7 +35,7 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
     const QString path = request.url().path(QUrl::FullyEncoded);
     const bool isGet = request.method() == QHttpServerRequest::Method::Get;
     if (path == u"/health") {
-        reply.send(HttpResponse::text(200, "QUORVEL_EVENT_SERVER_OK"));
+        reply.send(HttpResponse::text(200, healthText));
     } else if (path == u"/join") {
         if (isGet && GuestPage::wanted(request.value("Accept"))) {
             // A browser opened the link: the page joins for itself with the JSON answer.

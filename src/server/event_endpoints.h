@@ -20,6 +20,10 @@ class UploadPipeline;
 // admission) and /upload (handed to the upload pipeline), and the answer to an oversized body.
 class EventEndpoints {
 public:
+    // What /health answers. Phones look for this text to find the server: a contract with them
+    // that must not change.
+    static constexpr const char* healthText = "QUORVEL_EVENT_SERVER_OK";
+
     EventEndpoints(const EventSession& session, DeviceRegistry& devices, UploadPipeline& uploads);
 
     void handle(const QHttpServerRequest& request, const HttpReply& reply);

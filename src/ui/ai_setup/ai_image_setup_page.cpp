@@ -12,6 +12,7 @@
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toggle_switch.h"
+#include "ui/kit/visible_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,15 +33,6 @@ constexpr int gap = 20;
 QLabel* text(const QString& value, int size, QRgb color, QWidget* parent,
              QFont::Weight weight = QFont::Normal) {
     return PageChrome::label(value, Theme::font(size, weight), color, parent);
-}
-
-template <typename Dialog> Dialog* visibleChild(const QWidget* page) {
-    for (Dialog* dialog : page->findChildren<Dialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -415,15 +407,15 @@ bool AiImageSetupPage::showsEmptyPanel() const {
 }
 
 AiTemplateChooserDialog* AiImageSetupPage::templateChooser() const {
-    return visibleChild<AiTemplateChooserDialog>(this);
+    return visibleDialog<AiTemplateChooserDialog>(this);
 }
 
 AiStyleEditorDialog* AiImageSetupPage::styleEditor() const {
-    return visibleChild<AiStyleEditorDialog>(this);
+    return visibleDialog<AiStyleEditorDialog>(this);
 }
 
 AiStyleDeleteDialog* AiImageSetupPage::deleteDialog() const {
-    return visibleChild<AiStyleDeleteDialog>(this);
+    return visibleDialog<AiStyleDeleteDialog>(this);
 }
 
 bool AiImageSetupPage::isSaving() const {

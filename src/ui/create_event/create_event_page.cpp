@@ -4,6 +4,7 @@
 #include "ui/create_event/create_text_field.h"
 #include "ui/create_event/event_date_dialog.h"
 #include "ui/kit/back_button.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/file_dialogs.h"
 #include "ui/kit/page_chrome.h"
@@ -11,6 +12,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
 #include "ui/kit/toggle_switch.h"
+#include "ui/kit/visible_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,19 +50,17 @@ CreateEventPage::CreateEventPage(std::shared_ptr<FileDialogs> dialogs, QWidget* 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* canvas = new QWidget(scroll);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(32, 28, 32, 28);
-    m_panel = new QWidget(canvas);
+    m_canvas = new CentredColumn(maxPanelWidth, scroll);
+    m_canvas->setInsets(32, 28, 28);
+    m_panel = new QWidget(m_canvas);
     m_panel->setObjectName(QStringLiteral("createPanel"));
-    m_panel->setMaximumWidth(maxPanelWidth);
     m_panel->setStyleSheet(
         QStringLiteral(
             "#createPanel { background: %1; border: 1px solid %2; border-radius: 20px; }")
             .arg(Theme::color(Theme::surface).name(QColor::HexArgb),
                  Theme::color(Theme::border).name(QColor::HexArgb)));
-    centring->addWidget(m_panel, 1, Qt::AlignTop);
-    scroll->setWidget(canvas);
+    m_canvas->addColumn(m_panel, 1, Qt::AlignTop);
+    scroll->setWidget(m_canvas);
     column->addWidget(scroll, 1);
 
     auto* form = new QVBoxLayout(m_panel);
@@ -172,23 +172,13 @@ void CreateEventPage::pickDate() {
 }
 
 EventDateDialog* CreateEventPage::dateDialog() const {
-    for (EventDateDialog* dialog :
-         findChildren<EventDateDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
+    return visibleDialog<EventDateDialog>(this);
 }
 
 void CreateEventPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int side = event->size().width() >= 700 ? 32 : 18;
-    // At most its maximum width, centred in a wider window.
-    const int extra = std::max(0, (event->size().width() - 2 * side - maxPanelWidth) / 2);
-    if (QWidget* canvas = m_panel->parentWidget()) {
-        canvas->layout()->setContentsMargins(side + extra, 28, side + extra, 28);
-    }
+    m_canvas->setInsets(side, 28, 28);
     const int inner = m_panel->width() >= 600 ? 30 : 20;
     m_panel->layout()->setContentsMargins(inner, inner, inner, inner);
 }

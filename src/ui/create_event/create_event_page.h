@@ -9,6 +9,7 @@
 namespace glimmora {
 
 class BackButton;
+class CentredColumn;
 class CreatePickerField;
 class CreateTextField;
 class DashboardButton;
@@ -52,6 +53,7 @@ private:
     std::shared_ptr<FileDialogs> m_dialogs;
     CreateEventController* m_controller;
     BackButton* m_back = nullptr;
+    CentredColumn* m_canvas = nullptr;
     QWidget* m_panel = nullptr;
     CreateTextField* m_eventName = nullptr;
     CreateTextField* m_clientName = nullptr;

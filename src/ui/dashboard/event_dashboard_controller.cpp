@@ -159,6 +159,28 @@ bool EventDashboardController::showsAiGatewayWarning() const {
            m_server.aiGatewayMissing;
 }
 
+QString EventDashboardController::aiBadgeText() const {
+    return m_event.ai().enabled() ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED");
+}
+
+QString EventDashboardController::aiEditText() const {
+    return m_event.ai().styles().isEmpty() ? QStringLiteral("SETUP") : QStringLiteral("EDIT");
+}
+
+QString EventDashboardController::exportProgressText() const {
+    if (!m_exporting) {
+        return QString();
+    }
+    if (m_exportTotal == 0) {
+        return QStringLiteral("Preparing export…");
+    }
+    return QStringLiteral("Rendering %1 of %2…").arg(m_exportDone).arg(m_exportTotal);
+}
+
+QString EventDashboardController::exportButtonText() const {
+    return m_exporting ? QStringLiteral("EXPORTING…") : QStringLiteral("EXPORT DATA");
+}
+
 QString EventDashboardController::aiGatewayWarningText() {
     return QStringLiteral("No AI Gateway set up: AI styles will fail.");
 }
@@ -373,6 +395,10 @@ QCoro::Task<> EventDashboardController::editAi() {
     co_await configureServer(m_event);
 }
 
+bool EventDashboardController::canOpenAiGatewaySettings() const {
+    return static_cast<bool>(m_services.openAiGatewaySettings);
+}
+
 QCoro::Task<> EventDashboardController::openAiGatewaySettings() {
     if (!m_services.openAiGatewaySettings) {
         co_return;
@@ -420,6 +446,7 @@ QCoro::Task<bool> EventDashboardController::closeEvent() {
     }
     const QPointer<EventDashboardController> self(this);
     const StatusWrite writing(this);
+    const std::function<void()> showHome = m_services.showHome;
     m_closing = true;
     emit changed();
     std::optional<QString> failure;
@@ -438,6 +465,9 @@ QCoro::Task<bool> EventDashboardController::closeEvent() {
     if (failure) {
         showNotice(QStringLiteral("Failed to close event: ") + *failure);
         co_return false;
+    }
+    if (showHome) {
+        showHome();
     }
     co_return true;
 }

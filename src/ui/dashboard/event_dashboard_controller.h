@@ -68,6 +68,9 @@ public:
     bool isExporting() const { return m_exporting; }
     int exportDone() const { return m_exportDone; }
     int exportTotal() const { return m_exportTotal; }
+    // The line under the export's progress: nothing while no export runs.
+    QString exportProgressText() const;
+    QString exportButtonText() const;
     bool isClosing() const { return m_closing; }
     // Whether a hold, close or resume is writing the event.
     bool isSaving() const { return m_statusWrites > 0; }
@@ -82,6 +85,10 @@ public:
     // "{enabled} of {total} styles enabled for this event.", or the invitation without styles.
     QString aiSummary() const;
     QList<AiChip> aiChips() const;
+    // The AI card's badge: whether AI is on for the event.
+    QString aiBadgeText() const;
+    // Its button: setting AI up the first time, editing the styles after.
+    QString aiEditText() const;
     // Whether the AI card warns that guests are offered styles no gateway can make: AI is on for
     // an event that is not closed, and the server has no gateway.
     bool showsAiGatewayWarning() const;
@@ -96,10 +103,14 @@ public:
     QCoro::Task<> exportEvent();
     QCoro::Task<> editDesign();
     QCoro::Task<> editAi();
+    // Whether the AI Gateway settings can be opened from here.
+    bool canOpenAiGatewaySettings() const;
     // The AI Gateway settings; the server's state is read again once they are closed.
     QCoro::Task<> openAiGatewaySettings();
+    // Holds the event, then leaves for the home screen.
     QCoro::Task<> hold();
-    // Whether the event was closed; the close dialog stays open otherwise.
+    // Closes the event, then leaves for the home screen. Whether the event was closed; the
+    // close dialog stays open otherwise.
     QCoro::Task<bool> closeEvent();
     QCoro::Task<> resume();
     // The photo count, the server's state and the device count, read once.

@@ -4,25 +4,26 @@
 #include "ui/dashboard/dashboard_confirm_dialog.h"
 #include "ui/dashboard/dashboard_live_wall_preview.h"
 #include "ui/dashboard/dashboard_stat_tile.h"
+#include "ui/dashboard/design_info_tile.h"
+#include "ui/dashboard/event_status_badge.h"
 #include "ui/dashboard/join_code_square.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/dashboard_card.h"
-#include "ui/kit/design_info_tile.h"
 #include "ui/kit/elided_label.h"
-#include "ui/kit/event_status_badge.h"
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/pill_badge.h"
 #include "ui/kit/responsive_row.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
+#include "ui/kit/visible_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -82,8 +83,8 @@ QColor faded(QRgb color, int alpha) {
 
 EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices services,
                                        QWidget* parent)
-    : QWidget(parent), m_controller(new EventDashboardController(std::move(event), services, this)),
-      m_services(std::move(services)) {
+    : QWidget(parent),
+      m_controller(new EventDashboardController(std::move(event), std::move(services), this)) {
     setObjectName(QStringLiteral("eventDashboardPage"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -99,15 +100,12 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* canvas = new QWidget(m_scroll);
+    auto* canvas = new CentredColumn(maxContentWidth, m_scroll);
     canvas->setAutoFillBackground(true);
-    auto* centring = new QHBoxLayout(canvas);
-    centring->setContentsMargins(24, 24, 24, 32);
+    canvas->setInsets(24, 24, 32);
     auto* content = new QWidget(canvas);
     content->setAutoFillBackground(true);
-    content->setMaximumWidth(maxContentWidth);
-    m_centring = centring;
-    centring->addWidget(content, 1);
+    canvas->addColumn(content, 1);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(gap);
@@ -373,7 +371,7 @@ DashboardCard* EventDashboardPage::makeAiCard() {
                           1);
     m_aiGateway = new DashboardButton(QStringLiteral("AI GATEWAY"), QStringLiteral("arrow_forward"),
                                       DashboardButtonKind::Secondary, m_aiGatewayWarning);
-    if (m_services.openAiGatewaySettings) {
+    if (m_controller->canOpenAiGatewaySettings()) {
         m_aiGateway->setAction([this] { run(m_aiGateway, m_controller->openAiGatewaySettings()); });
     } else {
         m_aiGateway->hide();
@@ -485,7 +483,7 @@ void EventDashboardPage::refresh() {
 
     m_progress->setVisible(state.isExporting());
     m_progressText->setVisible(state.isExporting());
-    m_progressText->setText(exportProgressText());
+    m_progressText->setText(state.exportProgressText());
     if (state.exportTotal() > 0) {
         m_progress->setRange(0, state.exportTotal());
         m_progress->setValue(state.exportDone());
@@ -494,8 +492,7 @@ void EventDashboardPage::refresh() {
         m_progress->setRange(0, 0);
     }
     m_export->setBusy(state.isExporting());
-    m_export->setLabel(state.isExporting() ? QStringLiteral("EXPORTING…")
-                                           : QStringLiteral("EXPORT DATA"));
+    m_export->setLabel(state.exportButtonText());
 
     refreshDesign();
     refreshAi();
@@ -535,10 +532,9 @@ void EventDashboardPage::refreshDesign() {
 }
 
 void EventDashboardPage::refreshAi() {
-    const EventModel& event = m_controller->event();
-    const bool enabled = event.ai().enabled();
-    m_aiBadge->setText(enabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
-    m_aiBadge->setColor(Theme::color(enabled ? Theme::live : Theme::paused));
+    m_aiBadge->setText(m_controller->aiBadgeText());
+    m_aiBadge->setColor(
+        Theme::color(m_controller->event().ai().enabled() ? Theme::live : Theme::paused));
     m_aiSummary->setText(m_controller->aiSummary());
     if (m_aiGatewayWarning->isVisibleTo(this) != m_controller->showsAiGatewayWarning()) {
         m_aiGatewayWarning->setVisible(m_controller->showsAiGatewayWarning());
@@ -566,8 +562,7 @@ void EventDashboardPage::refreshAi() {
             m_aiChips->addWidget(chip, i / 3, i % 3, Qt::AlignLeft);
         }
     }
-    m_aiEdit->setLabel(event.ai().styles().isEmpty() ? QStringLiteral("SETUP")
-                                                     : QStringLiteral("EDIT"));
+    m_aiEdit->setLabel(m_controller->aiEditText());
     m_aiEdit->setAction(m_controller->canEdit() ? std::function<void()>([this] {
         run(m_aiEdit, m_controller->editAi());
     })
@@ -619,15 +614,15 @@ void EventDashboardPage::askToClose() {
     const QPointer<DashboardConfirmDialog> guarded(dialog);
     dialog->setConfirmAction([this, guarded] {
         guarded->confirmButton()->setBusy(true);
-        // The close runs with the question still open; only a close that went through leaves.
-        QCoro::connect(m_controller->closeEvent(), this, [this, guarded](bool closed) {
+        // The close runs with the question still open; only a close that went through leaves,
+        // and the controller leaves for the home screen then.
+        QCoro::connect(m_controller->closeEvent(), this, [guarded](bool closed) {
             if (!guarded) {
                 return;
             }
             guarded->confirmButton()->setBusy(false);
-            if (closed && m_services.showHome) {
+            if (closed) {
                 guarded->accept();
-                m_services.showHome();
             }
         });
     });
@@ -635,14 +630,7 @@ void EventDashboardPage::askToClose() {
 }
 
 DashboardConfirmDialog* EventDashboardPage::openDialog() const {
-    const QList<DashboardConfirmDialog*> dialogs =
-        findChildren<DashboardConfirmDialog*>(QString(), Qt::FindDirectChildrenOnly);
-    for (DashboardConfirmDialog* dialog : dialogs) {
-        if (dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
+    return visibleDialog<DashboardConfirmDialog>(this);
 }
 
 QString EventDashboardPage::connectionText() const {
@@ -651,18 +639,6 @@ QString EventDashboardPage::connectionText() const {
 
 QString EventDashboardPage::pairingText() const {
     return m_pairing->isVisibleTo(this) ? m_pairingText->text() : QString();
-}
-
-QString EventDashboardPage::exportProgressText() const {
-    if (!m_controller->isExporting()) {
-        return QString();
-    }
-    if (m_controller->exportTotal() == 0) {
-        return QStringLiteral("Preparing export…");
-    }
-    return QStringLiteral("Rendering %1 of %2…")
-        .arg(m_controller->exportDone())
-        .arg(m_controller->exportTotal());
 }
 
 QString EventDashboardPage::aiSummaryText() const {
@@ -685,13 +661,6 @@ int EventDashboardPage::photoCount() const {
 
 int EventDashboardPage::deviceCount() const {
     return m_devices->value();
-}
-
-void EventDashboardPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // At most its maximum width, centred in a wider window.
-    const int extra = std::max(0, (event->size().width() - 48 - maxContentWidth) / 2);
-    m_centring->setContentsMargins(24 + extra, 24, 24 + extra, 32);
 }
 
 void EventDashboardPage::showEvent(QShowEvent* event) {

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -60,7 +59,6 @@ public:
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
     ScreenNotices* notices() const { return m_notices; }
-    QString exportProgressText() const;
     QString aiSummaryText() const;
     QStringList aiChipTexts() const;
     int photoCount() const;
@@ -71,7 +69,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -94,9 +91,7 @@ private:
     void run(DashboardButton* button, QCoro::Task<> task);
 
     EventDashboardController* m_controller;
-    DashboardServices m_services;
     QScrollArea* m_scroll = nullptr;
-    QHBoxLayout* m_centring = nullptr;
     ScreenNotices* m_notices = nullptr;
 
     ElidedLabel* m_name = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/dashboard/join_code_square.h"
 
+#include "ui/dashboard/qr_code_view.h"
 #include "ui/kit/progress_spinner.h"
-#include "ui/kit/qr_code_view.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
 

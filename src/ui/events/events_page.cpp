@@ -2,6 +2,7 @@
 
 #include "ui/events/load_event_card.h"
 #include "ui/kit/back_button.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/elided_label.h"
 #include "ui/kit/file_dialogs.h"
@@ -35,13 +36,10 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Load Event"));
     connect(m_back, &BackButton::clicked, this, &EventsPage::backRequested);
 
-    auto* centring = new QHBoxLayout();
-    m_centring = centring;
-    centring->setContentsMargins(0, 0, 0, 0);
-    m_body = new QWidget(this);
-    m_body->setMaximumWidth(maxBodyWidth);
-    centring->addWidget(m_body, 1);
-    column->addLayout(centring, 1);
+    auto* centred = new CentredColumn(maxBodyWidth, this);
+    m_body = new QWidget(centred);
+    centred->addColumn(m_body, 1);
+    column->addWidget(centred, 1);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(32, 28, 32, 24);
     body->setSpacing(8);
@@ -178,9 +176,6 @@ void EventsPage::resizeEvent(QResizeEvent* event) {
     const bool wide = event->size().width() >= wideFrom;
     const int side = wide ? 32 : 18;
     m_body->layout()->setContentsMargins(side, 28, side, 24);
-    // At most its maximum width, centred in a wider window.
-    const int extra = std::max(0, (event->size().width() - maxBodyWidth) / 2);
-    m_centring->setContentsMargins(extra, 0, extra, 0);
     m_locationRow->setSideBySide(wide);
 }
 

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QWidget>
 
-class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
@@ -57,7 +56,6 @@ private:
     EventsController* m_controller;
     BackButton* m_back = nullptr;
     QWidget* m_body = nullptr;
-    QHBoxLayout* m_centring = nullptr;
     ResponsiveRow* m_locationRow = nullptr;
     ElidedLabel* m_location = nullptr;
     DashboardButton* m_select = nullptr;

@@ -1,10 +1,10 @@
 #include "ui/home/ai_gateway_settings_dialog.h"
 
+#include "ui/kit/file_dialogs.h"
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/theme.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,13 +27,19 @@ QLabel* note(const QString& text, QRgb color, QWidget* parent) {
 
 AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     std::shared_ptr<KeychainCredentialProvider> provider, QSettings& settings,
-    std::function<void(const AiGatewaySettings&)> apply, QWidget* parent)
-    : ThemedDialog(parent), m_provider(std::move(provider)), m_settings(settings),
-      m_apply(std::move(apply)) {
+    std::function<void(const AiGatewaySettings&)> apply, std::shared_ptr<FileDialogs> dialogs,
+    QWidget* parent)
+    : ThemedDialog(parent), m_dialogs(std::move(dialogs)),
+      m_controller(new AiGatewaySettingsController(
+          std::move(provider), settings, std::move(apply),
+          [this](QString title, QString filter) {
+              return m_dialogs->chooseFile(this, std::move(title), std::move(filter));
+          },
+          this)) {
     setWindowTitle(QStringLiteral("AI Gateway"));
     setObjectName(QStringLiteral("aiGatewaySettingsDialog"));
     setMinimumWidth(560);
-    const AiGatewaySettings current = AiGatewaySettings::load(m_settings);
+    const AiGatewaySettings& current = m_controller->initial();
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(24, 24, 24, 20);
@@ -57,17 +63,11 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     m_certificate = new QLineEdit(current.extraCaCertificateFile, this);
     m_certificate->setObjectName(QStringLiteral("certificateField"));
     m_certificate->setPlaceholderText(QStringLiteral("Only for a private or development gateway"));
-    auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("CA certificate"), QString(),
-            QStringLiteral("Certificates (*.pem *.crt *.cer);;All files (*)"));
-        if (!file.isEmpty()) {
-            m_certificate->setText(file);
-        }
-    });
+    m_browse = new QPushButton(QStringLiteral("Browse..."), this);
+    connect(m_browse, &QPushButton::clicked, this,
+            [this] { QCoro::connect(chooseCertificate(), this, [] {}); });
     certificateRow->addWidget(m_certificate, 1);
-    certificateRow->addWidget(browse);
+    certificateRow->addWidget(m_browse);
     form->addRow(QStringLiteral("Extra CA certificate"), certificateRow);
 
     m_accountKey = new QLineEdit(this);
@@ -103,105 +103,52 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
     connect(m_removeKey, &QPushButton::clicked, this,
-            [this] { QCoro::connect(removeKey(), this, [] {}); });
-    QCoro::connect(refreshKeyState(), this, [] {});
+            [this] { QCoro::connect(m_controller->removeKey(), this, [] {}); });
+    connect(m_controller, &AiGatewaySettingsController::changed, this,
+            &AiGatewaySettingsDialog::refresh);
+    connect(m_controller, &AiGatewaySettingsController::accountKeyTaken, m_accountKey,
+            &QLineEdit::clear);
+    QCoro::connect(m_controller->refreshKeyState(), this, [] {});
 }
 
-QString AiGatewaySettingsDialog::keyStateText(KeychainCredentialProvider::KeySource source) {
-    using Source = KeychainCredentialProvider::KeySource;
-    switch (source) {
-    case Source::None:
-        return QStringLiteral("No account key is stored on this PC.");
-    case Source::Environment:
-        return QStringLiteral("The account key comes from the GLIMMORA_AI_ACCOUNT_KEY "
-                              "environment variable.");
-    case Source::CredentialStore:
-        return QStringLiteral("An account key is stored in this PC's credential store.");
-    case Source::MemoryOnly:
-        return QStringLiteral("No credential store is available on this PC: the account key is "
-                              "kept in memory only and must be entered again after GLIMMORA "
-                              "restarts.");
+void AiGatewaySettingsDialog::refresh() {
+    m_keyState->setText(m_controller->keyStateText());
+    m_removeKey->setEnabled(m_controller->canRemoveKey());
+    m_save->setEnabled(!m_controller->isBusy());
+    if (m_error->text() != m_controller->error()) {
+        m_error->setText(m_controller->error());
+        m_error->setVisible(!m_controller->error().isEmpty());
+        // Grows with the error line instead of squeezing the fields.
+        adjustSize();
     }
-    return {};
-}
-
-QCoro::Task<> AiGatewaySettingsDialog::refreshKeyState() {
-    const QPointer<AiGatewaySettingsDialog> shown(this);
-    const auto source = co_await m_provider->accountKeySource();
-    if (!shown) {
-        co_return;
-    }
-    m_keyState->setText(keyStateText(source));
-    m_removeKey->setEnabled(!m_busy &&
-                            (source == KeychainCredentialProvider::KeySource::CredentialStore ||
-                             source == KeychainCredentialProvider::KeySource::MemoryOnly));
-}
-
-void AiGatewaySettingsDialog::showError(const QString& message) {
-    m_error->setText(message);
-    m_error->setVisible(!message.isEmpty());
-    // Grows with the error line instead of squeezing the fields.
-    adjustSize();
-}
-
-void AiGatewaySettingsDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
-    m_removeKey->setEnabled(!busy && m_removeKey->isEnabled());
 }
 
 QCoro::Task<> AiGatewaySettingsDialog::save() {
-    if (m_busy) {
-        co_return;
-    }
-    const AiGatewaySettings settings{m_baseUrl->text().trimmed(), m_certificate->text().trimmed()};
-    if (const auto problem = AiGatewaySettings::baseUrlProblem(settings.baseUrl)) {
-        showError(*problem);
-        co_return;
-    }
-    if (const auto problem =
-            AiGatewaySettings::certificateProblem(settings.extraCaCertificateFile)) {
-        showError(*problem);
-        co_return;
-    }
-    showError({});
-    setBusy(true);
-    bool memoryOnly = false;
-    const QString key = m_accountKey->text().trimmed();
-    if (!key.isEmpty()) {
-        const QPointer<AiGatewaySettingsDialog> shown(this);
-        const auto outcome = co_await m_provider->storeAccountKey(key);
-        if (!shown) {
-            co_return;
-        }
-        memoryOnly = outcome.source == KeychainCredentialProvider::KeySource::MemoryOnly;
-    }
-    // The typed key leaves the screen as soon as it is stored.
-    m_accountKey->clear();
-    settings.save(m_settings);
-    m_apply(settings);
-    setBusy(false);
-    if (memoryOnly) {
-        // Stay open so the operator reads that the key will not survive a restart.
-        co_await refreshKeyState();
-        m_cancel->setText(QStringLiteral("Close"));
-        co_return;
-    }
-    accept();
-}
-
-QCoro::Task<> AiGatewaySettingsDialog::removeKey() {
-    if (m_busy) {
-        co_return;
-    }
-    setBusy(true);
     const QPointer<AiGatewaySettingsDialog> shown(this);
-    co_await m_provider->removeAccountKey();
+    const auto outcome = co_await m_controller->save(
+        AiGatewaySettings{m_baseUrl->text(), m_certificate->text()}, m_accountKey->text());
     if (!shown) {
         co_return;
     }
-    setBusy(false);
-    co_await refreshKeyState();
+    switch (outcome) {
+    case AiGatewaySettingsController::SaveOutcome::NotSaved:
+        break;
+    case AiGatewaySettingsController::SaveOutcome::Saved:
+        accept();
+        break;
+    case AiGatewaySettingsController::SaveOutcome::SavedForThisRunOnly:
+        // Stays open so the operator reads that the key will not survive a restart.
+        m_cancel->setText(QStringLiteral("Close"));
+        break;
+    }
+}
+
+QCoro::Task<> AiGatewaySettingsDialog::chooseCertificate() {
+    const QPointer<AiGatewaySettingsDialog> shown(this);
+    const std::optional<QString> file = co_await m_controller->chooseCertificate();
+    if (shown && file) {
+        m_certificate->setText(*file);
+    }
 }
 
 } // namespace glimmora

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ai/ai_gateway_settings.h"
-#include "ai/keychain_credential_provider.h"
+#include "ui/home/ai_gateway_settings_controller.h"
 #include "ui/kit/themed_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -16,49 +15,47 @@ class QSettings;
 
 namespace glimmora {
 
+class FileDialogs;
+
 // "AI Gateway": where the operator enters the gateway's address and the account key (masked),
-// sees whether a key is stored, and removes it. The key itself is never shown again.
+// sees whether a key is stored, and removes it. The key itself is never shown again. A thin
+// dialog over its controller.
 class AiGatewaySettingsDialog : public ThemedDialog {
     Q_OBJECT
 
 public:
-    // `apply` attaches a gateway made from the saved settings.
+    // `apply` attaches a gateway made from the saved settings; `dialogs` picks the certificate.
     AiGatewaySettingsDialog(std::shared_ptr<KeychainCredentialProvider> provider,
                             QSettings& settings,
                             std::function<void(const AiGatewaySettings&)> apply,
-                            QWidget* parent = nullptr);
+                            std::shared_ptr<FileDialogs> dialogs, QWidget* parent = nullptr);
 
+    AiGatewaySettingsController& controller() { return *m_controller; }
     QLineEdit* baseUrlField() const { return m_baseUrl; }
     QLineEdit* certificateField() const { return m_certificate; }
+    QPushButton* browseButton() const { return m_browse; }
     QLineEdit* accountKeyField() const { return m_accountKey; }
     QLabel* keyStateLabel() const { return m_keyState; }
     QLabel* errorLabel() const { return m_error; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* removeKeyButton() const { return m_removeKey; }
-    // True while a save or a removal talks to the credential store.
-    bool busy() const { return m_busy; }
-
-    static QString keyStateText(KeychainCredentialProvider::KeySource source);
 
 private:
-    QCoro::Task<> refreshKeyState();
+    void refresh();
     QCoro::Task<> save();
-    QCoro::Task<> removeKey();
-    void showError(const QString& message);
-    void setBusy(bool busy);
+    QCoro::Task<> chooseCertificate();
 
-    std::shared_ptr<KeychainCredentialProvider> m_provider;
-    QSettings& m_settings;
-    std::function<void(const AiGatewaySettings&)> m_apply;
+    std::shared_ptr<FileDialogs> m_dialogs;
+    AiGatewaySettingsController* m_controller;
     QLineEdit* m_baseUrl;
     QLineEdit* m_certificate;
+    QPushButton* m_browse;
     QLineEdit* m_accountKey;
     QLabel* m_keyState;
     QLabel* m_error;
     QPushButton* m_removeKey;
     QPushButton* m_cancel;
     QPushButton* m_save;
-    bool m_busy = false;
 };
 
 } // namespace glimmora

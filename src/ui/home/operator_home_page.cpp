@@ -1,7 +1,8 @@
 #include "ui/home/operator_home_page.h"
 
+#include "ui/home/start_action_card.h"
+#include "ui/kit/centred_column.h"
 #include "ui/kit/page_chrome.h"
-#include "ui/kit/start_action_card.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_resources.h"
 
@@ -80,17 +81,12 @@ QWidget* OperatorHomePage::buildBody() {
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->viewport()->setAutoFillBackground(false);
 
-    auto* content = new QWidget(m_scrollArea);
-    content->setAutoFillBackground(false);
-    // The content follows the viewport's width; its insets centre the column.
-    content->installEventFilter(this);
-    m_bodyContent = content;
-    m_bodyLayout = new QVBoxLayout(content);
-    m_bodyLayout->setSpacing(0);
+    // The content follows the viewport's width.
+    m_body = new CentredColumn(maxContentWidth, m_scrollArea);
+    m_body->setAutoFillBackground(false);
 
-    auto* column = new QWidget(content);
+    auto* column = new QWidget(m_body);
     column->setObjectName(QStringLiteral("homeColumn"));
-    column->setMaximumWidth(maxContentWidth);
     QSizePolicy columnPolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     columnPolicy.setHeightForWidth(true);
     column->setSizePolicy(columnPolicy);
@@ -125,11 +121,11 @@ QWidget* OperatorHomePage::buildBody() {
     columnLayout->addLayout(m_cardsLayout);
 
     // Equal stretch above and below centres the column while the window is tall enough.
-    m_bodyLayout->addStretch(1);
-    m_bodyLayout->addWidget(column);
-    m_bodyLayout->addStretch(1);
+    m_body->addStretch(1);
+    m_body->addColumn(column);
+    m_body->addStretch(1);
 
-    m_scrollArea->setWidget(content);
+    m_scrollArea->setWidget(m_body);
     return m_scrollArea;
 }
 
@@ -174,23 +170,6 @@ void OperatorHomePage::resizeEvent(QResizeEvent* event) {
     updateResponsiveLayout();
 }
 
-bool OperatorHomePage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_bodyContent && event->type() == QEvent::Resize) {
-        updateBodyInsets();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void OperatorHomePage::updateBodyInsets() {
-    // Box layouts put a width-capped widget on the left, so the column is
-    // centred with the side insets instead.
-    const int spare = std::max(0, m_bodyContent->width() - 2 * m_margin - maxContentWidth);
-    const QMargins insets(m_margin + spare / 2, 36, m_margin + spare - spare / 2, 36);
-    if (m_bodyLayout->contentsMargins() != insets) {
-        m_bodyLayout->setContentsMargins(insets);
-    }
-}
-
 void OperatorHomePage::updateResponsiveLayout() {
     // Decided from the page width, not the viewport, so a scroll bar
     // appearing cannot flip the arrangement back and forth.
@@ -199,7 +178,7 @@ void OperatorHomePage::updateResponsiveLayout() {
     m_sideBySide = available > sideBySideMinWidth;
 
     m_topBarLayout->setContentsMargins(m_margin, 0, m_margin, 0);
-    updateBodyInsets();
+    m_body->setInsets(m_margin, 36, 36);
     m_cardsLayout->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

@@ -6,10 +6,10 @@ class QBoxLayout;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace glimmora {
 
+class CentredColumn;
 class StartActionCard;
 
 // The operator's first screen: the product mark and the two ways to begin,
@@ -42,20 +42,17 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildTopBar();
     QWidget* buildBody();
     QWidget* buildHero();
     void updateResponsiveLayout();
-    void updateBodyInsets();
 
     QHBoxLayout* m_topBarLayout = nullptr;
-    QVBoxLayout* m_bodyLayout = nullptr;
     QBoxLayout* m_cardsLayout = nullptr;
     QScrollArea* m_scrollArea = nullptr;
-    QWidget* m_bodyContent = nullptr;
+    CentredColumn* m_body = nullptr;
     StartActionCard* m_createCard = nullptr;
     StartActionCard* m_loadCard = nullptr;
     QPushButton* m_aiGateway = nullptr;

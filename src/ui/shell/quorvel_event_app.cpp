@@ -123,8 +123,9 @@ QWidget* QuorvelEventApp::makeHomePage() {
 
 QCoro::Task<> QuorvelEventApp::openAiGatewaySettings() {
     auto* settings = new QSettings();
-    const QPointer<AiGatewaySettingsDialog> dialog = new AiGatewaySettingsDialog(
-        m_services.credentialProvider, *settings, m_services.applyAiGateway, this);
+    const QPointer<AiGatewaySettingsDialog> dialog =
+        new AiGatewaySettingsDialog(m_services.credentialProvider, *settings,
+                                    m_services.applyAiGateway, m_services.dialogs, this);
     settings->setParent(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();

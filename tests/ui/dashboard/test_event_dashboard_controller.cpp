@@ -144,6 +144,8 @@ private slots:
         QVERIFY(!wait(dashboard->closeEvent()));
         QVERIFY(wait(std::move(first)));
         QCOMPARE(EventFiles::loadEvent(folder).status(), EventStatus::Closed);
+        // Only the close that went through leaves.
+        QCOMPARE(m_fixture.homeShown(), 1);
     }
 
     // The save of a resume succeeds and the server's start then fails (its port is taken): the
@@ -179,12 +181,27 @@ private slots:
         const QString exports = m_fixture.path(QStringLiteral("exports"));
         QDir().mkpath(exports);
         m_fixture.setExportFolder(exports);
+        QCOMPARE(dashboard->exportProgressText(), QString());
+        QCOMPARE(dashboard->exportButtonText(), QStringLiteral("EXPORT DATA"));
+        // What the export card reads at each change, while the export runs.
+        QStringList shown;
+        connect(dashboard.get(), &Controller::changed, this, [&shown, &dashboard] {
+            if (dashboard->isExporting()) {
+                shown.append(dashboard->exportButtonText() + u' ' +
+                             dashboard->exportProgressText());
+            }
+        });
         auto first = dashboard->exportEvent();
         auto second = dashboard->exportEvent();
         wait(std::move(second));
         wait(std::move(first));
         QCOMPARE(m_fixture.folderAsked(), 1);
         QVERIFY(!dashboard->isExporting());
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), QStringLiteral("EXPORTING… Preparing export…"));
+        QCOMPARE(shown.last(), QStringLiteral("EXPORTING… Rendering 1 of 1…"));
+        QCOMPARE(dashboard->exportProgressText(), QString());
+        QCOMPARE(dashboard->exportButtonText(), QStringLiteral("EXPORT DATA"));
         QCOMPARE(dashboard->exportDone(), 1);
         QCOMPARE(dashboard->exportTotal(), 1);
         QCOMPARE(QDir(exports).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
@@ -264,9 +281,13 @@ private slots:
         const Controller dashboard(newEvent(EventStatus::Running, styles), services());
         QCOMPARE(dashboard.aiChips().size(), 6);
         QCOMPARE(dashboard.aiSummary(), QStringLiteral("8 of 8 styles enabled for this event."));
+        QCOMPARE(dashboard.aiBadgeText(), QStringLiteral("ENABLED"));
+        QCOMPARE(dashboard.aiEditText(), QStringLiteral("EDIT"));
         const Controller plain(newEvent(), services());
         QCOMPARE(plain.aiSummary(),
                  QStringLiteral("Choose ready-made AI themes or create a custom style."));
+        QCOMPARE(plain.aiBadgeText(), QStringLiteral("DISABLED"));
+        QCOMPARE(plain.aiEditText(), QStringLiteral("SETUP"));
         QCOMPARE(Controller::dateText(plain.event()), QStringLiteral("7/3/2026"));
     }
 

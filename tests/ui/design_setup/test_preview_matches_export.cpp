@@ -5,8 +5,8 @@
 #include "export/display_photo_renderer.h"
 #include "support/design_fixtures.h"
 #include "support/screenshots.h"
-#include "ui/kit/design_preview.h"
-#include "ui/kit/designer_canvas_composition.h"
+#include "ui/design_setup/design_preview.h"
+#include "ui/design_setup/designer_canvas_composition.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

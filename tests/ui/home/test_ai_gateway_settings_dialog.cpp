@@ -1,3 +1,5 @@
+#include "ai_gateway_settings_fixture.h"
+#include "support/fake_file_dialogs.h"
 #include "support/screenshots.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
@@ -19,15 +21,12 @@ using Source = KeychainCredentialProvider::KeySource;
 class TestAiGatewaySettingsDialog : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QSettings> m_settings;
-    std::shared_ptr<KeychainCredentialProvider> m_provider;
-    QList<AiGatewaySettings> m_applied;
+    AiGatewaySettingsFixture m_fixture;
+    std::shared_ptr<test::FakeFileDialogs> m_dialogs;
 
     std::unique_ptr<AiGatewaySettingsDialog> makeDialog() {
         auto dialog = std::make_unique<AiGatewaySettingsDialog>(
-            m_provider, *m_settings,
-            [this](const AiGatewaySettings& settings) { m_applied.append(settings); });
+            m_fixture.provider(), m_fixture.settings(), m_fixture.apply(), m_dialogs);
         dialog->show();
         dialog->adjustSize();
         return dialog;
@@ -36,17 +35,11 @@ class TestAiGatewaySettingsDialog : public QObject {
 private slots:
     void initTestCase() {
         Theme::apply(*qApp);
-        qunsetenv(KeychainCredentialProvider::accountKeyVariable);
-        qunsetenv(AiGatewaySettings::baseUrlVariable);
-        qunsetenv(AiGatewaySettings::caFileVariable);
+        AiGatewaySettingsFixture::clearEnvironment();
     }
     void init() {
-        m_settings =
-            std::make_unique<QSettings>(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-        m_settings->clear();
-        // No credential store in tests: the key stays in memory.
-        m_provider = std::make_shared<KeychainCredentialProvider>(false);
-        m_applied.clear();
+        m_fixture.reset();
+        m_dialogs = std::make_shared<test::FakeFileDialogs>();
     }
 
     void anHttpAddressIsRefused() {
@@ -55,9 +48,9 @@ private slots:
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         QVERIFY(dialog->errorLabel()->isVisible());
         QVERIFY(dialog->errorLabel()->text().contains(u"https://"));
-        QVERIFY(m_applied.isEmpty());
+        QVERIFY(m_fixture.applied().isEmpty());
         QVERIFY(dialog->isVisible());
-        QVERIFY(!m_settings->contains("AiGateway/baseUrl"));
+        QVERIFY(!m_fixture.settings().contains("AiGateway/baseUrl"));
         dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_http_refused.png");
     }
 
@@ -65,45 +58,55 @@ private slots:
         const auto dialog = makeDialog();
         QCOMPARE(dialog->accountKeyField()->echoMode(), QLineEdit::Password);
         QTRY_COMPARE(dialog->keyStateLabel()->text(),
-                     AiGatewaySettingsDialog::keyStateText(Source::None));
+                     AiGatewaySettingsController::keyStateText(Source::None));
         QVERIFY(!dialog->removeKeyButton()->isEnabled());
 
         dialog->baseUrlField()->setText(QStringLiteral("https://127.0.0.1:8443"));
         dialog->accountKeyField()->setText(QStringLiteral("secret-account-key"));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_applied.size(), 1);
-        QCOMPARE(m_applied[0].baseUrl, QStringLiteral("https://127.0.0.1:8443"));
+        QTRY_COMPARE(m_fixture.applied().size(), 1);
+        QCOMPARE(m_fixture.applied()[0].baseUrl, QStringLiteral("https://127.0.0.1:8443"));
         QCOMPARE(dialog->accountKeyField()->text(), QString());
         // Without a credential store the dialog stays open and says so.
         QTRY_COMPARE(dialog->keyStateLabel()->text(),
-                     AiGatewaySettingsDialog::keyStateText(Source::MemoryOnly));
+                     AiGatewaySettingsController::keyStateText(Source::MemoryOnly));
         QVERIFY(dialog->removeKeyButton()->isEnabled());
         dialog->adjustSize();
         dialog->grab().save(test::screenshotFolder() + "/ai_gateway_dialog_memory_only.png");
 
-        m_settings->sync();
-        QFile file(m_settings->fileName());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray stored = file.readAll();
+        const QByteArray stored = m_fixture.storedSettings();
         QVERIFY(stored.contains("https://127.0.0.1:8443"));
         QVERIFY(!stored.contains("secret-account-key"));
 
         QTest::mouseClick(dialog->removeKeyButton(), Qt::LeftButton);
         QTRY_COMPARE(dialog->keyStateLabel()->text(),
-                     AiGatewaySettingsDialog::keyStateText(Source::None));
-        QVERIFY(!QCoro::waitFor(m_provider->readAiGatewayCredential()));
+                     AiGatewaySettingsController::keyStateText(Source::None));
+        QVERIFY(!QCoro::waitFor(m_fixture.provider()->readAiGatewayCredential()));
     }
 
     void anEmptyAddressSwitchesTheGatewayOff() {
-        m_settings->setValue("AiGateway/baseUrl", "https://old.example.com");
+        m_fixture.settings().setValue("AiGateway/baseUrl", "https://old.example.com");
         const auto dialog = makeDialog();
         QCOMPARE(dialog->baseUrlField()->text(), QStringLiteral("https://old.example.com"));
         dialog->baseUrlField()->clear();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(m_applied.size(), 1);
-        QVERIFY(m_applied[0].baseUrl.isEmpty());
-        QVERIFY(!m_applied[0].makeClient());
+        QTRY_COMPARE(m_fixture.applied().size(), 1);
+        QVERIFY(m_fixture.applied()[0].baseUrl.isEmpty());
+        QVERIFY(!m_fixture.applied()[0].makeClient());
         QTRY_VERIFY(!dialog->isVisible());
+    }
+
+    // Browse asks the screens' pickers: a picked file fills the field, a cancelled pick leaves
+    // it as it was.
+    void browsePicksTheCertificate() {
+        const auto dialog = makeDialog();
+        const QString picked = m_fixture.path("gateway-ca.pem");
+        m_dialogs->answers = {picked, std::nullopt};
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog->certificateField()->text(), picked);
+        QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_dialogs->asked, 2);
+        QCOMPARE(dialog->certificateField()->text(), picked);
     }
 
     void theHomeScreenLeadsHere() {

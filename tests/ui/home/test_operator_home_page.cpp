@@ -1,6 +1,6 @@
 #include "support/screenshots.h"
 #include "ui/home/operator_home_page.h"
-#include "ui/kit/start_action_card.h"
+#include "ui/home/start_action_card.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

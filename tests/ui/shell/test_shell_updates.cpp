@@ -6,6 +6,7 @@
 #include "ui/home/operator_home_page.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/visible_dialog.h"
 #include "ui/shell/quorvel_event_app.h"
 #include "ui/shell/screen_stack.h"
 #include "ui/update/app_update_coordinator.h"
@@ -45,12 +46,7 @@ struct FakeUpdate {
 };
 
 UpdateOfferDialog* visibleOffer(QWidget* window) {
-    for (UpdateOfferDialog* dialog : window->findChildren<UpdateOfferDialog*>()) {
-        if (dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
+    return visibleDialog<UpdateOfferDialog>(window, Qt::FindChildrenRecursively);
 }
 
 EventModel runningEvent(const QString& folder) {

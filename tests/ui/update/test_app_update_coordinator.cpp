@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/visible_dialog.h"
 #include "ui/update/app_update_coordinator.h"
 #include "ui/update/app_update_dialog_widgets.h"
 #include "ui/update/update_notice_dialog.h"
@@ -48,14 +49,7 @@ QImage grabbedOverBackground(QWidget* dialog) {
 }
 
 template <typename Dialog> Dialog* openDialog(QWidget* window) {
-    Dialog* found = nullptr;
-    const auto dialogs = window->findChildren<Dialog*>();
-    for (Dialog* dialog : dialogs) {
-        if (dialog->isVisible()) {
-            found = dialog;
-        }
-    }
-    return found;
+    return visibleDialog<Dialog>(window, Qt::FindChildrenRecursively);
 }
 
 const QString notes = QStringLiteral(

@@ -1,4 +1,4 @@
-#include "ui/kit/design_info_tile.h"
+#include "ui/dashboard/design_info_tile.h"
 
 #include "ui/kit/loaded_picture.h"
 #include "ui/kit/theme.h"

@@ -1,5 +1,5 @@
 #include "support/test_support.h"
-#include "ui/kit/design_info_tile.h"
+#include "ui/dashboard/design_info_tile.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

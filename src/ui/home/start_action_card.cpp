@@ -1,4 +1,4 @@
-#include "ui/kit/start_action_card.h"
+#include "ui/home/start_action_card.h"
 
 #include "ui/kit/theme.h"
 

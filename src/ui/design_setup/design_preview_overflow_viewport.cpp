@@ -1,6 +1,6 @@
-#include "ui/kit/design_preview_overflow_viewport.h"
+#include "ui/design_setup/design_preview_overflow_viewport.h"
 
-#include "ui/kit/designer_canvas_composition.h"
+#include "ui/design_setup/designer_canvas_composition.h"
 
 #include <cmath>
 

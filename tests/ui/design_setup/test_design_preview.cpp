@@ -3,12 +3,12 @@
 #include "support/picture_comparison.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
-#include "ui/kit/custom_shape_mask.h"
-#include "ui/kit/design_preview.h"
-#include "ui/kit/designer_canvas_composition.h"
+#include "ui/design_setup/custom_shape_mask.h"
+#include "ui/design_setup/design_preview.h"
+#include "ui/design_setup/designer_canvas_composition.h"
+#include "ui/design_setup/preview_photo_text_layout.h"
+#include "ui/design_setup/preview_placeholder_photo.h"
 #include "ui/kit/loaded_picture.h"
-#include "ui/kit/preview_photo_text_layout.h"
-#include "ui/kit/preview_placeholder_photo.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ namespace {
 constexpr int previewWidth = 560;
 
 QString goldenFolder() {
-    return test::sourcePath(QStringLiteral("tests/ui/kit/golden"));
+    return test::sourcePath(QStringLiteral("tests/ui/design_setup/golden"));
 }
 
 // Lets every background decode finish and its result reach the widgets.

@@ -1,10 +1,10 @@
 #include "support/screenshots.h"
+#include "ui/dashboard/design_info_tile.h"
+#include "ui/dashboard/event_status_badge.h"
+#include "ui/dashboard/qr_code_view.h"
 #include "ui/kit/dashboard_button.h"
 #include "ui/kit/dashboard_card.h"
-#include "ui/kit/design_info_tile.h"
-#include "ui/kit/event_status_badge.h"
 #include "ui/kit/pill_badge.h"
-#include "ui/kit/qr_code_view.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 

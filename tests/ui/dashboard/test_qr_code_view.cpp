@@ -1,5 +1,5 @@
 #include "support/qr_reading.h"
-#include "ui/kit/qr_code_view.h"
+#include "ui/dashboard/qr_code_view.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/kit/qr_code_view.h"
+#include "ui/dashboard/qr_code_view.h"
 
 #include "ui/kit/theme.h"
 

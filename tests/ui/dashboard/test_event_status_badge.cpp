@@ -1,4 +1,4 @@
-#include "ui/kit/event_status_badge.h"
+#include "ui/dashboard/event_status_badge.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/kit/preview_placeholder_photo.h"
+#include "ui/design_setup/preview_placeholder_photo.h"
 
 #include "design/design_geometry.h"
 #include "design/diamond_clipper.h"

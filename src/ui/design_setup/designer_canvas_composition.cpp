@@ -1,8 +1,8 @@
-#include "ui/kit/designer_canvas_composition.h"
+#include "ui/design_setup/designer_canvas_composition.h"
 
 #include "design/picture_decoder.h"
+#include "ui/design_setup/painted_layer.h"
 #include "ui/kit/loaded_picture.h"
-#include "ui/kit/painted_layer.h"
 
 #include <QPainter>
 

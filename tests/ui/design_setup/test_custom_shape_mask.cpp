@@ -1,7 +1,7 @@
 #include "support/design_fixtures.h"
 #include "support/picture_comparison.h"
 #include "support/test_support.h"
-#include "ui/kit/custom_shape_mask.h"
+#include "ui/design_setup/custom_shape_mask.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "ui/kit/painted_layer.h"
+#include "ui/design_setup/painted_layer.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/kit/custom_shape_mask.h"
+#include "ui/design_setup/custom_shape_mask.h"
 
 #include "design/shape_mask_picture.h"
 #include "ui/kit/loaded_picture.h"

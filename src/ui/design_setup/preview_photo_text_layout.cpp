@@ -1,6 +1,6 @@
-#include "ui/kit/preview_photo_text_layout.h"
+#include "ui/design_setup/preview_photo_text_layout.h"
 
-#include "ui/kit/painted_layer.h"
+#include "ui/design_setup/painted_layer.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "design/preview_photo_text_geometry.h"
-#include "ui/kit/designer_canvas_composition.h"
+#include "ui/design_setup/designer_canvas_composition.h"
 
 #include <QPointer>
 #include <QWidget>
