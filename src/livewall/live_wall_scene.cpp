@@ -113,6 +113,7 @@ LiveWallScene::~LiveWallScene() {
 void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
     const bool lookChanged = !m_started || inputs != m_inputs;
     m_inputs = inputs;
+    m_shape = liveWallPhotoShape(inputs.design.selectedShape);
     if (lookChanged) {
         ++m_inputsVersion;
     }
@@ -276,8 +277,8 @@ LiveWallCardRequest LiveWallScene::requestFor(const LiveWallPlacedCard& card) co
     request.guestName = record.guestName;
     request.guestMessage = record.guestMessage;
     request.geometry = card.geometry;
-    request.shape = LiveWallPhotoShape::forValue(
-        m_inputs.design.selectedShape, card.geometry.photoExtent, m_inputs.design.customShapePath);
+    request.shape = LiveWallPhotoShape::forShape(m_shape, card.geometry.photoExtent,
+                                                 m_inputs.design.customShapePath);
     if (isSet(m_inputs.design.framePath)) {
         request.framePath = m_inputs.design.framePath;
     }

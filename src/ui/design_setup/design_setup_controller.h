@@ -44,6 +44,8 @@ public:
     bool isCreating() const { return !m_edited; }
     const NewEventDetails& details() const { return m_details; }
     const EventDesign::Fields& design() const { return m_design; }
+    // The design's shape, as the design draws it.
+    PhotoShape shape() const { return m_shape; }
     const std::optional<QString>& selectedBuiltInFrame() const { return m_builtInFrame; }
     int imageRevision() const { return m_imageRevision; }
     bool isSaving() const { return m_saving; }
@@ -56,7 +58,7 @@ public:
     // The window the pickers open over, modal to it; asked each time a picker opens.
     void setDialogParent(std::function<QWidget*()> parent) { m_dialogParent = std::move(parent); }
 
-    void setShape(const QString& shape);
+    void setShape(PhotoShape shape);
     void setNameFont(const QString& font);
     void setMessageFont(const QString& font);
     void setNameColor(const QString& color);
@@ -98,6 +100,7 @@ private:
     std::shared_ptr<FileDialogs> m_dialogs;
     std::function<QWidget*()> m_dialogParent;
     EventDesign::Fields m_design;
+    PhotoShape m_shape = EventDesign().shape();
     std::optional<QString> m_builtInFrame;
     int m_imageRevision = 0;
     bool m_saving = false;

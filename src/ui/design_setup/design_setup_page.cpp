@@ -38,12 +38,12 @@ constexpr int sideBySideHeight = 480;
 constexpr int gap = 24;
 constexpr int sideMargin = 32;
 
-const QList<QPair<QString, QString>> shapeChoices{
-    {QStringLiteral("Circle"), QStringLiteral("Circle")},
-    {QStringLiteral("Square"), QStringLiteral("Rounded Rectangle")},
-    {QStringLiteral("Diamond"), QStringLiteral("Diamond")},
-    {QStringLiteral("Heart"), QStringLiteral("Heart")},
-    {QStringLiteral("Custom Shape"), QStringLiteral("Custom Shape")},
+const QList<QPair<QString, PhotoShape>> shapeChoices{
+    {QStringLiteral("Circle"), PhotoShape::Circle},
+    {QStringLiteral("Square"), PhotoShape::RoundedRectangle},
+    {QStringLiteral("Diamond"), PhotoShape::Diamond},
+    {QStringLiteral("Heart"), PhotoShape::Heart},
+    {QStringLiteral("Custom Shape"), PhotoShape::CustomShape},
 };
 
 QLabel* text(const QString& value, int size, QRgb color, QWidget* parent,
@@ -202,7 +202,7 @@ QWidget* DesignSetupPage::makeSettings() {
         auto* button =
             new ShapeButton(shapeChoices.at(i).first, shapeChoices.at(i).second, m_settings);
         connect(button, &ShapeButton::clicked, this,
-                [this, button] { m_controller->setShape(button->value()); });
+                [this, button] { m_controller->setShape(button->shape()); });
         row->addWidget(button);
         if (i % 3 == 2 || i == shapeChoices.size() - 1) {
             row->addStretch(1);
@@ -281,7 +281,7 @@ QWidget* DesignSetupPage::makeSettings() {
 }
 
 void DesignSetupPage::rebuildFrames() {
-    const QString shape = m_controller->design().selectedShape;
+    const PhotoShape shape = m_controller->shape();
     if (shape == m_framesShape && !m_frames.isEmpty()) {
         return;
     }
@@ -327,7 +327,7 @@ void DesignSetupPage::refresh() {
     m_frame->setPicture(m_controller->selectedBuiltInFrame() ? std::nullopt : design.framePath,
                         revision);
     for (ShapeButton* button : m_shapes) {
-        button->setSelected(button->value() == design.selectedShape);
+        button->setSelected(button->shape() == m_controller->shape());
     }
     m_shapeLine->setText(m_controller->shapeLine());
     m_import->setAction(m_controller->canImportCustomShape() ? std::function<void()>([this] {

@@ -95,7 +95,7 @@ private:
     QWidget* m_builtIn = nullptr;
     QGridLayout* m_frameRow = nullptr;
     QList<BuiltInFrameThumbnail*> m_frames;
-    QString m_framesShape;
+    std::optional<PhotoShape> m_framesShape;
     QLabel* m_canvasLine = nullptr;
     QString m_canvasFor;
     std::optional<QSize> m_canvasSize;

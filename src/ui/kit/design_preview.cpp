@@ -26,8 +26,6 @@ namespace glimmora {
 
 namespace {
 
-const QString customShape = QStringLiteral("Custom Shape");
-
 QString pathOf(const std::optional<QString>& path) {
     return path.value_or(QString());
 }
@@ -109,14 +107,16 @@ DesignPreview::DesignPreview(QWidget* parent)
 
 void DesignPreview::setDesign(const EventDesign::Fields& design) {
     const EventDesign::Fields previous = m_design;
+    const PhotoShape previousShape = m_shape;
     const bool first = !m_designSet;
     m_design = design;
+    m_shape = designPhotoShape(design.selectedShape);
     m_designSet = true;
 
     m_background->setPath(pathOf(design.backgroundPath));
     m_logo->setPath(pathOf(design.logoPath));
 
-    updatePhoto(first ? EventDesign::Fields{.selectedShape = QString()} : previous);
+    updatePhoto(previous, previousShape);
 
     const QString framePath = pathOf(design.framePath);
     if (first || framePath != pathOf(previous.framePath)) {
@@ -150,27 +150,27 @@ QCoro::Task<> DesignPreview::readFrameSize(QString path) {
     emit frameSizeSettled();
 }
 
-void DesignPreview::updatePhoto(const EventDesign::Fields& previous) {
+void DesignPreview::updatePhoto(const EventDesign::Fields& previous, PhotoShape previousShape) {
     const double extent = design::referenceShapeSize * designPreviewCanvasScale(1000);
     const QString maskPath = pathOf(m_design.customShapePath);
-    const bool masked = m_design.selectedShape == customShape && !maskPath.isEmpty();
+    const bool masked = m_shape == PhotoShape::CustomShape && !maskPath.isEmpty();
     const bool wasMasked =
-        previous.selectedShape == customShape && !pathOf(previous.customShapePath).isEmpty();
+        previousShape == PhotoShape::CustomShape && !pathOf(previous.customShapePath).isEmpty();
     if (m_photo && masked && wasMasked) {
         // The same mask component moves on to the new path, dropping the old mask at once.
         static_cast<CustomShapeMask*>(m_photo.data())->setMaskPath(maskPath);
         return;
     }
-    if (m_photo && !masked && !wasMasked && previous.selectedShape == m_design.selectedShape) {
+    if (m_photo && !masked && !wasMasked && previousShape == m_shape) {
         return;
     }
     delete m_photo;
     const int side = static_cast<int>(std::lround(extent));
     if (masked) {
-        m_photo = new CustomShapeMask(maskPath, new PreviewPlaceholderPhoto(QString()),
+        m_photo = new CustomShapeMask(maskPath, new PreviewPlaceholderPhoto(PhotoShape::Square),
                                       QSize(side, side));
     } else {
-        m_photo = new PreviewPlaceholderPhoto(m_design.selectedShape);
+        m_photo = new PreviewPlaceholderPhoto(m_shape);
         m_photo->setFixedSize(side, side);
     }
     // Held hidden on the stage until the composition or the stack takes it.

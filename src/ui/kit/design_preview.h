@@ -67,7 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void updatePhoto(const EventDesign::Fields& previous);
+    void updatePhoto(const EventDesign::Fields& previous, PhotoShape previousShape);
     void updateTexts();
     void updateLayers();
     void placeStage();
@@ -77,6 +77,8 @@ private:
     QCoro::Task<> readFrameSize(QString path);
 
     EventDesign::Fields m_design;
+    // The design's shape, read when the design is set.
+    PhotoShape m_shape = PhotoShape::Circle;
     bool m_designSet = false;
     std::optional<QSize> m_frameSize;
 

@@ -114,13 +114,13 @@ private slots:
         DesignSetupController setup(details(), event, m_dialogs);
         QCOMPARE(setup.selectedBuiltInFrame(),
                  std::optional<QString>(QStringLiteral("assets/frames/heart_frame_3.png")));
-        setup.setShape(QStringLiteral("Rounded Rectangle"));
+        setup.setShape(PhotoShape::RoundedRectangle);
         QCOMPARE(setup.design().framePath, stored.framePath);
         QCOMPARE(setup.design().customShapePath, stored.customShapePath);
         QCOMPARE(setup.design().nameTextColor, QStringLiteral("white"));
         QCOMPARE(setup.shapeLine(), QStringLiteral("Rounded Rectangle • 1000 × 1000 px • 1:1"));
         QVERIFY(setup.canDownloadTemplate() && !setup.canImportCustomShape());
-        setup.setShape(QStringLiteral("Custom Shape"));
+        setup.setShape(PhotoShape::CustomShape);
         QCOMPARE(setup.shapeLine(), QStringLiteral("Custom shape • 1000 × 1000 px • 1:1"));
         QVERIFY(!setup.canDownloadTemplate() && setup.canImportCustomShape());
     }
@@ -163,8 +163,8 @@ private slots:
     void builtInFramesAreCopiedBesideTheEvents() {
         const NewEventDetails given = details();
         DesignSetupController setup(given, std::nullopt, m_dialogs);
-        setup.setShape(QStringLiteral("Heart"));
-        const QString asset = builtInFrameAssets(QStringLiteral("Heart")).at(1);
+        setup.setShape(PhotoShape::Heart);
+        const QString asset = builtInFrameAssets(PhotoShape::Heart).at(1);
         wait(setup.selectBuiltInFrame(asset));
         const QString copy = QDir(given.saveLocation)
                                  .filePath(QStringLiteral(".glimmora_builtin_frames/") +
@@ -186,7 +186,7 @@ private slots:
 
     void templatesAreDownloaded() {
         DesignSetupController setup(details(), std::nullopt, m_dialogs);
-        setup.setShape(QStringLiteral("Heart"));
+        setup.setShape(PhotoShape::Heart);
         const QString target = m_dir.filePath(QStringLiteral("heart_1000x1000.png"));
         m_dialogs->answers = {target};
         QSignalSpy notices(&setup, &DesignSetupController::notice);
@@ -268,7 +268,7 @@ private slots:
         request.saveLocation = given.saveLocation;
         const EventModel event = wait(EventStorage::createEvent(request));
         DesignSetupController setup(given, event, m_dialogs);
-        setup.setShape(QStringLiteral("Diamond"));
+        setup.setShape(PhotoShape::Diamond);
         setup.setNameYAdjustmentText(QStringLiteral("2.5"));
         const std::optional<EventModel> saved = wait(setup.save());
         QVERIFY(saved);
@@ -282,7 +282,7 @@ private slots:
         NewEventDetails given = details();
         given.eventName = QStringLiteral(" . . ");
         DesignSetupController setup(given, std::nullopt, m_dialogs);
-        setup.setShape(QStringLiteral("Heart"));
+        setup.setShape(PhotoShape::Heart);
         QSignalSpy notices(&setup, &DesignSetupController::notice);
         QVERIFY(!wait(setup.save()));
         QCOMPARE(notices.size(), 1);
