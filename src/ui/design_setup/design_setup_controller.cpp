@@ -13,6 +13,7 @@
 #include "ui/kit/ui_resources.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -74,6 +75,7 @@ DesignSetupController::DesignSetupController(NewEventDetails details,
         m_design.messageFontFamily = normalizeDesignFontFamily(m_design.messageFontFamily);
         m_builtInFrame = builtInFrameAssetFromStoredPath(m_design.framePath);
     }
+    updateFrameSize();
 }
 
 void DesignSetupController::setShape(PhotoShape shape) {
@@ -159,7 +161,42 @@ void DesignSetupController::setPicture(Picture picture, std::optional<QString> p
     }
     // A picture picked again at the same path is read afresh.
     ++m_imageRevision;
+    updateFrameSize();
     emit changed();
+}
+
+void DesignSetupController::updateFrameSize() {
+    const QString path = m_design.framePath.value_or(QString());
+    const QString key =
+        path.isEmpty() ? QString() : path + QChar(u'#') + QString::number(m_imageRevision);
+    if (key == m_frameFor) {
+        return;
+    }
+    m_frameFor = key;
+    m_frameSize.reset();
+    if (!path.isEmpty()) {
+        QCoro::connect(readFrameSize(path, key), this, [] {});
+    }
+}
+
+QCoro::Task<> DesignSetupController::readFrameSize(QString path, QString key) {
+    const QPointer<DesignSetupController> self(this);
+    std::optional<QSize> size;
+    try {
+        size = co_await readDesignImageSize(path);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Unable to read the frame size:" << error.what();
+    }
+    if (!self || key != m_frameFor) {
+        co_return;
+    }
+    if (size && !size->isEmpty()) {
+        // An unreadable frame stays unread: the page keeps saying it reads it, the preview
+        // keeps its progress indicator.
+        m_frameSize = *size;
+        emit changed();
+    }
+    emit frameSizeSettled();
 }
 
 QWidget* DesignSetupController::dialogParent() const {
@@ -227,6 +264,7 @@ QCoro::Task<> DesignSetupController::selectBuiltInFrame(QString assetKey) {
     m_design.framePath = written;
     m_builtInFrame = assetKey;
     ++m_imageRevision;
+    updateFrameSize();
     emit changed();
 }
 

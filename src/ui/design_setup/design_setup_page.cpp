@@ -1,7 +1,6 @@
 #include "ui/design_setup/design_setup_page.h"
 
 #include "design/design_geometry.h"
-#include "design/design_image_size.h"
 #include "ui/design_setup/built_in_frame_thumbnail.h"
 #include "ui/design_setup/shape_button.h"
 #include "ui/design_setup/shape_file_actions.h"
@@ -20,7 +19,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -308,14 +306,14 @@ void DesignSetupPage::rebuildFrames() {
 void DesignSetupPage::rebuildPreview() {
     // A new picture at the same path is read again only by a new preview.
     if (m_preview && m_previewRevision == m_controller->imageRevision()) {
-        m_preview->setDesign(m_controller->design());
+        m_preview->setDesign(m_controller->design(), m_controller->frameSize());
         return;
     }
     m_previewRevision = m_controller->imageRevision();
     delete m_preview;
     m_preview = new DesignPreview(m_previewColumn);
     m_previewLayout->insertWidget(0, m_preview);
-    m_preview->setDesign(m_controller->design());
+    m_preview->setDesign(m_controller->design(), m_controller->frameSize());
 }
 
 void DesignSetupPage::refresh() {
@@ -347,42 +345,21 @@ void DesignSetupPage::refresh() {
     m_messageGroup->setValues(design.messageFontFamily, design.messageTextColor,
                               design.messageYAdjustment);
 
-    const QString framePath = design.framePath.value_or(QString());
-    if (framePath.isEmpty()) {
-        m_canvasFor.clear();
-        m_canvasSize.reset();
+    const std::optional<QSize>& canvas = m_controller->frameSize();
+    if (design.framePath.value_or(QString()).isEmpty()) {
         m_canvasLine->setText(QStringLiteral("The uploaded PNG is the full external design canvas. "
                                              "Transparent PNG recommended."));
     } else {
-        const QString key = framePath + QChar(u'#') + QString::number(revision);
-        if (key != m_canvasFor) {
-            m_canvasFor = key;
-            m_canvasSize.reset();
-            QCoro::connect(readCanvas(framePath), this, [] {});
-        }
-        m_canvasLine->setText(
-            m_canvasSize ? QStringLiteral("Design canvas: %1 × %2 px • reference photo shape: "
-                                          "1000 × 1000 px • centered • uniform scaling")
-                               .arg(m_canvasSize->width())
-                               .arg(m_canvasSize->height())
-                         : QStringLiteral("Reading design canvas dimensions..."));
+        // A frame that cannot be read stays "reading", as the preview keeps its spinner.
+        m_canvasLine->setText(canvas ? QStringLiteral("Design canvas: %1 × %2 px • reference "
+                                                      "photo shape: 1000 × 1000 px • centered • "
+                                                      "uniform scaling")
+                                           .arg(canvas->width())
+                                           .arg(canvas->height())
+                                     : QStringLiteral("Reading design canvas dimensions..."));
     }
     rebuildPreview();
     m_back->setEnabled(m_controller->canGoBack());
-}
-
-QCoro::Task<> DesignSetupPage::readCanvas(QString framePath) {
-    const QPointer<DesignSetupPage> self(this);
-    const QString key = m_canvasFor;
-    try {
-        const QSize size = co_await readDesignImageSize(framePath);
-        if (self && key == m_canvasFor) {
-            m_canvasSize = size;
-            refresh();
-        }
-    } catch (const std::exception&) {
-        // The line keeps saying it is reading, as the preview keeps its spinner.
-    }
 }
 
 QString DesignSetupPage::canvasLine() const {

@@ -70,7 +70,6 @@ private:
     void rebuildFrames();
     void rebuildPreview();
     void refresh();
-    QCoro::Task<> readCanvas(QString framePath);
     void arrange(bool sideBySide);
     void keepSettingsWhole();
 
@@ -97,8 +96,6 @@ private:
     QList<BuiltInFrameThumbnail*> m_frames;
     std::optional<PhotoShape> m_framesShape;
     QLabel* m_canvasLine = nullptr;
-    QString m_canvasFor;
-    std::optional<QSize> m_canvasSize;
     TextSettingGroup* m_nameGroup = nullptr;
     TextSettingGroup* m_messageGroup = nullptr;
     DashboardButton* m_save = nullptr;

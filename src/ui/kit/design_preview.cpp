@@ -1,7 +1,6 @@
 #include "ui/kit/design_preview.h"
 
 #include "design/design_geometry.h"
-#include "design/design_image_size.h"
 #include "livewall/live_wall_picture_store.h"
 #include "ui/kit/custom_shape_mask.h"
 #include "ui/kit/design_preview_overflow_viewport.h"
@@ -13,14 +12,12 @@
 #include "ui/kit/progress_spinner.h"
 #include "ui/kit/theme.h"
 
-#include <QDebug>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace glimmora {
 
@@ -105,49 +102,23 @@ DesignPreview::DesignPreview(QWidget* parent)
     setDesign(EventDesign::Fields());
 }
 
-void DesignPreview::setDesign(const EventDesign::Fields& design) {
+void DesignPreview::setDesign(const EventDesign::Fields& design, std::optional<QSize> frameSize) {
     const EventDesign::Fields previous = m_design;
     const PhotoShape previousShape = m_shape;
-    const bool first = !m_designSet;
     m_design = design;
     m_shape = designPhotoShape(design.selectedShape);
-    m_designSet = true;
 
     m_background->setPath(pathOf(design.backgroundPath));
     m_logo->setPath(pathOf(design.logoPath));
 
     updatePhoto(previous, previousShape);
 
-    const QString framePath = pathOf(design.framePath);
-    if (first || framePath != pathOf(previous.framePath)) {
-        m_frameSize.reset();
-        if (!framePath.isEmpty()) {
-            QCoro::connect(readFrameSize(framePath), this, [] {});
-        }
-    }
+    m_frameSize = frameSize && !frameSize->isEmpty() && !pathOf(design.framePath).isEmpty()
+                      ? frameSize
+                      : std::nullopt;
     updateTexts();
     updateLayers();
     m_stage->update();
-}
-
-QCoro::Task<> DesignPreview::readFrameSize(QString path) {
-    const QPointer<DesignPreview> shown(this);
-    std::optional<QSize> size;
-    try {
-        size = co_await readDesignImageSize(path);
-    } catch (const std::exception& error) {
-        qDebug().noquote() << "Unable to read Live Preview frame size:" << error.what();
-    }
-    if (!shown || pathOf(m_design.framePath) != path) {
-        co_return;
-    }
-    if (size && !size->isEmpty()) {
-        // An unreadable frame keeps the progress indicator.
-        m_frameSize = *size;
-        updateTexts();
-        updateLayers();
-    }
-    emit frameSizeSettled();
 }
 
 void DesignPreview::updatePhoto(const EventDesign::Fields& previous, PhotoShape previousShape) {

@@ -1,6 +1,5 @@
 #include "base/signal_wait.h"
 #include "design/design_geometry.h"
-#include "design/design_image_size.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
 #include "support/fake_file_dialogs.h"
@@ -152,10 +151,38 @@ private slots:
         QVERIFY(QImage(300, 200, QImage::Format_ARGB32).save(frame));
         m_dialogs->answers = {frame, frame};
         wait(setup.pickPicture(Picture::Frame));
-        QCOMPARE(wait(readDesignImageSize(frame)), QSize(300, 200));
+        QTRY_COMPARE(setup.frameSize(), std::optional<QSize>(QSize(300, 200)));
         QVERIFY(QImage(640, 480, QImage::Format_ARGB32).save(frame));
         wait(setup.pickPicture(Picture::Frame));
-        QCOMPARE(wait(readDesignImageSize(frame)), QSize(640, 480));
+        QTRY_COMPARE(setup.frameSize(), std::optional<QSize>(QSize(640, 480)));
+    }
+
+    // The frame is read here, once, for the page's canvas line and for the preview.
+    void theFrameSizeIsReadOnceForThePageAndThePreview_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size"); // not valid: the size stays unknown
+        QTest::newRow("picture") << QByteArray() << QSize(1200, 900);
+        QTest::newRow("missing file") << QByteArray() << QSize();
+        QTest::newRow("not a picture") << QByteArray("no picture here") << QSize();
+    }
+    void theFrameSizeIsReadOnceForThePageAndThePreview() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const QString path =
+            m_dir.filePath(QStringLiteral("frame_%1.png").arg(QTest::currentDataTag()));
+        if (size.isValid()) {
+            QVERIFY(QImage(size, QImage::Format_ARGB32).save(path));
+        } else if (!bytes.isEmpty()) {
+            writeFile(path, bytes);
+        }
+        DesignSetupController setup(details(), std::nullopt, m_dialogs);
+        QSignalSpy settled(&setup, &DesignSetupController::frameSizeSettled);
+        m_dialogs->answers = {path};
+        wait(setup.pickPicture(Picture::Frame));
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(setup.frameSize(), size.isValid() ? std::optional<QSize>(size) : std::nullopt);
+        setup.removePicture(Picture::Frame);
+        QCOMPARE(setup.frameSize(), std::nullopt);
     }
 
     // The copy is the asset byte for byte, replaced by a rename and left alone when it already
