@@ -94,19 +94,11 @@ QString LiveWallWindowArgument::toText() const {
     object["eventId"] = jsonString(eventId);
     object["eventName"] = jsonString(eventName);
     object["eventFolderPath"] = jsonString(eventFolderPath);
-    object["selectedShape"] = jsonString(design.selectedShape);
-    object["backgroundPath"] = jsonOptionalString(design.backgroundPath);
-    object["logoPath"] = jsonOptionalString(design.logoPath);
-    object["framePath"] = jsonOptionalString(design.framePath);
-    object["customShapePath"] = jsonOptionalString(design.customShapePath);
-    object["nameFontFamily"] = jsonString(design.nameFontFamily);
-    object["messageFontFamily"] = jsonString(design.messageFontFamily);
-    object["nameTextColor"] = jsonString(design.nameTextColor);
-    object["messageTextColor"] = jsonString(design.messageTextColor);
-    object["namePosition"] = jsonString(design.namePosition);
-    object["messagePosition"] = jsonString(design.messagePosition);
-    object["nameYAdjustment"] = design.nameYAdjustment;
-    object["messageYAdjustment"] = design.messageYAdjustment;
+    // The design's keys as the event document writes them, in its order.
+    const Json designKeys = EventDesign(design).toJson();
+    for (auto key = designKeys.begin(); key != designKeys.end(); ++key) {
+        object[key.key()] = key.value();
+    }
     return QString::fromUtf8(dumpJson(object));
 }
 
