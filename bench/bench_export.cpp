@@ -186,7 +186,7 @@ double imageMagickSecondsPerPhoto(const EventModel& event, const QString& work, 
         return -1;
     }
     const QString mask = joinPath(work, QStringLiteral("heart_mask.png"));
-    createShapeTemplate(QStringLiteral("Heart")).save(mask, "PNG");
+    createShapeTemplate(PhotoShape::Heart).save(mask, "PNG");
     const QImage frame(frameAsset);
     const DisplayLayout layout = DisplayLayout::compute(event.design(), frame.size());
     const QPointF photoAt = layout.photoRect.topLeft() + layout.shift;

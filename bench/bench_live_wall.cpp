@@ -156,7 +156,7 @@ int run(int argc, char* argv[]) {
     argument.eventId = QStringLiteral("bench");
     argument.eventName = QStringLiteral("Bench");
     argument.eventFolderPath = eventFolder;
-    argument.selectedShape = QStringLiteral("Rounded Rectangle");
+    argument.design.selectedShape = QStringLiteral("Rounded Rectangle");
 
     // Two screens, as at a venue: the wall fills the second.
     const QString screens = dir.filePath(QStringLiteral("screens.json"));

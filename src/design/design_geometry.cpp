@@ -45,22 +45,22 @@ const FontStyle& fontStyle(const QString& fontValue) {
 }
 
 struct BuiltInFrames {
-    const char16_t* shape;
+    PhotoShape shape;
     std::array<const char16_t*, 3> assets;
 };
 
 constexpr std::array<BuiltInFrames, 4> frameTable = {{
-    {u"Circle",
+    {PhotoShape::Circle,
      {u"assets/frames/circle_frame_1.png", u"assets/frames/circle_frame_2.png",
       u"assets/frames/circle_frame_3.png"}},
-    {u"Rounded Rectangle",
+    {PhotoShape::RoundedRectangle,
      {u"assets/frames/rounded_rectangle_frame_1.png",
       u"assets/frames/rounded_rectangle_frame_2.png",
       u"assets/frames/rounded_rectangle_frame_3.png"}},
-    {u"Diamond",
+    {PhotoShape::Diamond,
      {u"assets/frames/diamond_frame_1.png", u"assets/frames/diamond_frame_2.png",
       u"assets/frames/diamond_frame_3.png"}},
-    {u"Heart",
+    {PhotoShape::Heart,
      {u"assets/frames/heart_frame_1.png", u"assets/frames/heart_frame_2.png",
       u"assets/frames/heart_frame_3.png"}},
 }};
@@ -167,29 +167,44 @@ QString formatSignedYAdjustment(double value) {
     return normalized > 0 ? u'+' + text : text;
 }
 
-bool designShapeHasOutline(const QString& shape) {
-    return shape == u"Circle" || shape == u"Rounded Rectangle" || shape == u"Diamond" ||
-           shape == u"Heart";
+bool designShapeHasOutline(PhotoShape shape) {
+    switch (shape) {
+    case PhotoShape::Circle:
+    case PhotoShape::RoundedRectangle:
+    case PhotoShape::Diamond:
+    case PhotoShape::Heart:
+        return true;
+    case PhotoShape::CustomShape:
+    case PhotoShape::Rectangle:
+    case PhotoShape::Square:
+        break;
+    }
+    return false;
 }
 
-QPainterPath designShapePath(const QString& shape, const QRectF& rect) {
+QPainterPath designShapePath(PhotoShape shape, const QRectF& rect) {
     const double l = rect.left();
     const double t = rect.top();
     const double w = rect.width();
     const double h = rect.height();
     QPainterPath path;
-    if (shape == u"Circle") {
+    switch (shape) {
+    case PhotoShape::Circle:
         path.addEllipse(rect);
-    } else if (shape == u"Rounded Rectangle") {
+        return path;
+    case PhotoShape::RoundedRectangle: {
         const double radius = 0.12 * w;
         path.addRoundedRect(rect, radius, radius);
-    } else if (shape == u"Diamond") {
+        return path;
+    }
+    case PhotoShape::Diamond:
         path.moveTo(l + w / 2, t);
         path.lineTo(l + w, t + h / 2);
         path.lineTo(l + w / 2, t + h);
         path.lineTo(l, t + h / 2);
         path.closeSubpath();
-    } else if (shape == u"Heart") {
+        return path;
+    case PhotoShape::Heart: {
         const auto p = [&](double fx, double fy) { return QPointF(l + fx * w, t + fy * h); };
         path.moveTo(p(0.5, 0.9));
         path.cubicTo(p(0.4, 0.8), p(0.08, 0.55), p(0.08, 0.3));
@@ -197,13 +212,18 @@ QPainterPath designShapePath(const QString& shape, const QRectF& rect) {
         path.cubicTo(p(0.62, 0.02), p(0.92, 0.05), p(0.92, 0.3));
         path.cubicTo(p(0.92, 0.55), p(0.6, 0.8), p(0.5, 0.9));
         path.closeSubpath();
-    } else {
-        path.addRect(rect);
+        return path;
     }
+    case PhotoShape::CustomShape:
+    case PhotoShape::Rectangle:
+    case PhotoShape::Square:
+        break;
+    }
+    path.addRect(rect);
     return path;
 }
 
-QImage createShapeTemplate(const QString& shape) {
+QImage createShapeTemplate(PhotoShape shape) {
     const int side = static_cast<int>(design::referenceShapeSize);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -215,9 +235,9 @@ QImage createShapeTemplate(const QString& shape) {
     return image;
 }
 
-QStringList builtInFrameAssets(const QString& shape) {
+QStringList builtInFrameAssets(PhotoShape shape) {
     for (const BuiltInFrames& frames : frameTable) {
-        if (shape == QStringView(frames.shape)) {
+        if (shape == frames.shape) {
             QStringList assets;
             for (const char16_t* asset : frames.assets) {
                 assets.append(QString::fromUtf16(asset));

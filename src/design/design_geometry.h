@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/photo_shape.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -66,15 +68,16 @@ QString formatAdjustment(double value);
 QString formatSignedYAdjustment(double value);
 
 // The outline of `shape` for a photo rectangle; the whole rectangle for a shape without one.
-QPainterPath designShapePath(const QString& shape, const QRectF& rect);
-// Whether `shape` cuts the photo to an outline (the plain square does not).
-bool designShapeHasOutline(const QString& shape);
+QPainterPath designShapePath(PhotoShape shape, const QRectF& rect);
+// Whether `shape` cuts the photo to an outline (the plain square does not, nor does a custom
+// shape, which its mask picture cuts).
+bool designShapeHasOutline(PhotoShape shape);
 
 // The 1000 by 1000 mask of a built-in shape: opaque white inside, transparent elsewhere.
-QImage createShapeTemplate(const QString& shape);
+QImage createShapeTemplate(PhotoShape shape);
 
 // The three built-in frame assets of a shape, in order; empty for shapes without frames.
-QStringList builtInFrameAssets(const QString& shape);
+QStringList builtInFrameAssets(PhotoShape shape);
 QString builtInFrameStoredFileName(const QString& assetKey);
 std::optional<QString> builtInFrameAssetFromStoredPath(const std::optional<QString>& path);
 

@@ -5,7 +5,7 @@
 namespace glimmora {
 
 QPainterPath DiamondClipper::getClip(const QSizeF& size) const {
-    return designShapePath(QStringLiteral("Diamond"), QRectF(QPointF(0, 0), size));
+    return designShapePath(PhotoShape::Diamond, QRectF(QPointF(0, 0), size));
 }
 
 } // namespace glimmora

@@ -5,7 +5,7 @@
 namespace glimmora {
 
 QPainterPath HeartClipper::getClip(const QSizeF& size) const {
-    return designShapePath(QStringLiteral("Heart"), QRectF(QPointF(0, 0), size));
+    return designShapePath(PhotoShape::Heart, QRectF(QPointF(0, 0), size));
 }
 
 } // namespace glimmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/json_values.h"
+#include "event/photo_shape.h"
 
 #include <QString>
 
@@ -12,6 +13,7 @@ namespace glimmora {
 class EventDesign {
 public:
     struct Fields {
+        // The shape's name as stored, kept as it is.
         QString selectedShape = QStringLiteral("Circle");
         std::optional<QString> backgroundPath;
         std::optional<QString> logoPath;
@@ -37,6 +39,8 @@ public:
 
     const Fields& fields() const { return m; }
     const QString& selectedShape() const { return m.selectedShape; }
+    // The stored shape as the design draws it.
+    PhotoShape shape() const { return m_shape; }
     const std::optional<QString>& backgroundPath() const { return m.backgroundPath; }
     const std::optional<QString>& logoPath() const { return m.logoPath; }
     const std::optional<QString>& framePath() const { return m.framePath; }
@@ -54,6 +58,8 @@ public:
 
 private:
     Fields m;
+    // Read once, when the design is made.
+    PhotoShape m_shape = designPhotoShape(m.selectedShape);
 };
 
 } // namespace glimmora

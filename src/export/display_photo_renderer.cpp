@@ -37,8 +37,8 @@ QImage photoLayer(const QImage& photo, const QSize& size) {
 
 void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage& photo,
                      const QRectF& photoRect) {
-    const QString& shape = design.selectedShape();
-    const bool customMask = shape == u"Custom Shape" && isFile(design.customShapePath());
+    const PhotoShape shape = design.shape();
+    const bool customMask = shape == PhotoShape::CustomShape && isFile(design.customShapePath());
     if (!customMask && !designShapeHasOutline(shape)) {
         DisplayPhotoRenderer::drawCoverImage(painter, photo, photoRect);
         return;
@@ -183,7 +183,7 @@ void DisplayPhotoRenderer::drawCoverImage(QPainter& painter, const QImage& pictu
     painter.drawImage(rect, reduced);
 }
 
-QPainterPath DisplayPhotoRenderer::exportShapePath(const QString& shape, const QRectF& rect) {
+QPainterPath DisplayPhotoRenderer::exportShapePath(PhotoShape shape, const QRectF& rect) {
     return designShapePath(shape, rect);
 }
 

@@ -3,6 +3,7 @@
 #include "design/display_layout.h"
 #include "event/event_model.h"
 #include "event/guest_export_record.h"
+#include "event/photo_shape.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -32,7 +33,7 @@ public:
     static QCoro::Task<QImage> decodeExportImage(QString file);
     // Draws the picture centre-cropped so that it covers the rectangle.
     static void drawCoverImage(QPainter& painter, const QImage& picture, const QRectF& rect);
-    static QPainterPath exportShapePath(const QString& shape, const QRectF& rect);
+    static QPainterPath exportShapePath(PhotoShape shape, const QRectF& rect);
     static QByteArray encodePng(const QImage& image);
 };
 

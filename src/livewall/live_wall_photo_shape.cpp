@@ -13,29 +13,26 @@ constexpr double squareRadius = 10;
 
 } // namespace
 
-LiveWallPhotoShape LiveWallPhotoShape::forValue(const QString& shapeValue, double photoExtent,
+LiveWallPhotoShape LiveWallPhotoShape::forShape(PhotoShape shape, double photoExtent,
                                                 const std::optional<QString>& customShapePath) {
-    const QString shape = shapeValue.trimmed().toLower();
-    if (shape == QStringLiteral("circle")) {
+    switch (shape) {
+    case PhotoShape::Circle:
         return {Kind::Ellipse, 0, {}};
-    }
-    if (shape == QStringLiteral("diamond")) {
+    case PhotoShape::Diamond:
         return {Kind::Diamond, 0, {}};
-    }
-    if (shape == QStringLiteral("heart")) {
+    case PhotoShape::Heart:
         return {Kind::Heart, 0, {}};
-    }
-    if (shape == QStringLiteral("rounded rectangle")) {
+    case PhotoShape::RoundedRectangle:
         return {Kind::RoundedCorners, roundedRectangleRadiusShare * photoExtent, {}};
-    }
-    if (shape == QStringLiteral("rectangle")) {
+    case PhotoShape::Rectangle:
         return {Kind::RoundedCorners, rectangleRadius, {}};
-    }
-    if (shape == QStringLiteral("custom") || shape == QStringLiteral("custom shape")) {
+    case PhotoShape::CustomShape:
         if (customShapePath && !customShapePath->isEmpty()) {
             return {Kind::CustomMask, 0, *customShapePath};
         }
         return {Kind::Uncut, 0, {}};
+    case PhotoShape::Square:
+        break;
     }
     return {Kind::RoundedCorners, squareRadius, {}};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/photo_shape.h"
+
 #include <QPainterPath>
 #include <QSizeF>
 #include <QString>
@@ -8,8 +10,8 @@
 
 namespace glimmora {
 
-// How the live wall cuts a photo. The wall reads the shape value by its own rules (lower-cased
-// and trimmed; the plain square keeps small rounded corners), which differ from the export's.
+// How the live wall cuts a photo. The wall reads the shape value by its own rule
+// (liveWallPhotoShape), and its plain square keeps small rounded corners, unlike the export's.
 struct LiveWallPhotoShape {
     enum class Kind {
         Ellipse,
@@ -26,7 +28,7 @@ struct LiveWallPhotoShape {
     // The mask picture of a CustomMask shape.
     QString maskPath;
 
-    static LiveWallPhotoShape forValue(const QString& shapeValue, double photoExtent,
+    static LiveWallPhotoShape forShape(PhotoShape shape, double photoExtent,
                                        const std::optional<QString>& customShapePath);
 
     // The outline within a photo square of `size` at 0,0; the whole square for a custom mask,

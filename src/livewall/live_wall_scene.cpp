@@ -113,10 +113,12 @@ LiveWallScene::~LiveWallScene() {
 void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
     const bool lookChanged = !m_started || inputs != m_inputs;
     m_inputs = inputs;
+    m_shape = liveWallPhotoShape(inputs.design.selectedShape);
     if (lookChanged) {
         ++m_inputsVersion;
     }
-    const LiveWallFeed::Source source{inputs.eventId, inputs.eventFolderPath, inputs.framePath};
+    const LiveWallFeed::Source source{inputs.eventId, inputs.eventFolderPath,
+                                      inputs.design.framePath};
     if (!m_started) {
         m_started = true;
         m_feed.start(source);
@@ -125,7 +127,8 @@ void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
     }
     QSet<QString> designPaths;
     for (const std::optional<QString>& path :
-         {inputs.backgroundPath, inputs.logoPath, inputs.framePath, inputs.customShapePath}) {
+         {inputs.design.backgroundPath, inputs.design.logoPath, inputs.design.framePath,
+          inputs.design.customShapePath}) {
         if (isSet(path)) {
             designPaths.insert(*path);
         }
@@ -158,19 +161,20 @@ void LiveWallScene::requestDesignPictures() {
     if (!m_started || m_size.isEmpty()) {
         return;
     }
-    if (isSet(m_inputs.backgroundPath)) {
+    if (isSet(m_inputs.design.backgroundPath)) {
         const QSize size = devicePixels(m_size, m_ratio);
-        if (pictureKey(*m_inputs.backgroundPath, size) != m_backgroundKey) {
-            QCoro::connect(loadDesignPicture(*m_inputs.backgroundPath, size, true), this, [] {});
+        if (pictureKey(*m_inputs.design.backgroundPath, size) != m_backgroundKey) {
+            QCoro::connect(loadDesignPicture(*m_inputs.design.backgroundPath, size, true), this,
+                           [] {});
         }
     } else {
         m_background = {};
         m_backgroundKey.clear();
     }
-    if (isSet(m_inputs.logoPath)) {
+    if (isSet(m_inputs.design.logoPath)) {
         const QSize size = devicePixels(QSizeF(logoBox, logoBox), m_ratio);
-        if (pictureKey(*m_inputs.logoPath, size) != m_logoKey) {
-            QCoro::connect(loadDesignPicture(*m_inputs.logoPath, size, false), this, [] {});
+        if (pictureKey(*m_inputs.design.logoPath, size) != m_logoKey) {
+            QCoro::connect(loadDesignPicture(*m_inputs.design.logoPath, size, false), this, [] {});
         }
     } else {
         m_logo = {};
@@ -193,7 +197,8 @@ QCoro::Task<> LiveWallScene::loadDesignPicture(QString path, QSize size, bool ba
         co_return;
     }
     // Only the picture the wall still wants is kept; a later request replaces it.
-    const std::optional<QString>& wanted = background ? m_inputs.backgroundPath : m_inputs.logoPath;
+    const std::optional<QString>& wanted =
+        background ? m_inputs.design.backgroundPath : m_inputs.design.logoPath;
     const QSize wantedSize = background ? devicePixels(m_size, m_ratio)
                                         : devicePixels(QSizeF(logoBox, logoBox), m_ratio);
     if (!isSet(wanted) || *wanted != path || wantedSize != size) {
@@ -225,12 +230,12 @@ void LiveWallScene::ensureLayout() {
         input.photoPaths.append(photo.path);
         m_records.insert(photo.path, photo);
     }
-    input.framed = isSet(m_inputs.framePath);
+    input.framed = isSet(m_inputs.design.framePath);
     if (m_feed.frameCanvasSize()) {
         input.frameCanvasSize = QSizeF(*m_feed.frameCanvasSize());
     }
-    input.nameYAdjustment = m_inputs.nameYAdjustment;
-    input.messageYAdjustment = m_inputs.messageYAdjustment;
+    input.nameYAdjustment = m_inputs.design.nameYAdjustment;
+    input.messageYAdjustment = m_inputs.design.messageYAdjustment;
     input.heroPath = m_feed.heroPath();
     input.heroChanged = m_feed.heroChanged();
     input.sizeRatios = m_feed.sizeRatios();
@@ -272,15 +277,15 @@ LiveWallCardRequest LiveWallScene::requestFor(const LiveWallPlacedCard& card) co
     request.guestName = record.guestName;
     request.guestMessage = record.guestMessage;
     request.geometry = card.geometry;
-    request.shape = LiveWallPhotoShape::forValue(m_inputs.selectedShape, card.geometry.photoExtent,
-                                                 m_inputs.customShapePath);
-    if (isSet(m_inputs.framePath)) {
-        request.framePath = m_inputs.framePath;
+    request.shape = LiveWallPhotoShape::forShape(m_shape, card.geometry.photoExtent,
+                                                 m_inputs.design.customShapePath);
+    if (isSet(m_inputs.design.framePath)) {
+        request.framePath = m_inputs.design.framePath;
     }
-    request.nameStyle = LiveWallFittedText::nameStyle(m_inputs.nameFontFamily,
-                                                      m_inputs.nameTextColor, card.geometry.unit);
+    request.nameStyle = LiveWallFittedText::nameStyle(
+        m_inputs.design.nameFontFamily, m_inputs.design.nameTextColor, card.geometry.unit);
     request.messageStyle = LiveWallFittedText::messageStyle(
-        m_inputs.messageFontFamily, m_inputs.messageTextColor, card.geometry.unit);
+        m_inputs.design.messageFontFamily, m_inputs.design.messageTextColor, card.geometry.unit);
     request.devicePixelRatio = m_ratio;
     return request;
 }

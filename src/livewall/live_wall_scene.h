@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event/photo_shape.h"
 #include "livewall/live_wall_card_painter.h"
 #include "livewall/live_wall_feed.h"
 #include "livewall/live_wall_layout.h"
@@ -99,6 +100,8 @@ private:
 
     LiveWallFeed m_feed;
     LiveWallWindowArgument m_inputs;
+    // The inputs' shape, read by the wall's rule.
+    PhotoShape m_shape = PhotoShape::Square;
     bool m_started = false;
     int m_inputsVersion = 0;
     QSizeF m_size;

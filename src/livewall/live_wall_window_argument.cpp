@@ -45,24 +45,11 @@ std::optional<double> yAdjustment(const Json& object, std::string_view key) {
 } // namespace
 
 LiveWallWindowArgument LiveWallWindowArgument::forEvent(const EventModel& event) {
-    const EventDesign& design = event.design();
     LiveWallWindowArgument argument;
     argument.eventId = event.eventId();
     argument.eventName = event.eventName();
     argument.eventFolderPath = event.eventFolderPath();
-    argument.selectedShape = design.selectedShape();
-    argument.backgroundPath = design.backgroundPath();
-    argument.logoPath = design.logoPath();
-    argument.framePath = design.framePath();
-    argument.customShapePath = design.customShapePath();
-    argument.nameFontFamily = design.nameFontFamily();
-    argument.messageFontFamily = design.messageFontFamily();
-    argument.nameTextColor = design.nameTextColor();
-    argument.messageTextColor = design.messageTextColor();
-    argument.namePosition = design.namePosition();
-    argument.messagePosition = design.messagePosition();
-    argument.nameYAdjustment = design.nameYAdjustment();
-    argument.messageYAdjustment = design.messageYAdjustment();
+    argument.design = event.design().fields();
     return argument;
 }
 
@@ -79,20 +66,20 @@ std::optional<LiveWallWindowArgument> LiveWallWindowArgument::read(const QString
     LiveWallWindowArgument argument;
     argument.eventId = jsonText(jsonMember(*object, "eventId"));
     argument.eventFolderPath = jsonText(jsonMember(*object, "eventFolderPath"));
-    argument.selectedShape = textOr(*object, "selectedShape", argument.selectedShape);
-    argument.backgroundPath = jsonTextForm(jsonMember(*object, "backgroundPath"));
-    argument.logoPath = jsonTextForm(jsonMember(*object, "logoPath"));
-    argument.framePath = jsonTextForm(jsonMember(*object, "framePath"));
-    argument.customShapePath = jsonTextForm(jsonMember(*object, "customShapePath"));
-    argument.nameFontFamily = normalizeDesignFontFamily(jsonMember(*object, "nameFontFamily"));
-    argument.messageFontFamily =
-        normalizeDesignFontFamily(jsonMember(*object, "messageFontFamily"));
-    argument.nameTextColor = textOr(*object, "nameTextColor", argument.nameTextColor);
-    argument.messageTextColor = textOr(*object, "messageTextColor", argument.messageTextColor);
-    argument.namePosition = textOr(*object, "namePosition", argument.namePosition);
-    argument.messagePosition = textOr(*object, "messagePosition", argument.messagePosition);
-    argument.nameYAdjustment = *nameY;
-    argument.messageYAdjustment = *messageY;
+    EventDesign::Fields& design = argument.design;
+    design.selectedShape = textOr(*object, "selectedShape", design.selectedShape);
+    design.backgroundPath = jsonTextForm(jsonMember(*object, "backgroundPath"));
+    design.logoPath = jsonTextForm(jsonMember(*object, "logoPath"));
+    design.framePath = jsonTextForm(jsonMember(*object, "framePath"));
+    design.customShapePath = jsonTextForm(jsonMember(*object, "customShapePath"));
+    design.nameFontFamily = normalizeDesignFontFamily(jsonMember(*object, "nameFontFamily"));
+    design.messageFontFamily = normalizeDesignFontFamily(jsonMember(*object, "messageFontFamily"));
+    design.nameTextColor = textOr(*object, "nameTextColor", design.nameTextColor);
+    design.messageTextColor = textOr(*object, "messageTextColor", design.messageTextColor);
+    design.namePosition = textOr(*object, "namePosition", design.namePosition);
+    design.messagePosition = textOr(*object, "messagePosition", design.messagePosition);
+    design.nameYAdjustment = *nameY;
+    design.messageYAdjustment = *messageY;
     return argument;
 }
 
@@ -107,19 +94,11 @@ QString LiveWallWindowArgument::toText() const {
     object["eventId"] = jsonString(eventId);
     object["eventName"] = jsonString(eventName);
     object["eventFolderPath"] = jsonString(eventFolderPath);
-    object["selectedShape"] = jsonString(selectedShape);
-    object["backgroundPath"] = jsonOptionalString(backgroundPath);
-    object["logoPath"] = jsonOptionalString(logoPath);
-    object["framePath"] = jsonOptionalString(framePath);
-    object["customShapePath"] = jsonOptionalString(customShapePath);
-    object["nameFontFamily"] = jsonString(nameFontFamily);
-    object["messageFontFamily"] = jsonString(messageFontFamily);
-    object["nameTextColor"] = jsonString(nameTextColor);
-    object["messageTextColor"] = jsonString(messageTextColor);
-    object["namePosition"] = jsonString(namePosition);
-    object["messagePosition"] = jsonString(messagePosition);
-    object["nameYAdjustment"] = nameYAdjustment;
-    object["messageYAdjustment"] = messageYAdjustment;
+    // The design's keys as the event document writes them, in its order.
+    const Json designKeys = EventDesign(design).toJson();
+    for (auto key = designKeys.begin(); key != designKeys.end(); ++key) {
+        object[key.key()] = key.value();
+    }
     return QString::fromUtf8(dumpJson(object));
 }
 

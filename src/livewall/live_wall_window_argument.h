@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event/event_design.h"
 #include "event/event_model.h"
 
 #include <QString>
@@ -15,19 +16,9 @@ struct LiveWallWindowArgument {
     QString eventId;
     QString eventName;
     QString eventFolderPath;
-    QString selectedShape = QStringLiteral("square");
-    std::optional<QString> backgroundPath;
-    std::optional<QString> logoPath;
-    std::optional<QString> framePath;
-    std::optional<QString> customShapePath;
-    QString nameFontFamily = QStringLiteral("Default");
-    QString messageFontFamily = QStringLiteral("Default");
-    QString nameTextColor = QStringLiteral("White");
-    QString messageTextColor = QStringLiteral("White");
-    QString namePosition = QStringLiteral("Below Photo");
-    QString messagePosition = QStringLiteral("Below Photo");
-    double nameYAdjustment = 0;
-    double messageYAdjustment = 0;
+    // The event's design. Its keys are read and written at the argument's top level; an
+    // argument without a shape gives the wall's plain square.
+    EventDesign::Fields design{.selectedShape = QStringLiteral("square")};
 
     static LiveWallWindowArgument forEvent(const EventModel& event);
     // Nothing when the text is not a live wall argument or a Y adjustment is present but not a

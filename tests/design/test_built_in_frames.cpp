@@ -19,7 +19,7 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("asset");
         for (const char* shape : {"Circle", "Rounded Rectangle", "Diamond", "Heart"}) {
-            for (const QString& asset : builtInFrameAssets(shape)) {
+            for (const QString& asset : builtInFrameAssets(designPhotoShape(shape))) {
                 QTest::newRow(qPrintable(asset)) << shape << asset;
             }
         }
@@ -30,7 +30,7 @@ private slots:
         const QImage frame = QImage(assetPath(asset)).convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(!frame.isNull(), qPrintable(assetPath(asset)));
         QVERIFY(frame.width() >= 1000 && frame.height() >= 1000);
-        const QImage mask = createShapeTemplate(shape);
+        const QImage mask = createShapeTemplate(designPhotoShape(shape));
         const QPoint origin = referencePhotoRect(QSizeF(frame.size())).topLeft().toPoint();
         int rim = 0;
         for (int y = 0; y < 1000; ++y) {

@@ -171,17 +171,17 @@ private slots:
     }
 
     void frameTable() {
-        QCOMPARE(builtInFrameAssets("Heart"),
+        QCOMPARE(builtInFrameAssets(PhotoShape::Heart),
                  QStringList({"assets/frames/heart_frame_1.png", "assets/frames/heart_frame_2.png",
                               "assets/frames/heart_frame_3.png"}));
-        QVERIFY(builtInFrameAssets("Custom Shape").isEmpty());
-        QVERIFY(builtInFrameAssets("Square").isEmpty());
+        QVERIFY(builtInFrameAssets(PhotoShape::CustomShape).isEmpty());
+        QVERIFY(builtInFrameAssets(PhotoShape::Square).isEmpty());
         QCOMPARE(builtInFrameStoredFileName(R"(assets\frames\heart_frame_2.png)"),
                  "glimmora_builtin_heart_frame_2.png");
         QVERIFY(!builtInFrameAssetFromStoredPath(std::nullopt));
         // Every asset finds itself again through its stored name.
         for (const char* shape : {"Circle", "Rounded Rectangle", "Diamond", "Heart"}) {
-            for (const QString& asset : builtInFrameAssets(shape)) {
+            for (const QString& asset : builtInFrameAssets(designPhotoShape(shape))) {
                 QCOMPARE(builtInFrameAssetFromStoredPath(builtInFrameStoredFileName(asset)), asset);
             }
         }
@@ -210,19 +210,20 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(QPointF, point);
         QFETCH(bool, inside);
-        QCOMPARE(designShapePath(shape, QRectF(0, 0, 1000, 1000)).contains(point), inside);
+        QCOMPARE(designShapePath(designPhotoShape(shape), QRectF(0, 0, 1000, 1000)).contains(point),
+                 inside);
         // Moved and scaled, the outline keeps its proportions.
         const QRectF moved(200, 100, 500, 250);
         const QPointF mapped(200 + point.x() / 2, 100 + point.y() / 4);
-        QCOMPARE(designShapePath(shape, moved).contains(mapped), inside);
+        QCOMPARE(designShapePath(designPhotoShape(shape), moved).contains(mapped), inside);
     }
 
     void clippersMatchTheExportOutline() {
         const QSizeF size(300, 200);
         QCOMPARE(DiamondClipper().getClip(size),
-                 designShapePath("Diamond", QRectF(QPointF(0, 0), size)));
+                 designShapePath(PhotoShape::Diamond, QRectF(QPointF(0, 0), size)));
         QCOMPARE(HeartClipper().getClip(size),
-                 designShapePath("Heart", QRectF(QPointF(0, 0), size)));
+                 designShapePath(PhotoShape::Heart, QRectF(QPointF(0, 0), size)));
         QCOMPARE(HeartClipper().getClip(size).boundingRect().bottom(), 180.0);
     }
 
@@ -239,14 +240,14 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(QPoint, inside);
         QFETCH(QPoint, outside);
-        const QImage image = createShapeTemplate(shape);
+        const QImage image = createShapeTemplate(designPhotoShape(shape));
         QCOMPARE(image.size(), QSize(1000, 1000));
         QCOMPARE(image.pixel(inside), qRgba(255, 255, 255, 255));
         QCOMPARE(qAlpha(image.pixel(outside)), 0);
     }
 
     void unknownShapeTemplateIsTransparent() {
-        const QImage image = createShapeTemplate("Custom Shape");
+        const QImage image = createShapeTemplate(PhotoShape::CustomShape);
         QCOMPARE(image.size(), QSize(1000, 1000));
         for (const QPoint p : {QPoint(0, 0), QPoint(500, 500), QPoint(999, 999)}) {
             QCOMPARE(qAlpha(image.pixel(p)), 0);

@@ -175,8 +175,9 @@ private slots:
         QFETCH(QString, mask);
         QFETCH(int, kind);
         QFETCH(double, radius);
-        const auto photoShape = LiveWallPhotoShape::forValue(
-            shape, 205, mask.isEmpty() ? std::nullopt : std::optional<QString>(mask));
+        const auto photoShape = LiveWallPhotoShape::forShape(
+            liveWallPhotoShape(shape), 205,
+            mask.isEmpty() ? std::nullopt : std::optional<QString>(mask));
         QCOMPARE(int(photoShape.kind), kind);
         QCOMPARE(photoShape.cornerRadius, radius);
         QCOMPARE(photoShape.maskPath, mask);

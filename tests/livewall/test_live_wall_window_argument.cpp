@@ -42,17 +42,17 @@ private slots:
         QVERIFY(argument);
         QCOMPARE(argument->eventId, QString());
         QCOMPARE(argument->eventFolderPath, QString());
-        QCOMPARE(argument->selectedShape, QStringLiteral("square"));
-        QCOMPARE(argument->backgroundPath, std::nullopt);
-        QCOMPARE(argument->framePath, std::nullopt);
-        QCOMPARE(argument->nameFontFamily, QStringLiteral("Default"));
-        QCOMPARE(argument->messageFontFamily, QStringLiteral("Default"));
-        QCOMPARE(argument->nameTextColor, QStringLiteral("White"));
-        QCOMPARE(argument->messageTextColor, QStringLiteral("White"));
-        QCOMPARE(argument->namePosition, QStringLiteral("Below Photo"));
-        QCOMPARE(argument->messagePosition, QStringLiteral("Below Photo"));
-        QCOMPARE(argument->nameYAdjustment, 0.0);
-        QCOMPARE(argument->messageYAdjustment, 0.0);
+        QCOMPARE(argument->design.selectedShape, QStringLiteral("square"));
+        QCOMPARE(argument->design.backgroundPath, std::nullopt);
+        QCOMPARE(argument->design.framePath, std::nullopt);
+        QCOMPARE(argument->design.nameFontFamily, QStringLiteral("Default"));
+        QCOMPARE(argument->design.messageFontFamily, QStringLiteral("Default"));
+        QCOMPARE(argument->design.nameTextColor, QStringLiteral("White"));
+        QCOMPARE(argument->design.messageTextColor, QStringLiteral("White"));
+        QCOMPARE(argument->design.namePosition, QStringLiteral("Below Photo"));
+        QCOMPARE(argument->design.messagePosition, QStringLiteral("Below Photo"));
+        QCOMPARE(argument->design.nameYAdjustment, 0.0);
+        QCOMPARE(argument->design.messageYAdjustment, 0.0);
     }
 
     void valuesAreTurnedToTextAndFontsNormalised() {
@@ -62,12 +62,12 @@ private slots:
             "\"nameTextColor\":true,\"messageYAdjustment\":-2.5}"));
         QVERIFY(argument);
         QCOMPARE(argument->eventId, QStringLiteral("42"));
-        QCOMPARE(argument->selectedShape, QStringLiteral("square"));
-        QCOMPARE(argument->framePath, QStringLiteral("7"));
-        QCOMPARE(argument->nameFontFamily, QStringLiteral("Caveat"));
-        QCOMPARE(argument->messageFontFamily, QStringLiteral("Default"));
-        QCOMPARE(argument->nameTextColor, QStringLiteral("true"));
-        QCOMPARE(argument->messageYAdjustment, -2.5);
+        QCOMPARE(argument->design.selectedShape, QStringLiteral("square"));
+        QCOMPARE(argument->design.framePath, QStringLiteral("7"));
+        QCOMPARE(argument->design.nameFontFamily, QStringLiteral("Caveat"));
+        QCOMPARE(argument->design.messageFontFamily, QStringLiteral("Default"));
+        QCOMPARE(argument->design.nameTextColor, QStringLiteral("true"));
+        QCOMPARE(argument->design.messageYAdjustment, -2.5);
     }
 
     void yAdjustmentMustBeANumberOrNull_data() {
@@ -88,7 +88,7 @@ private slots:
         const auto argument = LiveWallWindowArgument::read(withYAdjustment(value));
         QCOMPARE(argument.has_value(), reads);
         if (argument) {
-            QCOMPARE(argument->nameYAdjustment, adjustment);
+            QCOMPARE(argument->design.nameYAdjustment, adjustment);
         }
     }
 
@@ -122,13 +122,13 @@ private slots:
         written.eventId = QStringLiteral("evt_1");
         written.eventName = QStringLiteral("Gala");
         written.eventFolderPath = path;
-        written.framePath = path + QStringLiteral("\\frame.png");
-        written.customShapePath = path + QStringLiteral("\\mask.png");
-        written.selectedShape = QStringLiteral("Heart");
-        written.nameFontFamily = QStringLiteral("Poppins");
-        written.nameTextColor = QStringLiteral("Cyan");
-        written.nameYAdjustment = 2.5;
-        written.messageYAdjustment = -30;
+        written.design.framePath = path + QStringLiteral("\\frame.png");
+        written.design.customShapePath = path + QStringLiteral("\\mask.png");
+        written.design.selectedShape = QStringLiteral("Heart");
+        written.design.nameFontFamily = QStringLiteral("Poppins");
+        written.design.nameTextColor = QStringLiteral("Cyan");
+        written.design.nameYAdjustment = 2.5;
+        written.design.messageYAdjustment = -30;
         const auto read = LiveWallWindowArgument::read(written.toText());
         QVERIFY(read);
         LiveWallWindowArgument expected = written;

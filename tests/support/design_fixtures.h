@@ -83,7 +83,8 @@ inline QImage holeFrame(QSize size, const QString& shape, QColor rim) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillPath(designShapePath(shape, referencePhotoRect(QSizeF(size))), Qt::black);
+    painter.fillPath(designShapePath(designPhotoShape(shape), referencePhotoRect(QSizeF(size))),
+                     Qt::black);
     return image;
 }
 

@@ -22,7 +22,7 @@ QColor argb(quint32 value) {
 }
 
 // The outline grown by `offset` pixels around the photo square's centre.
-QPainterPath grownOutline(const QString& shape, const QRectF& photo, double offset) {
+QPainterPath grownOutline(PhotoShape shape, const QRectF& photo, double offset) {
     const QRectF grown = photo.adjusted(-offset, -offset, offset, offset);
     return designShapePath(shape, grown);
 }
@@ -115,7 +115,7 @@ QPointF onOutline(const QPainterPath& outline, double fraction) {
     return outline.pointAtPercent(std::fmod(fraction + 1.0, 1.0));
 }
 
-void paintGold(QPainter& painter, QSize size, const QString& shape, const QRectF& photo) {
+void paintGold(QPainter& painter, QSize size, PhotoShape shape, const QRectF& photo) {
     const QPainterPath edge = designShapePath(shape, photo);
     glow(painter, size, grownOutline(shape, photo, 30), argb(0xB0FFC94A), 70, 22);
     // Band upon band, each half hidden under the photo: a dark outer edge, the gold, and a fine
@@ -160,7 +160,7 @@ void neonTube(QPainter& painter, QSize size, const QPainterPath& path, const QCo
         path, QPen(argb(0xF0FFFFFF), width * 0.35, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
-void paintNeon(QPainter& painter, QSize size, const QString& shape, const QRectF& photo) {
+void paintNeon(QPainter& painter, QSize size, PhotoShape shape, const QRectF& photo) {
     const QColor cyan = argb(0xFF19F5FF);
     const QColor magenta = argb(0xFFFF3DF2);
     const QColor violet = argb(0xFF806BFF);
@@ -243,7 +243,7 @@ void flowerCluster(QPainter& painter, QPointF at, double angle, QRandomGenerator
     }
 }
 
-void paintConfetti(QPainter& painter, QSize size, const QString& shape, const QRectF& photo) {
+void paintConfetti(QPainter& painter, QSize size, PhotoShape shape, const QRectF& photo) {
     const QColor colors[] = {argb(0xFFFF6FB8), argb(0xFFFFD35C), argb(0xFF62E6B5),
                              argb(0xFFB3A6FF), argb(0xFFFF7086), argb(0xFF5CC8FF)};
     QRandomGenerator random(2026);
@@ -299,8 +299,8 @@ void paintConfetti(QPainter& painter, QSize size, const QString& shape, const QR
     painter.strokePath(edge,
                        QPen(argb(0xFFFFB3CF), 2 * 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPainterPath ring = grownOutline(shape, photo, 16);
-    flowerCluster(painter, onOutline(ring, shape == u"Heart" ? 0.28 : 0.62), 200, random);
-    flowerCluster(painter, onOutline(ring, shape == u"Heart" ? 0.75 : 0.12), 20, random);
+    flowerCluster(painter, onOutline(ring, shape == PhotoShape::Heart ? 0.28 : 0.62), 200, random);
+    flowerCluster(painter, onOutline(ring, shape == PhotoShape::Heart ? 0.75 : 0.12), 20, random);
 }
 
 } // namespace
@@ -317,7 +317,7 @@ QSize FramePainter::canvasSize(Look look) {
     return {1300, 1300};
 }
 
-QImage FramePainter::render(const QString& shape, Look look) {
+QImage FramePainter::render(PhotoShape shape, Look look) {
     const QSize size = canvasSize(look);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

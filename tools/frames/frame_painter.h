@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/photo_shape.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -14,7 +16,7 @@ public:
     enum class Look { Gold = 1, Neon = 2, Confetti = 3 };
 
     static QSize canvasSize(Look look);
-    static QImage render(const QString& shape, Look look);
+    static QImage render(PhotoShape shape, Look look);
 };
 
 } // namespace glimmora

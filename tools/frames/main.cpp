@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 using glimmora::FramePainter;
+using glimmora::PhotoShape;
 
 int main(int argc, char* argv[]) {
     QTextStream err(stderr);
@@ -21,18 +22,18 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const struct {
-        const char* shape;
+        PhotoShape shape;
         const char* slug;
-    } shapes[] = {{"Circle", "circle"},
-                  {"Rounded Rectangle", "rounded_rectangle"},
-                  {"Diamond", "diamond"},
-                  {"Heart", "heart"}};
+    } shapes[] = {{PhotoShape::Circle, "circle"},
+                  {PhotoShape::RoundedRectangle, "rounded_rectangle"},
+                  {PhotoShape::Diamond, "diamond"},
+                  {PhotoShape::Heart, "heart"}};
     for (const auto& shape : shapes) {
         for (const auto look :
              {FramePainter::Look::Gold, FramePainter::Look::Neon, FramePainter::Look::Confetti}) {
             const QString path = folder.filePath(
                 QStringLiteral("%1_frame_%2.png").arg(shape.slug).arg(static_cast<int>(look)));
-            if (!FramePainter::render(QString::fromLatin1(shape.shape), look).save(path, "PNG")) {
+            if (!FramePainter::render(shape.shape, look).save(path, "PNG")) {
                 err << "cannot write " << path << "\n";
                 return 1;
             }

@@ -501,7 +501,7 @@ void EventDashboardPage::refresh() {
 
 void EventDashboardPage::refreshDesign() {
     const EventDesign& design = m_controller->event().design();
-    const bool custom = design.selectedShape() == QStringLiteral("Custom Shape");
+    const bool custom = design.shape() == PhotoShape::CustomShape;
     DesignInfoTile* shape = m_designTiles.at(0);
     shape->setValue(design.selectedShape());
     shape->setIcon(QStringLiteral("crop_square"));

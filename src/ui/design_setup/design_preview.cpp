@@ -1,7 +1,6 @@
 #include "ui/design_setup/design_preview.h"
 
 #include "design/design_geometry.h"
-#include "design/design_image_size.h"
 #include "livewall/live_wall_picture_store.h"
 #include "ui/design_setup/custom_shape_mask.h"
 #include "ui/design_setup/design_preview_overflow_viewport.h"
@@ -13,20 +12,16 @@
 #include "ui/kit/progress_spinner.h"
 #include "ui/kit/theme.h"
 
-#include <QDebug>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace glimmora {
 
 namespace {
-
-const QString customShape = QStringLiteral("Custom Shape");
 
 QString pathOf(const std::optional<QString>& path) {
     return path.value_or(QString());
@@ -107,70 +102,46 @@ DesignPreview::DesignPreview(QWidget* parent)
     setDesign(EventDesign::Fields());
 }
 
-void DesignPreview::setDesign(const EventDesign::Fields& design) {
+void DesignPreview::setDesign(const EventDesign::Fields& design, std::optional<QSize> frameSize) {
     const EventDesign::Fields previous = m_design;
-    const bool first = !m_designSet;
+    const PhotoShape previousShape = m_shape;
     m_design = design;
-    m_designSet = true;
+    m_shape = designPhotoShape(design.selectedShape);
 
     m_background->setPath(pathOf(design.backgroundPath));
     m_logo->setPath(pathOf(design.logoPath));
 
-    updatePhoto(first ? EventDesign::Fields{.selectedShape = QString()} : previous);
+    updatePhoto(previous, previousShape);
 
-    const QString framePath = pathOf(design.framePath);
-    if (first || framePath != pathOf(previous.framePath)) {
-        m_frameSize.reset();
-        if (!framePath.isEmpty()) {
-            QCoro::connect(readFrameSize(framePath), this, [] {});
-        }
-    }
+    m_frameSize = frameSize && !frameSize->isEmpty() && !pathOf(design.framePath).isEmpty()
+                      ? frameSize
+                      : std::nullopt;
     updateTexts();
     updateLayers();
     m_stage->update();
 }
 
-QCoro::Task<> DesignPreview::readFrameSize(QString path) {
-    const QPointer<DesignPreview> shown(this);
-    std::optional<QSize> size;
-    try {
-        size = co_await readDesignImageSize(path);
-    } catch (const std::exception& error) {
-        qDebug().noquote() << "Unable to read Live Preview frame size:" << error.what();
-    }
-    if (!shown || pathOf(m_design.framePath) != path) {
-        co_return;
-    }
-    if (size && !size->isEmpty()) {
-        // An unreadable frame keeps the progress indicator.
-        m_frameSize = *size;
-        updateTexts();
-        updateLayers();
-    }
-    emit frameSizeSettled();
-}
-
-void DesignPreview::updatePhoto(const EventDesign::Fields& previous) {
+void DesignPreview::updatePhoto(const EventDesign::Fields& previous, PhotoShape previousShape) {
     const double extent = design::referenceShapeSize * designPreviewCanvasScale(1000);
     const QString maskPath = pathOf(m_design.customShapePath);
-    const bool masked = m_design.selectedShape == customShape && !maskPath.isEmpty();
+    const bool masked = m_shape == PhotoShape::CustomShape && !maskPath.isEmpty();
     const bool wasMasked =
-        previous.selectedShape == customShape && !pathOf(previous.customShapePath).isEmpty();
+        previousShape == PhotoShape::CustomShape && !pathOf(previous.customShapePath).isEmpty();
     if (m_photo && masked && wasMasked) {
         // The same mask component moves on to the new path, dropping the old mask at once.
         static_cast<CustomShapeMask*>(m_photo.data())->setMaskPath(maskPath);
         return;
     }
-    if (m_photo && !masked && !wasMasked && previous.selectedShape == m_design.selectedShape) {
+    if (m_photo && !masked && !wasMasked && previousShape == m_shape) {
         return;
     }
     delete m_photo;
     const int side = static_cast<int>(std::lround(extent));
     if (masked) {
-        m_photo = new CustomShapeMask(maskPath, new PreviewPlaceholderPhoto(QString()),
+        m_photo = new CustomShapeMask(maskPath, new PreviewPlaceholderPhoto(PhotoShape::Square),
                                       QSize(side, side));
     } else {
-        m_photo = new PreviewPlaceholderPhoto(m_design.selectedShape);
+        m_photo = new PreviewPlaceholderPhoto(m_shape);
         m_photo->setFixedSize(side, side);
     }
     // Held hidden on the stage until the composition or the stack takes it.

@@ -2,7 +2,6 @@
 
 #include "event/event_design.h"
 
-#include <QCoro/QCoroTask>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -37,8 +36,9 @@ public:
 
     explicit DesignPreview(QWidget* parent = nullptr);
 
-    // Redraws for the design's values; pictures whose paths did not change are kept.
-    void setDesign(const EventDesign::Fields& design);
+    // Redraws for the design's values; pictures whose paths did not change are kept. The frame
+    // picture's size is read by the caller: while it is nothing, a framed design shows progress.
+    void setDesign(const EventDesign::Fields& design, std::optional<QSize> frameSize = {});
     const EventDesign::Fields& design() const { return m_design; }
 
     // What is shown, for the design screen's tests and our own.
@@ -58,26 +58,22 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-signals:
-    // The frame size was read, or could not be, for the current frame path.
-    void frameSizeSettled();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void updatePhoto(const EventDesign::Fields& previous);
+    void updatePhoto(const EventDesign::Fields& previous, PhotoShape previousShape);
     void updateTexts();
     void updateLayers();
     void placeStage();
     void updatePictureSizes();
     void paintStage(QPainter& painter);
     void paintCorners(QPainter& painter);
-    QCoro::Task<> readFrameSize(QString path);
 
     EventDesign::Fields m_design;
-    bool m_designSet = false;
+    // The design's shape, read when the design is set.
+    PhotoShape m_shape = PhotoShape::Circle;
     std::optional<QSize> m_frameSize;
 
     PaintedLayer* m_stage;

@@ -13,6 +13,7 @@
 #include "ui/kit/ui_resources.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -69,15 +70,18 @@ DesignSetupController::DesignSetupController(NewEventDetails details,
       m_dialogs(std::move(dialogs)) {
     if (m_edited) {
         m_design = m_edited->design().fields();
+        m_shape = m_edited->design().shape();
         m_design.nameFontFamily = normalizeDesignFontFamily(m_design.nameFontFamily);
         m_design.messageFontFamily = normalizeDesignFontFamily(m_design.messageFontFamily);
         m_builtInFrame = builtInFrameAssetFromStoredPath(m_design.framePath);
     }
+    updateFrameSize();
 }
 
-void DesignSetupController::setShape(const QString& shape) {
+void DesignSetupController::setShape(PhotoShape shape) {
     // Only the shape: frames and the custom shape picture stay as they are.
-    m_design.selectedShape = shape;
+    m_shape = shape;
+    m_design.selectedShape = photoShapeName(shape);
     emit changed();
 }
 
@@ -121,14 +125,14 @@ void DesignSetupController::setMessageYAdjustmentText(const QString& text) {
 }
 
 QString DesignSetupController::shapeLine() const {
-    const QString shape = m_design.selectedShape == QStringLiteral("Custom Shape")
-                              ? QStringLiteral("Custom shape")
-                              : m_design.selectedShape;
+    // An unknown stored value is shown as it is.
+    const QString shape = m_shape == PhotoShape::CustomShape ? QStringLiteral("Custom shape")
+                                                             : m_design.selectedShape;
     return shape + QStringLiteral(" • 1000 × 1000 px • 1:1");
 }
 
 bool DesignSetupController::canImportCustomShape() const {
-    return m_design.selectedShape == QStringLiteral("Custom Shape");
+    return m_shape == PhotoShape::CustomShape;
 }
 
 bool DesignSetupController::canDownloadTemplate() const {
@@ -157,7 +161,42 @@ void DesignSetupController::setPicture(Picture picture, std::optional<QString> p
     }
     // A picture picked again at the same path is read afresh.
     ++m_imageRevision;
+    updateFrameSize();
     emit changed();
+}
+
+void DesignSetupController::updateFrameSize() {
+    const QString path = m_design.framePath.value_or(QString());
+    const QString key =
+        path.isEmpty() ? QString() : path + QChar(u'#') + QString::number(m_imageRevision);
+    if (key == m_frameFor) {
+        return;
+    }
+    m_frameFor = key;
+    m_frameSize.reset();
+    if (!path.isEmpty()) {
+        QCoro::connect(readFrameSize(path, key), this, [] {});
+    }
+}
+
+QCoro::Task<> DesignSetupController::readFrameSize(QString path, QString key) {
+    const QPointer<DesignSetupController> self(this);
+    std::optional<QSize> size;
+    try {
+        size = co_await readDesignImageSize(path);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "Unable to read the frame size:" << error.what();
+    }
+    if (!self || key != m_frameFor) {
+        co_return;
+    }
+    if (size && !size->isEmpty()) {
+        // An unreadable frame stays unread: the page keeps saying it reads it, the preview
+        // keeps its progress indicator.
+        m_frameSize = *size;
+        emit changed();
+    }
+    emit frameSizeSettled();
 }
 
 QWidget* DesignSetupController::dialogParent() const {
@@ -185,7 +224,8 @@ QCoro::Task<> DesignSetupController::pickPicture(Picture picture) {
         co_return;
     }
     if (picture == Picture::CustomShape) {
-        m_design.selectedShape = QStringLiteral("Custom Shape");
+        m_shape = PhotoShape::CustomShape;
+        m_design.selectedShape = photoShapeName(m_shape);
     }
     // Picked again, the file is measured again: it may have changed on disk.
     forgetDesignImageSize(*picked);
@@ -224,6 +264,7 @@ QCoro::Task<> DesignSetupController::selectBuiltInFrame(QString assetKey) {
     m_design.framePath = written;
     m_builtInFrame = assetKey;
     ++m_imageRevision;
+    updateFrameSize();
     emit changed();
 }
 
@@ -233,6 +274,7 @@ QCoro::Task<> DesignSetupController::downloadShapeTemplate() {
     }
     const QPointer<DesignSetupController> self(this);
     const QString shape = m_design.selectedShape;
+    const PhotoShape outline = m_shape;
     setPicking(true);
     auto asking =
         m_dialogs->chooseSaveFile(dialogParent(), QStringLiteral("Save %1 Template").arg(shape),
@@ -247,11 +289,11 @@ QCoro::Task<> DesignSetupController::downloadShapeTemplate() {
     }
     std::optional<QString> failure;
     try {
-        auto write = [shape, path = *target] {
+        auto write = [outline, path = *target] {
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
-            if (!createShapeTemplate(shape).save(&buffer, "PNG")) {
+            if (!createShapeTemplate(outline).save(&buffer, "PNG")) {
                 throw AppError::plain(QStringLiteral("The template could not be encoded."));
             }
             // Only into a folder that is there, as the save dialog showed it.

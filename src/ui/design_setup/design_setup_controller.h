@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -44,7 +45,12 @@ public:
     bool isCreating() const { return !m_edited; }
     const NewEventDetails& details() const { return m_details; }
     const EventDesign::Fields& design() const { return m_design; }
+    // The design's shape, as the design draws it.
+    PhotoShape shape() const { return m_shape; }
     const std::optional<QString>& selectedBuiltInFrame() const { return m_builtInFrame; }
+    // The frame picture's size, read once for the page and its preview: nothing without a
+    // frame, while the frame is read, and for a frame that cannot be read.
+    const std::optional<QSize>& frameSize() const { return m_frameSize; }
     int imageRevision() const { return m_imageRevision; }
     bool isSaving() const { return m_saving; }
     // A file picker is open; its answer is still to come.
@@ -56,7 +62,7 @@ public:
     // The window the pickers open over, modal to it; asked each time a picker opens.
     void setDialogParent(std::function<QWidget*()> parent) { m_dialogParent = std::move(parent); }
 
-    void setShape(const QString& shape);
+    void setShape(PhotoShape shape);
     void setNameFont(const QString& font);
     void setMessageFont(const QString& font);
     void setNameColor(const QString& color);
@@ -86,10 +92,14 @@ public:
 
 signals:
     void changed();
+    // The frame was read, or could not be, for the current frame path.
+    void frameSizeSettled();
     void notice(const QString& message);
 
 private:
     void setPicture(Picture picture, std::optional<QString> path);
+    void updateFrameSize();
+    QCoro::Task<> readFrameSize(QString path, QString key);
     QWidget* dialogParent() const;
     void setPicking(bool picking);
 
@@ -98,7 +108,11 @@ private:
     std::shared_ptr<FileDialogs> m_dialogs;
     std::function<QWidget*()> m_dialogParent;
     EventDesign::Fields m_design;
+    PhotoShape m_shape = EventDesign().shape();
     std::optional<QString> m_builtInFrame;
+    // The frame path and image revision the frame size is for.
+    QString m_frameFor;
+    std::optional<QSize> m_frameSize;
     int m_imageRevision = 0;
     bool m_saving = false;
     bool m_picking = false;

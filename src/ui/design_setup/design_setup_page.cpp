@@ -1,7 +1,6 @@
 #include "ui/design_setup/design_setup_page.h"
 
 #include "design/design_geometry.h"
-#include "design/design_image_size.h"
 #include "ui/design_setup/built_in_frame_thumbnail.h"
 #include "ui/design_setup/design_preview.h"
 #include "ui/design_setup/shape_button.h"
@@ -20,7 +19,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -38,12 +36,12 @@ constexpr int sideBySideHeight = 480;
 constexpr int gap = 24;
 constexpr int sideMargin = 32;
 
-const QList<QPair<QString, QString>> shapeChoices{
-    {QStringLiteral("Circle"), QStringLiteral("Circle")},
-    {QStringLiteral("Square"), QStringLiteral("Rounded Rectangle")},
-    {QStringLiteral("Diamond"), QStringLiteral("Diamond")},
-    {QStringLiteral("Heart"), QStringLiteral("Heart")},
-    {QStringLiteral("Custom Shape"), QStringLiteral("Custom Shape")},
+const QList<QPair<QString, PhotoShape>> shapeChoices{
+    {QStringLiteral("Circle"), PhotoShape::Circle},
+    {QStringLiteral("Square"), PhotoShape::RoundedRectangle},
+    {QStringLiteral("Diamond"), PhotoShape::Diamond},
+    {QStringLiteral("Heart"), PhotoShape::Heart},
+    {QStringLiteral("Custom Shape"), PhotoShape::CustomShape},
 };
 
 QLabel* text(const QString& value, int size, QRgb color, QWidget* parent,
@@ -202,7 +200,7 @@ QWidget* DesignSetupPage::makeSettings() {
         auto* button =
             new ShapeButton(shapeChoices.at(i).first, shapeChoices.at(i).second, m_settings);
         connect(button, &ShapeButton::clicked, this,
-                [this, button] { m_controller->setShape(button->value()); });
+                [this, button] { m_controller->setShape(button->shape()); });
         row->addWidget(button);
         if (i % 3 == 2 || i == shapeChoices.size() - 1) {
             row->addStretch(1);
@@ -281,7 +279,7 @@ QWidget* DesignSetupPage::makeSettings() {
 }
 
 void DesignSetupPage::rebuildFrames() {
-    const QString shape = m_controller->design().selectedShape;
+    const PhotoShape shape = m_controller->shape();
     if (shape == m_framesShape && !m_frames.isEmpty()) {
         return;
     }
@@ -308,14 +306,14 @@ void DesignSetupPage::rebuildFrames() {
 void DesignSetupPage::rebuildPreview() {
     // A new picture at the same path is read again only by a new preview.
     if (m_preview && m_previewRevision == m_controller->imageRevision()) {
-        m_preview->setDesign(m_controller->design());
+        m_preview->setDesign(m_controller->design(), m_controller->frameSize());
         return;
     }
     m_previewRevision = m_controller->imageRevision();
     delete m_preview;
     m_preview = new DesignPreview(m_previewColumn);
     m_previewLayout->insertWidget(0, m_preview);
-    m_preview->setDesign(m_controller->design());
+    m_preview->setDesign(m_controller->design(), m_controller->frameSize());
 }
 
 void DesignSetupPage::refresh() {
@@ -327,7 +325,7 @@ void DesignSetupPage::refresh() {
     m_frame->setPicture(m_controller->selectedBuiltInFrame() ? std::nullopt : design.framePath,
                         revision);
     for (ShapeButton* button : m_shapes) {
-        button->setSelected(button->value() == design.selectedShape);
+        button->setSelected(button->shape() == m_controller->shape());
     }
     m_shapeLine->setText(m_controller->shapeLine());
     m_import->setAction(m_controller->canImportCustomShape() ? std::function<void()>([this] {
@@ -347,42 +345,21 @@ void DesignSetupPage::refresh() {
     m_messageGroup->setValues(design.messageFontFamily, design.messageTextColor,
                               design.messageYAdjustment);
 
-    const QString framePath = design.framePath.value_or(QString());
-    if (framePath.isEmpty()) {
-        m_canvasFor.clear();
-        m_canvasSize.reset();
+    const std::optional<QSize>& canvas = m_controller->frameSize();
+    if (design.framePath.value_or(QString()).isEmpty()) {
         m_canvasLine->setText(QStringLiteral("The uploaded PNG is the full external design canvas. "
                                              "Transparent PNG recommended."));
     } else {
-        const QString key = framePath + QChar(u'#') + QString::number(revision);
-        if (key != m_canvasFor) {
-            m_canvasFor = key;
-            m_canvasSize.reset();
-            QCoro::connect(readCanvas(framePath), this, [] {});
-        }
-        m_canvasLine->setText(
-            m_canvasSize ? QStringLiteral("Design canvas: %1 × %2 px • reference photo shape: "
-                                          "1000 × 1000 px • centered • uniform scaling")
-                               .arg(m_canvasSize->width())
-                               .arg(m_canvasSize->height())
-                         : QStringLiteral("Reading design canvas dimensions..."));
+        // A frame that cannot be read stays "reading", as the preview keeps its spinner.
+        m_canvasLine->setText(canvas ? QStringLiteral("Design canvas: %1 × %2 px • reference "
+                                                      "photo shape: 1000 × 1000 px • centered • "
+                                                      "uniform scaling")
+                                           .arg(canvas->width())
+                                           .arg(canvas->height())
+                                     : QStringLiteral("Reading design canvas dimensions..."));
     }
     rebuildPreview();
     m_back->setEnabled(m_controller->canGoBack());
-}
-
-QCoro::Task<> DesignSetupPage::readCanvas(QString framePath) {
-    const QPointer<DesignSetupPage> self(this);
-    const QString key = m_canvasFor;
-    try {
-        const QSize size = co_await readDesignImageSize(framePath);
-        if (self && key == m_canvasFor) {
-            m_canvasSize = size;
-            refresh();
-        }
-    } catch (const std::exception&) {
-        // The line keeps saying it is reading, as the preview keeps its spinner.
-    }
 }
 
 QString DesignSetupPage::canvasLine() const {

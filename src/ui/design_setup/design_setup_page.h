@@ -70,7 +70,6 @@ private:
     void rebuildFrames();
     void rebuildPreview();
     void refresh();
-    QCoro::Task<> readCanvas(QString framePath);
     void arrange(bool sideBySide);
     void keepSettingsWhole();
 
@@ -95,10 +94,8 @@ private:
     QWidget* m_builtIn = nullptr;
     QGridLayout* m_frameRow = nullptr;
     QList<BuiltInFrameThumbnail*> m_frames;
-    QString m_framesShape;
+    std::optional<PhotoShape> m_framesShape;
     QLabel* m_canvasLine = nullptr;
-    QString m_canvasFor;
-    std::optional<QSize> m_canvasSize;
     TextSettingGroup* m_nameGroup = nullptr;
     TextSettingGroup* m_messageGroup = nullptr;
     DashboardButton* m_save = nullptr;

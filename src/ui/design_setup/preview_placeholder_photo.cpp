@@ -12,14 +12,15 @@ namespace glimmora {
 
 namespace {
 
-QPainterPath outline(const QString& shape, const QSizeF& size) {
-    if (shape == u"Diamond") {
+QPainterPath outline(PhotoShape shape, const QSizeF& size) {
+    switch (shape) {
+    case PhotoShape::Diamond:
         return DiamondClipper().getClip(size);
-    }
-    if (shape == u"Heart") {
+    case PhotoShape::Heart:
         return HeartClipper().getClip(size);
+    default:
+        return designShapePath(shape, QRectF(QPointF(0, 0), size));
     }
-    return designShapePath(shape, QRectF(QPointF(0, 0), size));
 }
 
 // A head over rounded shoulders, in a box of `side` at `topLeft`.
@@ -42,7 +43,7 @@ QPainterPath personIcon(const QPointF& topLeft, double side) {
 
 } // namespace
 
-PreviewPlaceholderPhoto::PreviewPlaceholderPhoto(const QString& shape, QWidget* parent)
+PreviewPlaceholderPhoto::PreviewPlaceholderPhoto(PhotoShape shape, QWidget* parent)
     : QWidget(parent), m_shape(shape) {}
 
 void PreviewPlaceholderPhoto::paintEvent(QPaintEvent*) {

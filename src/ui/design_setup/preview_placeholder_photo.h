@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/photo_shape.h"
+
 #include <QWidget>
 
 namespace glimmora {
@@ -11,15 +13,15 @@ public:
     static constexpr double iconShare = 0.46;
     static constexpr double iconOpacity = 0.54;
 
-    explicit PreviewPlaceholderPhoto(const QString& shape, QWidget* parent = nullptr);
+    explicit PreviewPlaceholderPhoto(PhotoShape shape, QWidget* parent = nullptr);
 
-    const QString& shape() const { return m_shape; }
+    PhotoShape shape() const { return m_shape; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_shape;
+    PhotoShape m_shape;
 };
 
 } // namespace glimmora

@@ -7,8 +7,8 @@
 
 namespace glimmora {
 
-ShapeButton::ShapeButton(const QString& label, const QString& value, QWidget* parent)
-    : FocusRingButton(parent), m_value(value) {
+ShapeButton::ShapeButton(const QString& label, PhotoShape shape, QWidget* parent)
+    : FocusRingButton(parent), m_shape(shape) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event/photo_shape.h"
 #include "ui/kit/focus_ring_button.h"
 
 namespace glimmora {
@@ -9,9 +10,9 @@ class ShapeButton : public FocusRingButton {
     Q_OBJECT
 
 public:
-    ShapeButton(const QString& label, const QString& value, QWidget* parent = nullptr);
+    ShapeButton(const QString& label, PhotoShape shape, QWidget* parent = nullptr);
 
-    const QString& value() const { return m_value; }
+    PhotoShape shape() const { return m_shape; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
 
@@ -21,7 +22,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_value;
+    PhotoShape m_shape;
     bool m_selected = false;
 };
 

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -93,23 +92,11 @@ private slots:
         DesignFonts::registerBundled();
     }
 
-    void anUnreadableFrameKeepsTheProgressIndicator_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("missing file") << QByteArray();
-        QTest::newRow("not a picture") << QByteArray("no picture here");
-    }
-
-    void anUnreadableFrameKeepsTheProgressIndicator() {
-        QFETCH(QByteArray, bytes);
-        const QString path = m_dir.filePath(QString("unreadable_%1.png").arg(bytes.size()));
-        if (!bytes.isEmpty()) {
-            writeFile(path, bytes);
-        }
+    // The frame's size is not known yet, or the frame cannot be read.
+    void aFrameOfUnknownSizeShowsTheProgressIndicator() {
         Shown shown;
-        QSignalSpy settled(shown.preview, &DesignPreview::frameSizeSettled);
-        shown.preview->setDesign({.framePath = path});
-        QVERIFY(shown.preview->showsProgress());
-        QTRY_COMPARE(settled.count(), 1);
+        shown.preview->setDesign({.framePath = m_dir.filePath("unreadable.png")});
+        settle();
         QVERIFY(shown.preview->showsProgress());
         QVERIFY(!shown.preview->shownComposition());
         QVERIFY(!shown.preview->shownPhotoTextLayout());
@@ -119,11 +106,9 @@ private slots:
 
     void aReadFrameShowsTheCompositionAtPreviewScale() {
         Shown shown;
-        QSignalSpy settled(shown.preview, &DesignPreview::frameSizeSettled);
+        const QSize frameSize(1920, 1080);
         shown.preview->setDesign(
-            {.framePath = frame("wide.png", QSize(1920, 1080), QStringLiteral("Circle"))});
-        QVERIFY(shown.preview->showsProgress());
-        QTRY_COMPARE(settled.count(), 1);
+            {.framePath = frame("wide.png", frameSize, QStringLiteral("Circle"))}, frameSize);
         QVERIFY(!shown.preview->showsProgress());
         DesignerCanvasComposition* composition = shown.preview->shownComposition();
         QVERIFY(composition);
@@ -136,7 +121,7 @@ private slots:
         // The stack that held the photo before the frame came no longer moves it.
         EventDesign::Fields moved = shown.preview->design();
         moved.nameYAdjustment = 5;
-        shown.preview->setDesign(moved);
+        shown.preview->setDesign(moved, frameSize);
         QVERIFY(!shown.preview->shownPhotoTextLayout());
         QCOMPARE(composition->photo()->pos() - composition->canvasRect().topLeft().toPoint(),
                  QPoint(69, 6));
@@ -318,8 +303,9 @@ private slots:
         EventDesign::Fields design;
         design.selectedShape = "Custom Shape";
         design.customShapePath = write("star.png", starMask());
-        design.framePath = frame("square.png", QSize(1000, 1000), "Circle");
-        shown.preview->setDesign(design);
+        const QSize frameSize(1000, 1000);
+        design.framePath = frame("square.png", frameSize, "Circle");
+        shown.preview->setDesign(design, frameSize);
         QTRY_VERIFY(shown.preview->shownComposition());
         auto* mask = qobject_cast<CustomShapeMask*>(shown.preview->photo());
         QVERIFY(mask);
@@ -328,7 +314,7 @@ private slots:
         design.nameYAdjustment = 4;
         design.messageTextColor = "Yellow";
         design.nameFontFamily = "Poppins";
-        shown.preview->setDesign(design);
+        shown.preview->setDesign(design, frameSize);
         QCOMPARE(shown.preview->photo(), mask);
         QVERIFY(mask->hasMask());
         QVERIFY(shown.preview->shownComposition());
@@ -336,7 +322,7 @@ private slots:
 
         // Another mask path: the same component, unmasked until the new mask loads.
         design.customShapePath = write("star_again.png", starMask());
-        shown.preview->setDesign(design);
+        shown.preview->setDesign(design, frameSize);
         QCOMPARE(shown.preview->photo(), mask);
         QVERIFY(!mask->hasMask());
         QTRY_VERIFY(mask->hasMask());
@@ -370,7 +356,8 @@ private slots:
             design.customShapePath = write(name + "_mask.png", starMask());
         }
         Shown shown;
-        shown.preview->setDesign(design);
+        shown.preview->setDesign(design, frameSize.isValid() ? std::optional<QSize>(frameSize)
+                                                             : std::nullopt);
         settle();
         QVERIFY(!shown.preview->showsProgress());
         const QImage rendered = grabbed(shown.window);
@@ -452,7 +439,8 @@ private slots:
             design.customShapePath = write(name + "_mask.png", starMask());
         }
         Shown shown;
-        shown.preview->setDesign(design);
+        shown.preview->setDesign(design, frameSize.isValid() ? std::optional<QSize>(frameSize)
+                                                             : std::nullopt);
         settle();
         QVERIFY(!shown.preview->showsProgress());
         const QString file = QDir(screenshotFolder()).filePath("design_preview_" + name + ".png");

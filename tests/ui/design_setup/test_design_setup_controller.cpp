@@ -1,6 +1,5 @@
 #include "base/signal_wait.h"
 #include "design/design_geometry.h"
-#include "design/design_image_size.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
 #include "support/fake_file_dialogs.h"
@@ -114,13 +113,13 @@ private slots:
         DesignSetupController setup(details(), event, m_dialogs);
         QCOMPARE(setup.selectedBuiltInFrame(),
                  std::optional<QString>(QStringLiteral("assets/frames/heart_frame_3.png")));
-        setup.setShape(QStringLiteral("Rounded Rectangle"));
+        setup.setShape(PhotoShape::RoundedRectangle);
         QCOMPARE(setup.design().framePath, stored.framePath);
         QCOMPARE(setup.design().customShapePath, stored.customShapePath);
         QCOMPARE(setup.design().nameTextColor, QStringLiteral("white"));
         QCOMPARE(setup.shapeLine(), QStringLiteral("Rounded Rectangle • 1000 × 1000 px • 1:1"));
         QVERIFY(setup.canDownloadTemplate() && !setup.canImportCustomShape());
-        setup.setShape(QStringLiteral("Custom Shape"));
+        setup.setShape(PhotoShape::CustomShape);
         QCOMPARE(setup.shapeLine(), QStringLiteral("Custom shape • 1000 × 1000 px • 1:1"));
         QVERIFY(!setup.canDownloadTemplate() && setup.canImportCustomShape());
     }
@@ -152,10 +151,38 @@ private slots:
         QVERIFY(QImage(300, 200, QImage::Format_ARGB32).save(frame));
         m_dialogs->answers = {frame, frame};
         wait(setup.pickPicture(Picture::Frame));
-        QCOMPARE(wait(readDesignImageSize(frame)), QSize(300, 200));
+        QTRY_COMPARE(setup.frameSize(), std::optional<QSize>(QSize(300, 200)));
         QVERIFY(QImage(640, 480, QImage::Format_ARGB32).save(frame));
         wait(setup.pickPicture(Picture::Frame));
-        QCOMPARE(wait(readDesignImageSize(frame)), QSize(640, 480));
+        QTRY_COMPARE(setup.frameSize(), std::optional<QSize>(QSize(640, 480)));
+    }
+
+    // The frame is read here, once, for the page's canvas line and for the preview.
+    void theFrameSizeIsReadOnceForThePageAndThePreview_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size"); // not valid: the size stays unknown
+        QTest::newRow("picture") << QByteArray() << QSize(1200, 900);
+        QTest::newRow("missing file") << QByteArray() << QSize();
+        QTest::newRow("not a picture") << QByteArray("no picture here") << QSize();
+    }
+    void theFrameSizeIsReadOnceForThePageAndThePreview() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        const QString path =
+            m_dir.filePath(QStringLiteral("frame_%1.png").arg(QTest::currentDataTag()));
+        if (size.isValid()) {
+            QVERIFY(QImage(size, QImage::Format_ARGB32).save(path));
+        } else if (!bytes.isEmpty()) {
+            writeFile(path, bytes);
+        }
+        DesignSetupController setup(details(), std::nullopt, m_dialogs);
+        QSignalSpy settled(&setup, &DesignSetupController::frameSizeSettled);
+        m_dialogs->answers = {path};
+        wait(setup.pickPicture(Picture::Frame));
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(setup.frameSize(), size.isValid() ? std::optional<QSize>(size) : std::nullopt);
+        setup.removePicture(Picture::Frame);
+        QCOMPARE(setup.frameSize(), std::nullopt);
     }
 
     // The copy is the asset byte for byte, replaced by a rename and left alone when it already
@@ -163,8 +190,8 @@ private slots:
     void builtInFramesAreCopiedBesideTheEvents() {
         const NewEventDetails given = details();
         DesignSetupController setup(given, std::nullopt, m_dialogs);
-        setup.setShape(QStringLiteral("Heart"));
-        const QString asset = builtInFrameAssets(QStringLiteral("Heart")).at(1);
+        setup.setShape(PhotoShape::Heart);
+        const QString asset = builtInFrameAssets(PhotoShape::Heart).at(1);
         wait(setup.selectBuiltInFrame(asset));
         const QString copy = QDir(given.saveLocation)
                                  .filePath(QStringLiteral(".glimmora_builtin_frames/") +
@@ -186,7 +213,7 @@ private slots:
 
     void templatesAreDownloaded() {
         DesignSetupController setup(details(), std::nullopt, m_dialogs);
-        setup.setShape(QStringLiteral("Heart"));
+        setup.setShape(PhotoShape::Heart);
         const QString target = m_dir.filePath(QStringLiteral("heart_1000x1000.png"));
         m_dialogs->answers = {target};
         QSignalSpy notices(&setup, &DesignSetupController::notice);
@@ -268,7 +295,7 @@ private slots:
         request.saveLocation = given.saveLocation;
         const EventModel event = wait(EventStorage::createEvent(request));
         DesignSetupController setup(given, event, m_dialogs);
-        setup.setShape(QStringLiteral("Diamond"));
+        setup.setShape(PhotoShape::Diamond);
         setup.setNameYAdjustmentText(QStringLiteral("2.5"));
         const std::optional<EventModel> saved = wait(setup.save());
         QVERIFY(saved);
@@ -282,7 +309,7 @@ private slots:
         NewEventDetails given = details();
         given.eventName = QStringLiteral(" . . ");
         DesignSetupController setup(given, std::nullopt, m_dialogs);
-        setup.setShape(QStringLiteral("Heart"));
+        setup.setShape(PhotoShape::Heart);
         QSignalSpy notices(&setup, &DesignSetupController::notice);
         QVERIFY(!wait(setup.save()));
         QCOMPARE(notices.size(), 1);

@@ -90,7 +90,7 @@ private:
 
     ShapeButton* shapeButton(DesignSetupPage& page, const QString& value) {
         for (ShapeButton* button : page.shapeButtons()) {
-            if (button->value() == value) {
+            if (photoShapeName(button->shape()) == value) {
                 return button;
             }
         }
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(page->controller().design().selectedShape, QStringLiteral("Rounded Rectangle"));
         QCOMPARE(page->frameThumbnails().size(), 3);
         QCOMPARE(page->frameThumbnails().first()->assetKey(),
-                 builtInFrameAssets(QStringLiteral("Rounded Rectangle")).first());
+                 builtInFrameAssets(PhotoShape::RoundedRectangle).first());
         QVERIFY(page->downloadButton()->isEnabled() && !page->importButton()->isEnabled());
         shapeButton(*page, QStringLiteral("Custom Shape"))->click();
         QVERIFY(!page->downloadButton()->isEnabled() && page->importButton()->isEnabled());

@@ -63,7 +63,7 @@ private slots:
 
         DesignPreview preview;
         preview.resize(900, preview.heightForWidth(900));
-        preview.setDesign(design);
+        preview.setDesign(design, frameSize);
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));
         QTRY_VERIFY_WITH_TIMEOUT(preview.shownComposition(), 10000);

@@ -114,7 +114,7 @@ std::unique_ptr<LiveWall> showWall(const QString& eventFolder,
                                    const std::optional<QString>& framePath = std::nullopt) {
     LiveWallWindowArgument inputs;
     inputs.eventFolderPath = eventFolder;
-    inputs.framePath = framePath;
+    inputs.design.framePath = framePath;
     auto wall = std::make_unique<LiveWall>(inputs, nullptr, refreshMs);
     wall->resize(960, 540);
     wall->show();
@@ -196,17 +196,18 @@ private slots:
         LiveWallWindowArgument inputs;
         inputs.eventId = QStringLiteral("wall");
         inputs.eventFolderPath = folder;
-        inputs.selectedShape = shape;
+        inputs.design.selectedShape = shape;
         if (frame.isValid()) {
-            inputs.framePath =
+            inputs.design.framePath =
                 writePicture(folder, "frame.png", holeFrame(frame, shape, QColor(200, 160, 60)));
         }
         if (mask) {
-            inputs.customShapePath = writePicture(folder, "mask.png", starMask(400));
+            inputs.design.customShapePath = writePicture(folder, "mask.png", starMask(400));
         }
         if (decorated) {
-            inputs.backgroundPath = writePicture(folder, "background.png", venueBackground());
-            inputs.logoPath = writePicture(folder, "logo.png", clientLogo());
+            inputs.design.backgroundPath =
+                writePicture(folder, "background.png", venueBackground());
+            inputs.design.logoPath = writePicture(folder, "logo.png", clientLogo());
         }
         LiveWall wall(inputs);
         wall.resize(wallSize);
@@ -317,7 +318,7 @@ private slots:
         const QColor rim(200, 160, 60);
         LiveWallWindowArgument inputs;
         inputs.eventFolderPath = folder;
-        inputs.framePath =
+        inputs.design.framePath =
             writePicture(folder, "frame.png", holeFrame(QSize(2000, 2000), "Square", rim));
         LiveWallScene scene(nullptr, 100);
         scene.setViewport(QSizeF(size), 1);
@@ -422,7 +423,7 @@ private slots:
 
         LiveWallWindowArgument inputs;
         inputs.eventFolderPath = folder;
-        inputs.backgroundPath = pipe;
+        inputs.design.backgroundPath = pipe;
         auto wall = std::make_unique<LiveWall>(inputs, nullptr, 100);
         wall->resize(960, 540);
         wall->show();
