@@ -132,7 +132,7 @@ private slots:
             QDir::cleanPath(design->controller().design().backgroundPath.value_or(QString())),
             QDir::cleanPath(background), 20000);
         for (ShapeButton* shape : design->shapeButtons()) {
-            if (shape->value() == QStringLiteral("Heart")) {
+            if (shape->shape() == PhotoShape::Heart) {
                 shape->click();
             }
         }
