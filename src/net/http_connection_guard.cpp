@@ -229,37 +229,15 @@ bool HttpConnectionGuard::parseHead() {
         const HttpReply reply(m_socket, head->method, m_path, true);
         if (std::unique_ptr<HttpBodySink> sink =
                 m_policy.bodyTaker(*head, target, reply, [this] { sinkHasRoom(); })) {
-            return takeOver(std::move(sink), chunked, contentLength.value_or(0));
+            if (!takeOver(std::move(sink))) {
+                return false;
+            }
         }
     }
-    if (!chunked && contentLength.value_or(0) == 0) {
-        requestComplete();
-        return true;
-    }
-    if (chunked) {
-        m_state = State::ChunkSize;
-        m_line.clear();
-    } else {
-        m_state = State::Body;
-        m_bodyRemaining = *contentLength;
-    }
-    // The body is read only once there is room in memory for all of it.
-    if (m_policy.bodyBudget) {
-        m_budgetHeld = true;
-        if (!m_policy.bodyBudget->reserve(this, chunked ? m_bodyLimit : *contentLength,
-                                          [this] { resumeBody(); })) {
-            pauseBody();
-            return true;
-        }
-    }
-    // The HTTP server holds the whole request until it is complete; all of it must fit.
-    m_socket->setReadBufferSize(0);
-    startBodyClock();
-    return true;
+    return startBody(chunked, contentLength.value_or(0));
 }
 
-bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink, bool chunked,
-                                   qint64 contentLength) {
+bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink) {
     if (m_requestStart > 0) {
         // Sent behind another request in the same read, which the HTTP server would then never
         // see: clients do not pipeline uploads, so the connection just ends. (A head that began
@@ -273,6 +251,10 @@ bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink, bool chun
     disconnect(m_socket, &QIODevice::readyRead, nullptr, nullptr);
     connect(m_socket, &QIODevice::readyRead, this, &HttpConnectionGuard::inspect);
     m_socket->setReadBufferSize(readAheadBytes);
+    return true;
+}
+
+bool HttpConnectionGuard::startBody(bool chunked, qint64 contentLength) {
     if (!chunked && contentLength == 0) {
         requestComplete();
         return true;
@@ -284,9 +266,14 @@ bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink, bool chun
         m_state = State::Body;
         m_bodyRemaining = contentLength;
     }
+    // A body the HTTP server reads is read only once there is room in memory for all of it; a
+    // body taken over holds no more than a small, fixed amount.
     if (m_policy.bodyBudget) {
+        const qint64 room = m_sink    ? m_limits.streamedBodyMemoryBytes
+                            : chunked ? m_bodyLimit
+                                      : contentLength;
         m_budgetHeld = true;
-        if (!m_policy.bodyBudget->reserve(this, m_limits.streamedBodyMemoryBytes, [this] {
+        if (!m_policy.bodyBudget->reserve(this, room, [this] {
                 m_waitingForBudget = false;
                 resumeBody();
             })) {
@@ -294,6 +281,10 @@ bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink, bool chun
             pauseBody();
             return true;
         }
+    }
+    if (!m_sink) {
+        // The HTTP server holds the whole request until it is complete; all of it must fit.
+        m_socket->setReadBufferSize(0);
     }
     startBodyClock();
     return true;

@@ -89,7 +89,9 @@ private:
     bool consumeChunked(const QByteArray& bytes, qsizetype& pos);
     void bodyBytes(QByteArrayView bytes);
     // Takes the request's body away from the HTTP server for the sink.
-    bool takeOver(std::unique_ptr<HttpBodySink> sink, bool chunked, qint64 contentLength);
+    bool takeOver(std::unique_ptr<HttpBodySink> sink);
+    // The head is read: the body, if any, follows.
+    bool startBody(bool chunked, qint64 contentLength);
     void sinkHasRoom();
     void requestComplete();
     void startBodyClock();
