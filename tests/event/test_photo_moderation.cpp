@@ -1,0 +1,92 @@
+#include "base/app_paths.h"
+#include "event/photo_moderation.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace glimmora;
+
+Q_DECLARE_METATYPE(glimmora::PhotoModerationState)
+
+class TestPhotoModeration : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writtenStateReadsBack() {
+        QTemporaryDir folder;
+        PhotoModerationState state;
+        state.hidden = {"photo_b.jpg", "photo_a.jpg"};
+        state.approvalRequired = true;
+        state.approved = {"photo_c.jpg"};
+        state.showJoinCodeOnWall = true;
+        PhotoModeration::write(folder.path(), state);
+        const PhotoModeration::Loaded loaded = PhotoModeration::read(folder.path());
+        QCOMPARE(loaded.state, state);
+        QVERIFY(!loaded.notice);
+        // Sorted names: the same state always gives the same file.
+        QVERIFY(test::readFile(joinPath(folder.path(), PhotoModeration::fileName))
+                    .contains("\"hidden\": [\n    \"photo_a.jpg\",\n    \"photo_b.jpg\"\n  ]"));
+    }
+
+    void aMissingFileHidesNothingQuietly() {
+        QTemporaryDir folder;
+        const PhotoModeration::Loaded loaded = PhotoModeration::read(folder.path());
+        QCOMPARE(loaded.state, PhotoModerationState());
+        QVERIFY(!loaded.notice);
+    }
+
+    // Whatever the file holds, reading it never raises: a damaged one hides nothing and says so.
+    void aDamagedFileHidesNothingWithANotice_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << QByteArray(R"({"hidden": ["photo_a.jpg")");
+        QTest::newRow("not an object") << QByteArray("[1, 2]");
+        QTest::newRow("names not text") << QByteArray(R"({"hidden": [1]})");
+        QTest::newRow("flag not a flag") << QByteArray(R"({"approvalRequired": "yes"})");
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01", 4);
+    }
+    void aDamagedFileHidesNothingWithANotice() {
+        QFETCH(QByteArray, text);
+        QTemporaryDir folder;
+        test::writeFile(joinPath(folder.path(), PhotoModeration::fileName), text);
+        const PhotoModeration::Loaded loaded = PhotoModeration::read(folder.path());
+        QCOMPARE(loaded.state, PhotoModerationState());
+        QVERIFY(loaded.notice);
+    }
+
+    void whatTheWallShows_data() {
+        QTest::addColumn<bool>("approvalRequired");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("approved");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("waiting");
+        QTest::newRow("nothing decided") << false << false << false << true << false;
+        QTest::newRow("hidden") << false << true << false << false << false;
+        QTest::newRow("awaiting approval") << true << false << false << false << true;
+        QTest::newRow("approved") << true << false << true << true << false;
+        QTest::newRow("approved, then hidden") << true << true << true << false << false;
+        QTest::newRow("hidden while awaiting") << true << true << false << false << false;
+    }
+    void whatTheWallShows() {
+        QFETCH(bool, approvalRequired);
+        QFETCH(bool, hidden);
+        QFETCH(bool, approved);
+        QFETCH(bool, shown);
+        QFETCH(bool, waiting);
+        PhotoModerationState state;
+        state.approvalRequired = approvalRequired;
+        if (hidden) {
+            state.hidden.insert("photo_x.jpg");
+        }
+        if (approved) {
+            state.approved.insert("photo_x.jpg");
+        }
+        QCOMPARE(state.shownOnWall("photo_x.jpg"), shown);
+        QCOMPARE(state.waiting("photo_x.jpg"), waiting);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhotoModeration)
+#include "test_photo_moderation.moc"
