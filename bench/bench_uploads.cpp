@@ -783,10 +783,13 @@ int runLoadOnly(const QString& root, const QString& simProgram, int runs) {
         stopServer(server);
         const double uploadSeconds = number(load.figures, "uploadSeconds");
         const double stored = number(load.figures, "stored");
-        std::printf("  run %d: %.0f of %d stored, %.1f MB/s, latency ms p50 %.1f, p95 %.1f\n", run,
-                    stored, photoCount,
+        std::printf("  run %d: %.0f of %d stored, %.1f MB/s, latency ms p50 %.1f, p95 %.1f; server "
+                    "%.2f core-ms per MB\n",
+                    run, stored, photoCount,
                     uploadSeconds > 0 ? stored * double(photoBytes) / 1e6 / uploadSeconds : 0.0,
-                    latency(load.figures, "p50"), latency(load.figures, "p95"));
+                    latency(load.figures, "p50"), latency(load.figures, "p95"),
+                    stored > 0 ? load.serverCpuSeconds * 1000.0 / (stored * double(photoBytes) / 1e6)
+                               : 0.0);
         printSimProblems(load);
         std::fflush(stdout);
         if (load.exitCode != 0 || stored != number(load.figures, "uploadsAnswered")) {

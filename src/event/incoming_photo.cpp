@@ -33,7 +33,7 @@ std::unique_ptr<IncomingPhoto> IncomingPhoto::create(const QString& eventFolder)
                          QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex() +
                          incomingSuffix;
     std::unique_ptr<IncomingPhoto> photo(new IncomingPhoto(joinPath(photos, name)));
-    if (!photo->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!photo->m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         photo->m_stored = true; // not ours to remove
         throw AppError::fileSystem(QStringLiteral("Cannot open file '%1': %2")
                                        .arg(photo->m_path, photo->m_file.errorString()));

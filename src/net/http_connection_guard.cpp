@@ -108,7 +108,10 @@ void HttpConnectionGuard::inspect() {
         }
         return;
     }
-    const QByteArray bytes = m_socket->peek(available);
+    // One buffer for the connection's life: fresh memory costs a page fault per page on first use.
+    m_readBuffer.resize(available);
+    m_readBuffer.resize(std::max<qint64>(0, m_socket->peek(m_readBuffer.data(), available)));
+    const QByteArray& bytes = m_readBuffer;
     qsizetype pos = 0;
     m_requestStart = -1;
     while (pos < bytes.size() && m_state != State::Refused && m_state != State::Upgraded &&

@@ -123,6 +123,7 @@ private:
     bool m_waitingForBudget = false;
     QTimer m_deadline;
     std::unique_ptr<HttpBodySink> m_sink;
+    QByteArray m_readBuffer;
     // Where the request being read began in the bytes of this read; -1 when it began in an
     // earlier read.
     qsizetype m_requestStart = -1;

@@ -97,6 +97,9 @@ void StreamedUpload::partBegins(const std::optional<QString>& name) {
 void StreamedUpload::partData(QByteArrayView data) {
     if (m_part == Part::Photo) {
         m_upload.photoSize += data.size();
+        if (m_pending.capacity() < 2 * writePieceBytes) {
+            m_pending.reserve(2 * writePieceBytes);
+        }
         m_pending.append(data);
         if (m_pending.size() >= writePieceBytes) {
             writeNext();
@@ -164,10 +167,14 @@ void StreamedUpload::writeNext() {
     }
     m_writing = true;
     const bool last = m_finished;
-    auto job = [spool = m_spool, piece = std::exchange(m_pending, {}),
-                restart = std::exchange(m_restartPending, false), last] {
+    // Two buffers take turns, one filling while the other is written: fresh memory costs a page
+    // fault per page on first use.
+    QByteArray piece = std::exchange(m_pending, std::move(m_spare));
+    m_pending.resize(0);
+    auto job = [spool = m_spool, piece = std::move(piece),
+                restart = std::exchange(m_restartPending, false), last]() mutable {
         if (spool->failure) {
-            return;
+            return std::move(piece);
         }
         try {
             if (!spool->photo) {
@@ -188,10 +195,13 @@ void StreamedUpload::writeNext() {
             spool->failure = std::current_exception();
             spool->photo.reset();
         }
+        return std::move(piece);
     };
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, last] {
+    auto* watcher = new QFutureWatcher<QByteArray>(this);
+    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, last] {
         watcher->deleteLater();
+        m_spare = watcher->future().takeResult();
+        m_spare.resize(0);
         m_writing = false;
         if (last) {
             handOver();

@@ -92,6 +92,7 @@ private:
     std::optional<HttpResponse> m_refusal;
 
     QByteArray m_pending;
+    QByteArray m_spare;
     bool m_restartPending = false;
     bool m_writing = false;
     bool m_finished = false;
