@@ -18,10 +18,25 @@ public:
 
 Q_GLOBAL_STATIC(DiskThreadPool, diskPool)
 
+class WriteThreadPool : public QThreadPool {
+public:
+    WriteThreadPool() {
+        setMaxThreadCount(4);
+        setObjectName(QStringLiteral("write"));
+    }
+    ~WriteThreadPool() override { waitForDone(); }
+};
+
+Q_GLOBAL_STATIC(WriteThreadPool, writePool)
+
 } // namespace
 
 QThreadPool* diskThreadPool() {
     return diskPool();
+}
+
+QThreadPool* writeThreadPool() {
+    return writePool();
 }
 
 } // namespace glimmora

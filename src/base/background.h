@@ -15,6 +15,9 @@ namespace glimmora {
 // cores, so that one slow flush does not hold up the others, and apart from the global pool,
 // so that decoding and parsing never queue behind flushes.
 QThreadPool* diskThreadPool();
+// Threads for writes that never flush (pieces of a file still arriving), apart from the disk
+// threads, so that they never queue behind other files' flushes.
+QThreadPool* writeThreadPool();
 
 // Runs blocking work on a thread pool (the global one unless another is given) and resumes the
 // awaiting coroutine on its own thread. Errors raised by the work are raised again to the

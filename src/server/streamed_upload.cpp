@@ -215,7 +215,9 @@ void StreamedUpload::writeNext() {
             m_roomMade();
         }
     });
-    watcher->setFuture(QtConcurrent::run(diskThreadPool(), std::move(job)));
+    // Only the last piece waits for the disk.
+    watcher->setFuture(
+        QtConcurrent::run(last ? diskThreadPool() : writeThreadPool(), std::move(job)));
 }
 
 void StreamedUpload::handOver() {
