@@ -2,17 +2,22 @@
 // thousands of photos, the newest of them full-size phone pictures. Prints the time from an
 // upload's final rename to the first frame that shows it, the frame times while the new hero
 // comes in, the idle wall's CPU, its peak memory, and the time from start to the first full
-// frame.
+// frame; and the time from telling the wall that the operator hid its hero to the first frame
+// without it.
 //
-//   bench_live_wall [--photos 5000] [--large 35] [--uploads 20] [--idle-seconds 10]
+//   bench_live_wall [--photos 5000] [--large 35] [--uploads 20] [--idle-seconds 10] [--hides 10]
 #include "base/app_paths.h"
 #include "base/json_values.h"
 #include "bench_pictures.h"
 #include "bench_support.h"
+#include "event/photo_moderation.h"
 #include "livewall/live_wall_window_argument.h"
+#include "livewall/live_wall_windows.h"
+#include "platform/window_message_client.h"
 
 #include <QBuffer>
 #include <QCommandLineParser>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -116,13 +121,15 @@ int run(int argc, char* argv[]) {
     const QCommandLineOption largeOption("large", "newest photos at 12 MP", "n", "35");
     const QCommandLineOption uploadsOption("uploads", "uploads measured", "n", "20");
     const QCommandLineOption idleOption("idle-seconds", "idle CPU window", "s", "10");
-    parser.addOptions({photosOption, largeOption, uploadsOption, idleOption});
+    const QCommandLineOption hidesOption("hides", "heroes hidden and measured", "n", "10");
+    parser.addOptions({photosOption, largeOption, uploadsOption, idleOption, hidesOption});
     parser.addHelpOption();
     parser.process(app);
     const int photoCount = parser.value(photosOption).toInt();
     const int largeCount = std::min(parser.value(largeOption).toInt(), photoCount);
     const int uploads = parser.value(uploadsOption).toInt();
     const int idleSeconds = parser.value(idleOption).toInt();
+    const int hides = parser.value(hidesOption).toInt();
 
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -272,6 +279,44 @@ int run(int argc, char* argv[]) {
     printSeries("final rename to first frame", latencies, "ms");
     printSeries("paint time during a hero change", paintTimes, "ms");
     printSeries("frame interval during a hero change", frameGaps, "ms");
+
+    // The operator hides the hero; the wall is told by its window message, as the operator
+    // application tells it, rather than waiting for its once-a-second pass.
+    std::vector<double> hideLatencies;
+    PhotoModerationState moderation;
+    for (int k = 0; k < hides; ++k) {
+        pause(1000);
+        follow();
+        if (frames.isEmpty() || frames.last().newest == QStringLiteral("-")) {
+            fail(QStringLiteral("the wall shows no hero to hide"));
+        }
+        const QString hero = frames.last().newest;
+        moderation.hidden.insert(hero);
+        PhotoModeration::write(eventFolder, moderation);
+        const qsizetype from = frames.size();
+        const qint64 toldAt = QDateTime::currentMSecsSinceEpoch();
+        QCoro::waitFor(WindowMessageClient::send(LiveWallWindows::endpointNameFor(argument.eventId),
+                                                 LiveWallWindows::moderationChangedMethod,
+                                                 std::chrono::milliseconds(5000)));
+        qsizetype goneAt = -1;
+        if (!waitUntil(
+                [&] {
+                    follow();
+                    for (qsizetype i = from; i < frames.size(); ++i) {
+                        if (frames[i].newest != hero && frames[i].newest != QStringLiteral("-")) {
+                            goneAt = i;
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                10000)) {
+            fail(QStringLiteral("hidden photo %1 stayed on the wall").arg(hero));
+        }
+        hideLatencies.push_back(double(frames[goneAt].atMs - toldAt));
+    }
+    std::printf("Hiding the hero (moderation message, target under 250 ms):\n");
+    printSeries("message to first frame without it", hideLatencies, "ms");
     if (const auto peak = processMemoryMiB(pid, "VmHWM")) {
         std::printf("  peak memory of the wall: %.0f MiB\n", *peak);
     }

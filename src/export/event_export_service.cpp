@@ -6,10 +6,13 @@
 #include "base/file_system.h"
 #include "event/event_folder_names.h"
 #include "event/event_storage.h"
+#include "event/photo_moderation.h"
 #include "export/display_photo_renderer.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -27,6 +30,8 @@ const QString displayPhotosFolder = QStringLiteral("Display Photos");
 struct RenderOutcome {
     QByteArray png;
     std::exception_ptr error;
+    // Hidden by the operator: no display photo.
+    bool hidden = false;
 };
 
 // Clears the exporting flag however the export ends.
@@ -90,13 +95,33 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     }
     const QList<GuestExportRecord> records =
         co_await EventStorage::loadGuestExportRecords(eventFolder);
+    // Hidden photos get no display photo; their originals and rows stay, so the export still
+    // holds everything guests sent. A damaged moderation file hides nothing.
+    const auto readModeration = [eventFolder] { return PhotoModeration::read(eventFolder); };
+    const PhotoModeration::Loaded moderation = co_await runOnDisk(readModeration);
+    if (moderation.notice) {
+        qDebug().noquote() << "Export:" << *moderation.notice;
+    }
+    const QSet<QString>& hidden = moderation.state.hidden;
     const int total = static_cast<int>(records.size());
     report(0, total);
 
     const QString exportFolder = exportFolderPath(destination, event.eventName());
     // Lambdas are named before they are awaited (GCC 12 destroys such temporaries twice).
-    const auto prepare = [eventFolder, exportFolder] {
+    // A display photo left by an earlier export of a photo hidden since goes, unless a shown
+    // photo writes the same name.
+    QSet<QString> displayNames;
+    QSet<QString> hiddenDisplayNames;
+    for (const GuestExportRecord& record : records) {
+        const QString name = displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png");
+        (hidden.contains(record.photoFileName) ? hiddenDisplayNames : displayNames).insert(name);
+    }
+    hiddenDisplayNames.subtract(displayNames);
+    const auto prepare = [eventFolder, exportFolder, stale = std::move(hiddenDisplayNames)] {
         prepareExportFolder(eventFolder, exportFolder);
+        for (const QString& name : stale) {
+            FileSystem::remove(joinPath(exportFolder, displayPhotosFolder, name));
+        }
     };
     co_await runInBackground(prepare);
 
@@ -112,6 +137,13 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     };
     for (int index = 0; index < total; ++index) {
         while (started < total && started < index + window) {
+            if (hidden.contains(records.at(started).photoFileName)) {
+                RenderOutcome skipped;
+                skipped.hidden = true;
+                inFlight.push_back(QtFuture::makeReadyFuture(std::move(skipped)));
+                ++started;
+                continue;
+            }
             inFlight.push_back(QtConcurrent::run(
                 &m_renderPool, [event, file = photoPath(started), record = records.at(started)] {
                     RenderOutcome outcome;
@@ -140,13 +172,15 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             if (outcome.error) {
                 std::rethrow_exception(outcome.error);
             }
-            const QString display =
-                joinPath(exportFolder, displayPhotosFolder,
-                         displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png"));
-            const auto write = [display, png = std::move(outcome.png)] {
-                FileSystem::writeDurably(display, png);
-            };
-            co_await runInBackground(write);
+            if (!outcome.hidden) {
+                const QString display =
+                    joinPath(exportFolder, displayPhotosFolder,
+                             displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png"));
+                const auto write = [display, png = std::move(outcome.png)] {
+                    FileSystem::writeDurably(display, png);
+                };
+                co_await runInBackground(write);
+            }
         } catch (...) {
             failure = std::current_exception();
         }

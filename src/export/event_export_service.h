@@ -15,7 +15,8 @@ namespace glimmora {
 struct EventExportResult {};
 
 // Exports an event into a folder of the operator's choosing: the guest CSV brought up to date,
-// every guest photo byte for byte, and every photo rendered into the event's design as a PNG.
+// every guest photo byte for byte, and every photo the operator did not hide rendered into the
+// event's design as a PNG.
 // Photos render a few at a time on a pool of their own, while files are written and progress
 // is reported strictly in record order on the calling thread. Keep the service alive until its
 // export completes.

@@ -4,6 +4,7 @@
 #include "base/app_paths.h"
 #include "base/background.h"
 #include "design/design_image_size.h"
+#include "event/photo_moderation.h"
 #include "livewall/live_wall_layout_policy.h"
 #include "livewall/live_wall_photo_scan.h"
 
@@ -21,6 +22,11 @@ namespace {
 bool hasFrame(const std::optional<QString>& framePath) {
     return framePath && !framePath->isEmpty();
 }
+
+struct ScanOutcome {
+    std::optional<QList<LiveWallPhotoRecord>> photos;
+    std::optional<QString> moderationNotice;
+};
 
 } // namespace
 
@@ -92,6 +98,12 @@ void LiveWallFeed::stopRefreshing() {
     }
 }
 
+void LiveWallFeed::moderationChanged() {
+    if (m_refreshing) {
+        requestPass();
+    }
+}
+
 void LiveWallFeed::requestPass() {
     if (m_loading) {
         m_passRequested = true;
@@ -143,9 +155,26 @@ QCoro::Task<> LiveWallFeed::loadPhotos() {
         try {
             // Named before it is awaited (see runInBackground).
             auto scan = [scan = m_scan, folder = m_source.eventFolderPath] {
-                return scan->scan(folder);
+                ScanOutcome outcome;
+                PhotoModerationState moderation;
+                if (!folder.isEmpty()) {
+                    PhotoModeration::Loaded loaded = PhotoModeration::read(folder);
+                    moderation = std::move(loaded.state);
+                    outcome.moderationNotice = std::move(loaded.notice);
+                }
+                outcome.photos = scan->scan(folder, moderation);
+                return outcome;
             };
-            found = co_await runOnDisk(std::move(scan));
+            ScanOutcome outcome = co_await runOnDisk(std::move(scan));
+            if (!alive) {
+                co_return;
+            }
+            // Told once per damage, not once a second.
+            if (outcome.moderationNotice && outcome.moderationNotice != m_moderationNotice) {
+                qWarning().noquote() << "Live Wall moderation:" << *outcome.moderationNotice;
+            }
+            m_moderationNotice = std::move(outcome.moderationNotice);
+            found = std::move(outcome.photos);
         } catch (const std::exception&) {
             // Not shown; the next scan tries again.
         }

@@ -21,7 +21,8 @@ class LiveWallPhotoScan;
 
 // The photos of one live wall and the bookkeeping its animations need. Folder scans run off the
 // UI thread; their results are applied on the feed's own thread. A scan starts when the folder
-// changes (debounced) and, as a safety net, once a second.
+// changes (debounced), when the operator's moderation changed, and, as a safety net, once a
+// second. Every scan reads the moderation afresh.
 class LiveWallFeed : public QObject {
     Q_OBJECT
 
@@ -47,6 +48,8 @@ public:
     void setSource(Source source);
     // No new scan starts; one under way finishes.
     void stopRefreshing();
+    // The operator hid, showed or approved photos: a scan at once, after one under way.
+    void moderationChanged();
 
     // One scan, applied when the visible list changed. A scan asked for while one runs follows it.
     QCoro::Task<> loadPhotos();
@@ -70,6 +73,8 @@ public:
     LiveWallLayoutCache& layoutCache() { return m_layoutCache; }
     bool isLoading() const { return m_loading; }
     bool isRefreshing() const { return m_refreshTimer.isActive(); }
+    // Why the last moderation read hid nothing although the file was there.
+    const std::optional<QString>& moderationNotice() const { return m_moderationNotice; }
 
 signals:
     // Something the wall shows changed; it draws again.
@@ -96,6 +101,7 @@ private:
     QHash<QString, double> m_sizeRatios;
     int m_listVersion = 0;
     std::optional<QSize> m_frameCanvasSize;
+    std::optional<QString> m_moderationNotice;
     LiveWallLayoutCache m_layoutCache;
 };
 

@@ -58,7 +58,8 @@ LiveWallPhotoScan::guestTextsFor(const QString& recordPath, QHash<QString, Cache
     return record.texts;
 }
 
-std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString& eventFolderPath) {
+std::optional<QList<LiveWallPhotoRecord>>
+LiveWallPhotoScan::scan(const QString& eventFolderPath, const PhotoModerationState& moderation) {
     if (eventFolderPath.isEmpty()) {
         return std::nullopt;
     }
@@ -71,7 +72,8 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     // own time says whether anything came, went or was renamed.
     const std::filesystem::file_time_type stamp = std::filesystem::last_write_time(folder, error);
     if (!error && m_listedStampSettled && folder == m_listedFolder && stamp == m_listedStamp &&
-        m_sinceListing.isValid() && !m_sinceListing.hasExpired(fullScanIntervalMs)) {
+        moderation == m_listedModeration && m_sinceListing.isValid() &&
+        !m_sinceListing.hasExpired(fullScanIntervalMs)) {
         return m_listed;
     }
     // A time only just set may not yet show a change made in the same tick of a coarse clock
@@ -81,7 +83,8 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     std::vector<Candidate> candidates;
     try {
         PhotosFolder::forEachFile(FileSystem::fromPath(folder), [&](const PhotosFolderFile& file) {
-            if (!PhotosFolder::isPhoto(PhotoFileRule::LiveWall, file)) {
+            if (!PhotosFolder::isPhoto(PhotoFileRule::LiveWall, file) ||
+                !moderation.shownOnWall(file.name)) {
                 return;
             }
             std::error_code entryError;
@@ -119,6 +122,7 @@ std::optional<QList<LiveWallPhotoRecord>> LiveWallPhotoScan::scan(const QString&
     m_listedStamp = stamp;
     m_listedStampSettled = settled;
     m_listed = photos;
+    m_listedModeration = moderation;
     m_sinceListing.start();
     return photos;
 }

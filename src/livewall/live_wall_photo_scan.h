@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event/photo_moderation.h"
 #include "livewall/live_wall_layout_policy.h"
 #include "livewall/live_wall_photo_record.h"
 
@@ -15,7 +16,8 @@
 namespace glimmora {
 
 // Reads which photos of an event's "Photos" folder belong on the live wall: pictures with a
-// record naming the guest and a message, newest first, at most 35. Blocking; one scan at a time,
+// record naming the guest and a message that the operator's moderation lets on the wall, newest
+// first, at most 35. Blocking; one scan at a time,
 // on any thread. Records are kept between scans and read again only when their file changed, and
 // only as many are read, newest first, as the wall shows, so a scan of thousands of photos costs
 // a listing and a sort.
@@ -31,8 +33,10 @@ public:
     static constexpr int fullScanIntervalMs = 10000;
 
     // The photos to show, or nothing when there is no folder or it cannot be listed (the wall
-    // then keeps what it shows). An empty event folder path means no folder.
-    std::optional<QList<LiveWallPhotoRecord>> scan(const QString& eventFolderPath);
+    // then keeps what it shows). An empty event folder path means no folder. Photos the
+    // moderation keeps off the wall are skipped and leave their places to older ones.
+    std::optional<QList<LiveWallPhotoRecord>> scan(const QString& eventFolderPath,
+                                                   const PhotoModerationState& moderation = {});
 
     // Trimmed, and cut to maxGuestTextLength without splitting a character.
     static QString guestText(const QString& text);
@@ -57,6 +61,7 @@ private:
     std::filesystem::file_time_type m_listedStamp;
     bool m_listedStampSettled = false;
     QList<LiveWallPhotoRecord> m_listed;
+    PhotoModerationState m_listedModeration;
     QElapsedTimer m_sinceListing;
 };
 

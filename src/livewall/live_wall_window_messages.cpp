@@ -37,6 +37,10 @@ LiveWallWindowMessages::LiveWallWindowMessages(const QString& eventId,
     m_registration.setStaleLockTime(0);
 }
 
+void LiveWallWindowMessages::setModerationChangedHandler(std::function<void()> moderationChanged) {
+    m_moderationChanged = std::move(moderationChanged);
+}
+
 bool LiveWallWindowMessages::listen() {
     if (m_server.listen()) {
         // Registered only once it listens: a registered wall that does not answer is taken for
@@ -58,6 +62,10 @@ bool LiveWallWindowMessages::handle(const QString& method) {
     if (method == LiveWallWindows::closeMethod) {
         m_stopRefreshing();
         QTimer::singleShot(100, this, [] { askHostToClose(); });
+        return true;
+    }
+    if (method == LiveWallWindows::moderationChangedMethod && m_moderationChanged) {
+        m_moderationChanged();
         return true;
     }
     return false;

@@ -12,7 +12,8 @@ namespace glimmora {
 
 // The wall's side of its window messages: "focus_live_wall" takes focus; "close_live_wall" stops
 // the refreshing at once and 100 ms later asks the host to close the window through
-// "closeCurrentWindow" on the secondary window channel. Both answer true, anything else nothing.
+// "closeCurrentWindow" on the secondary window channel; "moderation_changed" has the photos read
+// again at once, once a handler is set. Each answers true, anything else nothing.
 class LiveWallWindowMessages : public QObject {
     Q_OBJECT
 
@@ -25,6 +26,9 @@ public:
     LiveWallWindowMessages(const QString& eventId, std::function<void()> takeFocus,
                            std::function<void()> stopRefreshing, QObject* parent = nullptr);
 
+    // What "moderation_changed" does.
+    void setModerationChangedHandler(std::function<void()> moderationChanged);
+
     // False (and logged) when the endpoint cannot be taken: the wall then runs without messages.
     // A wall that listens also registers itself under its event while it runs, so that an
     // operator application started after another one ended finds it.
@@ -35,6 +39,7 @@ private:
 
     std::function<void()> m_takeFocus;
     std::function<void()> m_stopRefreshing;
+    std::function<void()> m_moderationChanged;
     WindowMessageServer m_server;
     QLockFile m_registration;
 };

@@ -169,6 +169,24 @@ QCoro::Task<> LiveWallWindows::closeLiveWallWindow(QString eventId) {
     }
 }
 
+QCoro::Task<> LiveWallWindows::notifyModerationChanged(QString eventId) {
+    try {
+        if (const std::optional<WindowProcess> window = findLiveWallWindow(eventId)) {
+            co_await m_processes.send(window->id, moderationChangedMethod);
+            co_return;
+        }
+        QPointer<LiveWallWindows> self(this);
+        const std::optional<qint64> orphan = co_await lookUpRegisteredWall(eventId);
+        if (!self || !orphan) {
+            co_return;
+        }
+        co_await WindowMessageClient::send(endpointNameFor(eventId), moderationChangedMethod,
+                                           m_processes.timing().messageTimeout);
+    } catch (const AppError& error) {
+        qWarning().noquote() << "Live Wall window not told of the moderation:" << error.text();
+    }
+}
+
 QCoro::Task<bool> LiveWallWindows::endRegisteredWall(QString eventId, qint64 processId, bool ask) {
     const WindowProcessManager::Timing timing = m_processes.timing();
     if (ask) {

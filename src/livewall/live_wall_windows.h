@@ -22,6 +22,7 @@ class LiveWallWindows : public QObject {
 public:
     static inline const QString focusMethod = QStringLiteral("focus_live_wall");
     static inline const QString closeMethod = QStringLiteral("close_live_wall");
+    static inline const QString moderationChangedMethod = QStringLiteral("moderation_changed");
 
     // Without an executable, the running program's own.
     explicit LiveWallWindows(QString executable = {}, QObject* parent = nullptr);
@@ -48,6 +49,10 @@ public:
     QCoro::Task<> openLiveWallWindow(EventModel event);
     // Asks the event's wall to close; one that does not answer is ended.
     QCoro::Task<> closeLiveWallWindow(QString eventId);
+    // Tells the event's wall, if one runs, that the operator hid, showed or approved photos, so
+    // that it reads them again without waiting for its next pass. A wall that does not answer is
+    // left alone (logged): its next pass catches up.
+    QCoro::Task<> notifyModerationChanged(QString eventId);
 
 private:
     // Ends a wall this application did not start: asked to close first when `ask`, killed when

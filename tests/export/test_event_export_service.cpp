@@ -2,6 +2,7 @@
 #include "base/app_paths.h"
 #include "design/picture_decoder.h"
 #include "event/event_files.h"
+#include "event/photo_moderation.h"
 #include "export/event_export_service.h"
 #include "support/design_fixtures.h"
 #include "support/picture_comparison.h"
@@ -105,6 +106,61 @@ private slots:
         QVERIFY(test::colorsNear(
             centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "photo_c.png"))),
             Qt::green));
+    }
+
+    void hiddenPhotosGetNoDisplayPhoto_data() {
+        QTest::addColumn<QByteArray>("moderation");
+        QTest::addColumn<QStringList>("displayed");
+        QTest::newRow("hidden and approved")
+            << QByteArray(
+                   R"({"hidden": ["photo_b.jpg", "photo_gone.jpg"], "approved": ["photo_c.jpg"],
+                             "approvalRequired": true})")
+            << QStringList{"photo_a.png", "photo_c.png"};
+        // Damaged: nothing is hidden.
+        QTest::newRow("damaged") << QByteArray(R"({"hidden": ["photo_b.jpg")")
+                                 << QStringList{"photo_a.png", "photo_b.png", "photo_c.png"};
+    }
+
+    // The export still holds everything guests sent: originals and rows of hidden photos too.
+    void hiddenPhotosGetNoDisplayPhoto() {
+        QFETCH(QByteArray, moderation);
+        QFETCH(QStringList, displayed);
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::blue);
+        addPhoto("b", "2026-03-07T10:00:02.000Z", Qt::red);
+        addPhoto("c", "2026-03-07T10:00:03.000Z", Qt::green);
+        writeFile(joinPath(eventFolder(), PhotoModeration::fileName), moderation);
+        EventExportService service;
+        const Progress progress = runExport(service);
+
+        QCOMPARE(progress.last(), qMakePair(3, 3));
+        QCOMPARE(QDir(joinPath(exportFolder(), "Display Photos")).entryList(QDir::Files),
+                 displayed);
+        QCOMPARE(QDir(joinPath(exportFolder(), "Original Photos")).entryList(QDir::Files),
+                 (QStringList{"photo_a.jpg", "photo_b.jpg", "photo_c.jpg"}));
+        const QString csv = QString::fromUtf8(readFile(joinPath(exportFolder(), "guest_data.csv")));
+        for (const QString id : {"a", "b", "c"}) {
+            QVERIFY2(csv.contains(",photo_" + id + ".jpg,Guest " + id + ",Message " + id),
+                     qPrintable(csv));
+        }
+    }
+
+    // Exported before the photo was hidden, then again into the same place.
+    void aHiddenPhotosEarlierDisplayPhotoGoes() {
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::blue);
+        addPhoto("b", "2026-03-07T10:00:02.000Z", Qt::red);
+        EventExportService service;
+        runExport(service);
+        const QString displays = joinPath(exportFolder(), "Display Photos");
+        QCOMPARE(QDir(displays).entryList(QDir::Files),
+                 (QStringList{"photo_a.png", "photo_b.png"}));
+
+        PhotoModerationState moderation;
+        moderation.hidden = {"photo_b.jpg"};
+        PhotoModeration::write(eventFolder(), moderation);
+        runExport(service);
+        QCOMPARE(QDir(displays).entryList(QDir::Files), QStringList{"photo_a.png"});
+        QCOMPARE(QDir(joinPath(exportFolder(), "Original Photos")).entryList(QDir::Files),
+                 (QStringList{"photo_a.jpg", "photo_b.jpg"}));
     }
 
     // The copy is of the rebuilt CSV, so a spreadsheet opening it shows guest formulas as text.

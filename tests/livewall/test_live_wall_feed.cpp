@@ -1,4 +1,5 @@
 #include "base/background.h"
+#include "event/photo_moderation.h"
 #include "live_wall_photo_folder.h"
 #include "livewall/live_wall_feed.h"
 
@@ -153,6 +154,78 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(namesOf(feed), QStringList{"a.jpg"}, 10'000);
         folder.addPhoto("b.jpg", 2);
         QTRY_COMPARE_WITH_TIMEOUT(namesOf(feed), (QStringList{"b.jpg", "a.jpg"}), 10'000);
+    }
+
+    // The moderation file lives beside "Photos", so the folder watcher does not see it change:
+    // the wall is told, and scans at once.
+    void moderationChangedScansAtOnce() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1);
+        folder.addPhoto("b.jpg", 2);
+        LiveWallFeed feed(nullptr, noRefreshTick);
+        feed.start(sourceOf(folder));
+        QTRY_COMPARE(namesOf(feed), (QStringList{"b.jpg", "a.jpg"}));
+        QTRY_VERIFY(!feed.isLoading());
+
+        PhotoModerationState moderation;
+        moderation.hidden = {"b.jpg"};
+        PhotoModeration::write(folder.eventFolder(), moderation);
+        feed.moderationChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(namesOf(feed), QStringList{"a.jpg"}, 10'000);
+        QCOMPARE(feed.heroPath(), folder.pathOf("a.jpg"));
+
+        PhotoModeration::write(folder.eventFolder(), {});
+        feed.moderationChanged();
+        QTRY_COMPARE_WITH_TIMEOUT(namesOf(feed), (QStringList{"b.jpg", "a.jpg"}), 10'000);
+    }
+
+    void aNewPhotoWaitsForApproval() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1);
+        PhotoModerationState moderation;
+        moderation.approvalRequired = true;
+        moderation.approved = {"a.jpg"};
+        PhotoModeration::write(folder.eventFolder(), moderation);
+        LiveWallFeed feed;
+        feed.setSource(sourceOf(folder));
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), QStringList{"a.jpg"});
+
+        folder.addPhoto("b.jpg", 2);
+        folder.addPhoto("c.jpg", 3);
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), QStringList{"a.jpg"});
+
+        moderation.approved.insert("b.jpg");
+        PhotoModeration::write(folder.eventFolder(), moderation);
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), (QStringList{"b.jpg", "a.jpg"}));
+
+        // Turning approval off shows the photos that waited.
+        moderation.approvalRequired = false;
+        PhotoModeration::write(folder.eventFolder(), moderation);
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), (QStringList{"c.jpg", "b.jpg", "a.jpg"}));
+    }
+
+    void aDamagedModerationFileHidesNothing() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1);
+        folder.addPhoto("b.jpg", 2);
+        test::writeFile(joinPath(folder.eventFolder(), PhotoModeration::fileName),
+                        R"({"hidden": ["b.jpg"], "approvalRequired": )");
+        LiveWallFeed feed;
+        feed.setSource(sourceOf(folder));
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), (QStringList{"b.jpg", "a.jpg"}));
+        QVERIFY(feed.moderationNotice());
+
+        PhotoModerationState moderation;
+        moderation.hidden = {"b.jpg"};
+        PhotoModeration::write(folder.eventFolder(), moderation);
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), QStringList{"a.jpg"});
+        QVERIFY(!feed.moderationNotice());
     }
 
     void stoppedFeedScansNoMore() {

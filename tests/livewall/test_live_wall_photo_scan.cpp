@@ -13,6 +13,10 @@ using namespace glimmora;
 
 namespace {
 
+QSet<QString> namesIn(const QStringList& names) {
+    return QSet<QString>(names.begin(), names.end());
+}
+
 QStringList namesOf(const std::optional<QList<LiveWallPhotoRecord>>& photos) {
     QStringList names;
     for (const LiveWallPhotoRecord& photo : photos.value_or(QList<LiveWallPhotoRecord>())) {
@@ -175,6 +179,66 @@ private slots:
         const auto photosNow = scan.scan(folder.eventFolder());
         QCOMPARE(namesOf(photosNow), (QStringList{"b.jpg", "a.jpg"}));
         QCOMPARE(photosNow->at(1).guestName, QStringLiteral("Bob"));
+    }
+
+    void moderationKeepsPhotosOffTheWall_data() {
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<bool>("approvalRequired");
+        QTest::addColumn<QStringList>("approved");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList none;
+        QTest::newRow("nothing decided")
+            << none << false << none << QStringList{"c.jpg", "b.jpg", "a.jpg"};
+        QTest::newRow("hidden") << QStringList{"b.jpg"} << false << none
+                                << QStringList{"c.jpg", "a.jpg"};
+        QTest::newRow("approval, none approved") << none << true << none << QStringList();
+        QTest::newRow("approval, some approved")
+            << none << true << QStringList{"a.jpg", "c.jpg"} << QStringList{"c.jpg", "a.jpg"};
+        QTest::newRow("approved, then hidden")
+            << QStringList{"c.jpg"} << true << QStringList{"b.jpg", "c.jpg"}
+            << QStringList{"b.jpg"};
+    }
+
+    // A folder that has not changed since the last scan still follows a new moderation, and a
+    // photo shown again is back in its place.
+    void moderationKeepsPhotosOffTheWall() {
+        QFETCH(QStringList, hidden);
+        QFETCH(bool, approvalRequired);
+        QFETCH(QStringList, approved);
+        QFETCH(QStringList, expected);
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1);
+        folder.addPhoto("b.jpg", 2);
+        folder.addPhoto("c.jpg", 3);
+        const std::filesystem::path photos = FileSystem::toPath(folder.photos());
+        std::filesystem::last_write_time(photos, std::filesystem::file_time_type::clock::now() -
+                                                     std::chrono::hours(1));
+        const QStringList all{"c.jpg", "b.jpg", "a.jpg"};
+        LiveWallPhotoScan scan;
+        QCOMPARE(namesOf(scan.scan(folder.eventFolder())), all);
+
+        PhotoModerationState moderation;
+        moderation.hidden = namesIn(hidden);
+        moderation.approvalRequired = approvalRequired;
+        moderation.approved = namesIn(approved);
+        QCOMPARE(namesOf(scan.scan(folder.eventFolder(), moderation)), expected);
+        QCOMPARE(namesOf(scan.scan(folder.eventFolder())), all);
+    }
+
+    // Hidden photos do not count against the wall's limit: older ones take their places.
+    void hiddenPhotosLeaveTheirPlacesToOlderOnes() {
+        LiveWallPhotoFolder folder;
+        for (int minute = 1; minute <= 37; ++minute) {
+            folder.addPhoto(QStringLiteral("p%1.jpg").arg(minute, 2, 10, QChar(u'0')), minute);
+        }
+        PhotoModerationState moderation;
+        moderation.hidden = {"p37.jpg", "p20.jpg"};
+        LiveWallPhotoScan scan;
+        const QStringList names = namesOf(scan.scan(folder.eventFolder(), moderation));
+        QCOMPARE(names.size(), 35);
+        QCOMPARE(names.first(), QStringLiteral("p36.jpg"));
+        QCOMPARE(names.last(), QStringLiteral("p01.jpg"));
+        QVERIFY(!names.contains("p20.jpg"));
     }
 
     void oversizedRecordIsSkipped() {

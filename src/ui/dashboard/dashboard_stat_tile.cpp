@@ -31,6 +31,13 @@ void DashboardStatTile::setValue(int value) {
     m_fade->start();
 }
 
+void DashboardStatTile::setNote(const QString& note) {
+    if (note != m_note) {
+        m_note = note;
+        update();
+    }
+}
+
 QSize DashboardStatTile::sizeHint() const {
     return {320, 96};
 }
@@ -57,11 +64,21 @@ void DashboardStatTile::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::color(Theme::textMuted));
     painter.drawText(QRectF(textLeft, height() / 2.0 - 26, width() - textLeft - 16, 20),
                      Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    const QRectF valueRow(textLeft, height() / 2.0 - 4, width() - textLeft - 16, 36);
+    const QFont valueFont = Theme::font(30, QFont::Bold);
+    if (!m_note.isEmpty()) {
+        const double valueWidth =
+            QFontMetricsF(valueFont).horizontalAdvance(QString::number(m_value));
+        const QRectF noteBox = valueRow.adjusted(valueWidth + 12, 0, 0, 0);
+        painter.setFont(Theme::font(14, QFont::Medium));
+        const QFontMetricsF noteMetrics(painter.font());
+        painter.drawText(noteBox, Qt::AlignLeft | Qt::AlignVCenter,
+                         noteMetrics.elidedText(m_note, Qt::ElideRight, noteBox.width()));
+    }
     painter.setOpacity(m_opacity);
-    painter.setFont(Theme::font(30, QFont::Bold));
+    painter.setFont(valueFont);
     painter.setPen(Theme::color(Theme::textPrimary));
-    painter.drawText(QRectF(textLeft, height() / 2.0 - 4, width() - textLeft - 16, 36),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_value));
+    painter.drawText(valueRow, Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_value));
 }
 
 } // namespace glimmora

@@ -17,6 +17,9 @@ public:
 
     void setValue(int value);
     int value() const { return m_value; }
+    // A short line beside the number; nothing when empty.
+    void setNote(const QString& note);
+    const QString& note() const { return m_note; }
 
     QSize sizeHint() const override;
 
@@ -27,6 +30,7 @@ private:
     QString m_label;
     QString m_iconName;
     int m_value = 0;
+    QString m_note;
     double m_opacity = 1;
     QVariantAnimation* m_fade;
 };

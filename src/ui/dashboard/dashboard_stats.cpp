@@ -1,5 +1,7 @@
 #include "ui/dashboard/dashboard_stats.h"
 
+#include "base/app_error.h"
+#include "event/photo_moderation.h"
 #include "event/photos_folder.h"
 
 namespace glimmora {
@@ -11,6 +13,40 @@ DashboardStats::DashboardStats(QObject* parent) : QObject(parent) {
 
 int DashboardStats::countPhotos(const QString& eventFolder) {
     return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::Dashboard);
+}
+
+DashboardStats::PhotoCounts DashboardStats::countPhotosAndModeration(const QString& eventFolder) {
+    PhotoCounts counts;
+    if (eventFolder.isEmpty()) {
+        return counts;
+    }
+    PhotoModeration::Loaded moderation = PhotoModeration::read(eventFolder);
+    counts.moderationNotice = std::move(moderation.notice);
+    const PhotoModerationState& state = moderation.state;
+    try {
+        // Names of photos that are gone count for nothing.
+        PhotosFolder::forEachFile(PhotosFolder::of(eventFolder), [&](const PhotosFolderFile& file) {
+            if (!PhotosFolder::isPhoto(PhotoFileRule::Dashboard, file)) {
+                return;
+            }
+            ++counts.photos;
+            if (state.hidden.contains(file.name)) {
+                ++counts.hidden;
+            } else if (state.waiting(file.name)) {
+                ++counts.waiting;
+            }
+        });
+    } catch (const AppError&) {
+        return {0, 0, 0, counts.moderationNotice};
+    }
+    return counts;
+}
+
+bool DashboardStats::setModerationCounts(int waiting, int hidden) {
+    const bool changed = waiting != m_waitingCount || hidden != m_hiddenCount;
+    m_waitingCount = waiting;
+    m_hiddenCount = hidden;
+    return changed;
 }
 
 bool DashboardStats::setCounts(int photos, int devices) {

@@ -181,6 +181,22 @@ QString EventDashboardController::exportButtonText() const {
     return m_exporting ? QStringLiteral("EXPORTING…") : QStringLiteral("EXPORT DATA");
 }
 
+QString EventDashboardController::exportModerationText() {
+    return QStringLiteral("Hidden photos are left out of Display Photos; originals and the guest "
+                          "list keep every photo.");
+}
+
+QString EventDashboardController::moderationCountsText() const {
+    QStringList parts;
+    if (m_stats.waitingCount() > 0) {
+        parts.append(QStringLiteral("%1 waiting").arg(m_stats.waitingCount()));
+    }
+    if (m_stats.hiddenCount() > 0) {
+        parts.append(QStringLiteral("%1 hidden").arg(m_stats.hiddenCount()));
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 QString EventDashboardController::aiGatewayWarningText() {
     return QStringLiteral("No AI Gateway set up: AI styles will fail.");
 }
@@ -511,17 +527,22 @@ QCoro::Task<> EventDashboardController::refreshStats() {
     m_statsLoading = true;
     try {
         auto count = [folder = m_event.eventFolderPath()] {
-            return DashboardStats::countPhotos(folder);
+            return DashboardStats::countPhotosAndModeration(folder);
         };
-        const int photos = co_await runOnDisk(std::move(count));
+        const DashboardStats::PhotoCounts counts = co_await runOnDisk(std::move(count));
         if (!self) {
             co_return;
         }
+        if (counts.moderationNotice && counts.moderationNotice != m_moderationNotice) {
+            showNotice(*counts.moderationNotice, NoticeKind::Error);
+        }
+        m_moderationNotice = counts.moderationNotice;
         co_await readServerState();
         if (!self) {
             co_return;
         }
-        if (m_stats.setCounts(photos, m_server.connectedDevices)) {
+        const bool countsChanged = m_stats.setCounts(counts.photos, m_server.connectedDevices);
+        if (m_stats.setModerationCounts(counts.waiting, counts.hidden) || countsChanged) {
             emit statsChanged();
         }
     } catch (const std::exception& e) {

@@ -71,6 +71,10 @@ public:
     // The line under the export's progress: nothing while no export runs.
     QString exportProgressText() const;
     QString exportButtonText() const;
+    // The export card's line on what the operator's moderation changes in an export.
+    static QString exportModerationText();
+    // Beside the photo count: "3 waiting · 2 hidden", each part only when not zero.
+    QString moderationCountsText() const;
     bool isClosing() const { return m_closing; }
     // Whether a hold, close or resume is writing the event.
     bool isSaving() const { return m_statusWrites > 0; }
@@ -141,6 +145,8 @@ private:
     DashboardServerState m_server;
     DashboardStats m_stats;
     bool m_statsLoading = false;
+    // The last damaged-moderation notice shown, so that it is not repeated every tick.
+    std::optional<QString> m_moderationNotice;
     bool m_exporting = false;
     bool m_choosingExportFolder = false;
     int m_exportDone = 0;

@@ -149,6 +149,7 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     connect(m_controller, &EventDashboardController::changed, this, &EventDashboardPage::refresh);
     connect(m_controller, &EventDashboardController::statsChanged, this, [this] {
         m_photos->setValue(m_controller->stats().photoCount());
+        m_photos->setNote(m_controller->moderationCountsText());
         m_devices->setValue(m_controller->stats().deviceCount());
     });
     connect(
@@ -292,6 +293,11 @@ DashboardCard* EventDashboardPage::makeExportCard() {
                        14, Theme::textMuted, card);
     about->setWordWrap(true);
     body->addWidget(about);
+    auto* moderation =
+        text(EventDashboardController::exportModerationText(), 13, Theme::textMuted, card);
+    moderation->setObjectName(QStringLiteral("exportModerationText"));
+    moderation->setWordWrap(true);
+    body->addWidget(moderation);
     m_progress = new QProgressBar(card);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(8);
@@ -657,6 +663,10 @@ QStringList EventDashboardPage::aiChipTexts() const {
 
 int EventDashboardPage::photoCount() const {
     return m_photos->value();
+}
+
+QString EventDashboardPage::photoCountNote() const {
+    return m_photos->note();
 }
 
 int EventDashboardPage::deviceCount() const {

@@ -62,6 +62,8 @@ public:
     QString aiSummaryText() const;
     QStringList aiChipTexts() const;
     int photoCount() const;
+    // Beside the photo count: how many wait for approval and how many are hidden.
+    QString photoCountNote() const;
     int deviceCount() const;
     // The hold or close question on screen, if any.
     DashboardConfirmDialog* openDialog() const;

@@ -41,6 +41,7 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
             close();
             co_return QVariant(true);
         });
+    m_messages.setModerationChangedHandler([this] { emit moderationChanged(); });
     m_messages.listen();
 }
 
@@ -49,6 +50,8 @@ std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArg
     auto root = std::make_unique<OpenLiveWall>(argument, wall);
     connect(root.get(), &OpenLiveWall::relayoutRequested, wall, &LiveWall::relayoutNonHeroPhotos);
     connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);
+    connect(root.get(), &OpenLiveWall::moderationChanged, wall,
+            [wall] { wall->scene().feed().moderationChanged(); });
     LiveWallFrameLog::attachIfRequested(wall);
     // With a second screen the wall fills it, leaving the operator's screen alone; with one it
     // opens as a window the operator can move and make full screen (F11).

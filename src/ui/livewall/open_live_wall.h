@@ -35,6 +35,8 @@ signals:
     void relayoutRequested();
     // The window closes: no new photo pass may start.
     void refreshingStopped();
+    // The operator hid, showed or approved photos: they are read again at once.
+    void moderationChanged();
 
 protected:
     // The application-wide keyboard listener.

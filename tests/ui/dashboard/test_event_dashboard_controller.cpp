@@ -2,6 +2,7 @@
 #include "dashboard_fixture.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
+#include "event/photo_moderation.h"
 #include "export/event_export_service.h"
 #include "livewall/live_wall_windows.h"
 #include "server/ai_gateway_attachment.h"
@@ -345,6 +346,59 @@ private slots:
         QCOMPARE(shown, 1);
         QVERIFY(!dashboard.showsAiGatewayWarning());
         QVERIFY(!changed.isEmpty());
+    }
+
+    void countsWaitingAndHiddenBesideEveryPhoto_data() {
+        QTest::addColumn<QByteArray>("moderation");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing decided") << QByteArray("{}") << QString();
+        // A name whose photo is gone counts for nothing.
+        QTest::newRow("hidden") << QByteArray("{\"hidden\": [\"photo_2.jpg\", \"photo_gone.jpg\"]}")
+                                << QStringLiteral("1 hidden");
+        QTest::newRow("approval")
+            << QByteArray("{\"approvalRequired\": true, \"approved\": [\"photo_1.jpg\", "
+                          "\"photo_2.jpg\"], \"hidden\": [\"photo_2.jpg\", \"photo_3.jpg\"]}")
+            << QStringLiteral("2 waiting · 2 hidden");
+        QTest::newRow("all approved")
+            << QByteArray("{\"approvalRequired\": true, \"approved\": [\"photo_1.jpg\", "
+                          "\"photo_2.jpg\", \"photo_3.jpg\", \"photo_4.jpg\", \"photo_5.jpg\"]}")
+            << QString();
+    }
+
+    void countsWaitingAndHiddenBesideEveryPhoto() {
+        QFETCH(QByteArray, moderation);
+        QFETCH(QString, text);
+        const EventModel event = newEvent();
+        for (int id = 1; id <= 5; ++id) {
+            addGuest(event.eventFolderPath(), {.id = QString::number(id), .photo = "x"});
+        }
+        writeFile(joinPath(event.eventFolderPath(), PhotoModeration::fileName), moderation);
+        const auto dashboard = opened(event);
+        wait(dashboard->refreshStats());
+        QCOMPARE(dashboard->stats().photoCount(), 5);
+        QCOMPARE(dashboard->moderationCountsText(), text);
+    }
+
+    // Nothing counts as hidden, and the operator is told once, not on every tick.
+    void aDamagedModerationFileIsToldOnce() {
+        const EventModel event = newEvent();
+        addGuest(event.eventFolderPath(), {.id = "1", .photo = "x"});
+        const QString file = joinPath(event.eventFolderPath(), PhotoModeration::fileName);
+        writeFile(file, "{\"hidden\": [\"photo_1.jpg\"]\"");
+        const auto dashboard = opened(event);
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        wait(dashboard->refreshStats());
+        wait(dashboard->refreshStats());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 PhotoModeration::read(event.eventFolderPath()).notice.value());
+        QCOMPARE(dashboard->stats().photoCount(), 1);
+        QCOMPARE(dashboard->moderationCountsText(), QString());
+
+        writeFile(file, "{\"hidden\": [\"photo_1.jpg\"]}");
+        wait(dashboard->refreshStats());
+        QCOMPARE(dashboard->moderationCountsText(), QStringLiteral("1 hidden"));
+        QCOMPARE(notices.size(), 1);
     }
 
     void countsPicturesOnly() {

@@ -1,5 +1,6 @@
 #include "dashboard_fixture.h"
 #include "design/design_fonts.h"
+#include "event/photo_moderation.h"
 #include "server/ai_gateway_attachment.h"
 #include "support/design_fixtures.h"
 #include "support/qr_reading.h"
@@ -249,6 +250,30 @@ private slots:
         addGuests(event.eventFolderPath(), 6);
         QTRY_COMPARE_WITH_TIMEOUT(page->photoCount(), 6, 10000);
         QCOMPARE(page->deviceCount(), 0);
+    }
+
+    // The preview leaves out what the wall would, while the count keeps every photo.
+    void moderationShowsBesideTheCountAndInThePreview() {
+        const EventModel event = m_fixture.newEvent();
+        addGuests(event.eventFolderPath(), 4);
+        PhotoModerationState moderation;
+        moderation.approvalRequired = true;
+        moderation.approved = {"photo_101.jpg", "photo_102.jpg"};
+        moderation.hidden = {"photo_102.jpg"};
+        PhotoModeration::write(event.eventFolderPath(), moderation);
+        const auto page = shown(event);
+        QTRY_COMPARE_WITH_TIMEOUT(page->photoCount(), 4, 10000);
+        QCOMPARE(page->photoCountNote(), QStringLiteral("2 waiting · 1 hidden"));
+        const LiveWallScene& scene = page->preview()->wall()->scene();
+        QTRY_VERIFY_WITH_TIMEOUT(scene.pendingCards() == 0 && !scene.paintedPaths().isEmpty(),
+                                 20000);
+        QCOMPARE(scene.paintedPaths(),
+                 QStringList{joinPath(photosFolder(event.eventFolderPath()), "photo_101.jpg")});
+        // Past the number's fade and the cards' entrance.
+        QTest::qWait(900);
+        const QString path = QDir(test::screenshotFolder()).filePath("dashboard_moderation.png");
+        QVERIFY(page->findChild<QScrollArea*>()->widget()->grab().save(path));
+        qInfo().noquote() << "Screenshot:" << path;
     }
 
     void screenshots_data() {
