@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 
@@ -35,6 +36,8 @@ signals:
     void relayoutRequested();
     // The window closes: no new photo pass may start.
     void refreshingStopped();
+    // The operator application shows the join link as a QR code, or hides it (nothing).
+    void joinCodeChanged(const std::optional<QString>& link);
 
 protected:
     // The application-wide keyboard listener.
