@@ -8,6 +8,7 @@
 #include "platform/window_message_server.h"
 
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -64,7 +65,9 @@ std::optional<qint64> LiveWallWindows::registeredWallProcess(const QString& even
     QString host;
     QString application;
     if (registration.error() != QLockFile::LockFailedError ||
-        !registration.getLockInfo(&processId, &host, &application) || processId <= 0) {
+        !registration.getLockInfo(&processId, &host, &application) || processId <= 0 ||
+        processId == QCoreApplication::applicationPid()) {
+        // Held for a moment by another look-up of this very process, which is never a wall.
         return std::nullopt;
     }
     return processId;

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,15 @@ private slots:
 
         test::wait(windows->closeLiveWallWindow(id));
         QVERIFY(waitUntilEmpty(*windows));
+    }
+
+    // Two look-ups at once in the operator application: the one holding the registration for a
+    // moment is never taken for a wall (to be ended).
+    void thisProcessIsNeverARegisteredWall() {
+        const QString id = uniqueEventId(QStringLiteral("self"));
+        QLockFile lookUp(LiveWallWindows::registrationPathFor(id));
+        QVERIFY(lookUp.tryLock(0));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(id));
     }
 
     void joinCodeMessages_data() {
