@@ -106,6 +106,9 @@ private slots:
         QCOMPARE(m_fixture.walls().joinCode(event.eventId()), page->controller().joinUrl());
         QTRY_VERIFY_WITH_TIMEOUT(
             PhotoModeration::read(event.eventFolderPath()).state.showJoinCodeOnWall, 10000);
+        QTest::qWait(300);
+        QVERIFY(toggle->parentWidget()->grab().toImage().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("dashboard_wall_join_code_on.png"))));
 
         page.reset();
         page = shown(event);
