@@ -12,6 +12,9 @@ struct LiveWallPalette {
     static QColor waitingIcon() { return QColor(255, 255, 255, 138); }
     static QColor waitingTitle() { return QColor(255, 255, 255); }
     static QColor waitingLine() { return QColor(255, 255, 255, 179); }
+    // The join code: black on white, as every phone's reader expects.
+    static QRgb joinCodeDark() { return 0xFF000000; }
+    static QRgb joinCodeLight() { return 0xFFFFFFFF; }
 };
 
 } // namespace glimmora

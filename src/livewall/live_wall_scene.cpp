@@ -73,6 +73,13 @@ void paintPhotoLibraryIcon(QPainter& painter, const QRectF& box, const QColor& c
     painter.restore();
 }
 
+QFont joinCodeFont(int pixels) {
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
 // Cards are drawn beside the UI thread, never in its way: as many at once as there are cores,
 // less one for the frames. One pool for every wall of the process, so that a wall taken down
 // does not wait for its drawings.
@@ -155,6 +162,99 @@ void LiveWallScene::setViewport(QSizeF size, double devicePixelRatio) {
 
 void LiveWallScene::relayoutNonHeroPhotos() {
     m_feed.relayoutNonHeroPhotos();
+}
+
+void LiveWallScene::setJoinCode(const std::optional<QString>& link) {
+    if (link == m_joinCode) {
+        return;
+    }
+    m_joinCode = link;
+    m_joinCodeMatrix = link ? QrMatrix::encode(*link) : QrMatrix();
+    m_joinCodeImage = QImage();
+    emit updateRequested();
+}
+
+LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
+    JoinCodePlacement placement;
+    if (m_joinCodeMatrix.isNull() || m_size.isEmpty()) {
+        return placement;
+    }
+    const double scale = m_size.width() / 1920;
+    const QSizeF device = m_size * m_ratio;
+    const int margin = int(std::round(joinCodeMargin * scale * m_ratio));
+    const int across = m_joinCodeMatrix.side() + 2 * QrMatrix::quietZoneModules;
+    // The hero, with the room the collage keeps around it, stays clear of the code.
+    QRectF hero = m_layout.heroRect;
+    if (hero.isEmpty()) {
+        const QSizeF plain(1.6 * 285 * scale, (285 + 83 * 1.9) * scale);
+        hero = QRectF(
+            QPointF((m_size.width() - plain.width()) / 2, (m_size.height() - plain.height()) / 2),
+            plain);
+    }
+    const double room = 18 * scale;
+    const QRectF heroZone(hero.topLeft() * m_ratio - QPointF(room, room) * m_ratio,
+                          hero.size() * m_ratio + QSizeF(2 * room, 2 * room) * m_ratio);
+    for (int module = std::max(1, int(joinCodeModule * scale * m_ratio)); module >= 1; --module) {
+        const int code = across * module;
+        // The line below the code's quiet zone, never inside it; the panel is as wide as
+        // either.
+        const int font = std::max(1, int(std::round(module * 3.4)));
+        const int lineHeight = int(std::round(font * 1.5));
+        const int text =
+            int(std::ceil(QFontMetricsF(joinCodeFont(font)).horizontalAdvance(joinCodeLine)));
+        const int width = std::max(code, text + 4 * module);
+        const int height = code + lineHeight + module;
+        const QRect panel(int(device.width()) - margin - width,
+                          int(device.height()) - margin - height, width, height);
+        placement = {.panel = panel,
+                     .codeTopLeft = QPoint(panel.left() + (width - code) / 2, panel.top()),
+                     .modulePixels = module,
+                     .fontPixels = font,
+                     .line = QRect(panel.left(), panel.top() + code, width, lineHeight)};
+        if (!QRectF(panel).intersects(heroZone) && panel.top() >= 0 && panel.left() >= 0) {
+            break;
+        }
+    }
+    return placement;
+}
+
+QRectF LiveWallScene::joinCodeArea() const {
+    const JoinCodePlacement placement = joinCodePlacement();
+    if (placement.modulePixels == 0) {
+        return {};
+    }
+    return QRectF(QPointF(placement.panel.topLeft()) / m_ratio,
+                  QSizeF(placement.panel.size()) / m_ratio);
+}
+
+double LiveWallScene::joinCodeModulePixels() const {
+    return joinCodePlacement().modulePixels / m_ratio;
+}
+
+void LiveWallScene::paintJoinCode(QPainter& painter) {
+    const JoinCodePlacement placement = joinCodePlacement();
+    if (placement.modulePixels == 0) {
+        return;
+    }
+    const int quiet = QrMatrix::quietZoneModules;
+    if (m_joinCodeImage.isNull() ||
+        m_joinCodeImage.width() != (m_joinCodeMatrix.side() + 2 * quiet) * placement.modulePixels) {
+        m_joinCodeImage =
+            m_joinCodeMatrix.image(placement.modulePixels, quiet, LiveWallPalette::joinCodeDark(),
+                                   LiveWallPalette::joinCodeLight());
+    }
+    painter.save();
+    // Device pixels: each module lands on whole pixels, unsmoothed.
+    painter.setTransform(QTransform::fromScale(1 / m_ratio, 1 / m_ratio), true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(placement.panel, QColor::fromRgb(LiveWallPalette::joinCodeLight()));
+    painter.drawImage(placement.codeTopLeft, m_joinCodeImage);
+    painter.setFont(joinCodeFont(placement.fontPixels));
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(QColor::fromRgb(LiveWallPalette::joinCodeDark()));
+    painter.drawText(placement.line, Qt::AlignHCenter | Qt::AlignTop, joinCodeLine);
+    painter.restore();
 }
 
 void LiveWallScene::requestDesignPictures() {
@@ -373,6 +473,7 @@ void LiveWallScene::paint(QPainter& painter, qint64 nowMs) {
         const QSizeF logo = m_logo.deviceIndependentSize();
         painter.drawImage(QPointF(m_size.width() - logoMargin - logo.width(), logoMargin), m_logo);
     }
+    paintJoinCode(painter);
     painter.restore();
 }
 

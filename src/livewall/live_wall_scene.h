@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/qr_matrix.h"
 #include "event/photo_shape.h"
 #include "livewall/live_wall_card_painter.h"
 #include "livewall/live_wall_feed.h"
@@ -33,6 +34,10 @@ public:
     static constexpr double cornerRadius = 12;
     static constexpr double logoBox = 100;
     static constexpr double logoMargin = 20;
+    // The join code at a 1920-pixel-wide wall: modules of 7 pixels, 24 pixels from the edges.
+    static constexpr double joinCodeModule = 7;
+    static constexpr double joinCodeMargin = 24;
+    static inline const QString joinCodeLine = QStringLiteral("Scan to share your photos");
 
     explicit LiveWallScene(QObject* parent = nullptr,
                            int refreshIntervalMs = LiveWallFeed::defaultRefreshIntervalMs);
@@ -47,6 +52,14 @@ public:
     void setViewport(QSizeF size, double devicePixelRatio);
     // A fresh collage for every card but the hero, at once.
     void relayoutNonHeroPhotos();
+    // The join link shown as a QR code in the bottom right corner, above the cards; nothing
+    // hides it.
+    void setJoinCode(const std::optional<QString>& link);
+    const std::optional<QString>& joinCode() const { return m_joinCode; }
+    // Where the join code's panel lies, and the width of one of its modules, in logical pixels;
+    // empty and 0 while no code is shown.
+    QRectF joinCodeArea() const;
+    double joinCodeModulePixels() const;
 
     // Paints one frame at `nowMs` of a steady clock, over the whole viewport.
     void paint(QPainter& painter, qint64 nowMs);
@@ -97,6 +110,16 @@ private:
     bool reachesCorner(const QRectF& rect) const;
     void paintWaiting(QPainter& painter, const QRectF& area) const;
     void paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs);
+    void paintJoinCode(QPainter& painter);
+    struct JoinCodePlacement {
+        // In device pixels, so that every module covers whole pixels.
+        QRect panel;
+        QPoint codeTopLeft;
+        int modulePixels = 0;
+        int fontPixels = 0;
+        QRect line;
+    };
+    JoinCodePlacement joinCodePlacement() const;
 
     LiveWallFeed m_feed;
     LiveWallWindowArgument m_inputs;
@@ -125,6 +148,11 @@ private:
     QString m_backgroundKey;
     QImage m_logo;
     QString m_logoKey;
+
+    std::optional<QString> m_joinCode;
+    QrMatrix m_joinCodeMatrix;
+    // The matrix drawn at the module size of the last frame.
+    QImage m_joinCodeImage;
 
     QHash<QString, Glide> m_glides;
     QHash<QString, qint64> m_scaleStarts;

@@ -54,7 +54,22 @@ bool LiveWallWindowMessages::listen() {
     return false;
 }
 
+void LiveWallWindowMessages::setJoinCodeHandler(
+    std::function<void(std::optional<QString>)> showJoinCode) {
+    m_showJoinCode = std::move(showJoinCode);
+}
+
 bool LiveWallWindowMessages::handle(const QString& method) {
+    if (m_showJoinCode) {
+        if (method == LiveWallWindows::hideJoinCodeMethod) {
+            m_showJoinCode(std::nullopt);
+            return true;
+        }
+        if (const std::optional<QString> link = LiveWallWindows::joinLinkOf(method)) {
+            m_showJoinCode(*link);
+            return true;
+        }
+    }
     if (method == LiveWallWindows::focusMethod) {
         m_takeFocus();
         return true;

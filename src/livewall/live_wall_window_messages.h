@@ -7,13 +7,15 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace glimmora {
 
 // The wall's side of its window messages: "focus_live_wall" takes focus; "close_live_wall" stops
 // the refreshing at once and 100 ms later asks the host to close the window through
 // "closeCurrentWindow" on the secondary window channel; "moderation_changed" has the photos read
-// again at once, once a handler is set. Each answers true, anything else nothing.
+// again at once, once a handler is set; "show_join_code <link>" and "hide_join_code" show and
+// hide the join code. Each answers true, anything else nothing.
 class LiveWallWindowMessages : public QObject {
     Q_OBJECT
 
@@ -33,6 +35,9 @@ public:
     // A wall that listens also registers itself under its event while it runs, so that an
     // operator application started after another one ended finds it.
     bool listen();
+    // Given the join link to show, or nothing to hide the code. Without a handler the join code
+    // messages are not taken.
+    void setJoinCodeHandler(std::function<void(std::optional<QString>)> showJoinCode);
 
 private:
     bool handle(const QString& method);
@@ -40,6 +45,7 @@ private:
     std::function<void()> m_takeFocus;
     std::function<void()> m_stopRefreshing;
     std::function<void()> m_moderationChanged;
+    std::function<void(std::optional<QString>)> m_showJoinCode;
     WindowMessageServer m_server;
     QLockFile m_registration;
 };

@@ -5,8 +5,10 @@
 #include "livewall/live_wall_window_argument.h"
 #include "platform/foreign_process.h"
 #include "platform/window_message_client.h"
+#include "platform/window_message_server.h"
 
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -14,6 +16,9 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace glimmora {
 
@@ -60,7 +65,9 @@ std::optional<qint64> LiveWallWindows::registeredWallProcess(const QString& even
     QString host;
     QString application;
     if (registration.error() != QLockFile::LockFailedError ||
-        !registration.getLockInfo(&processId, &host, &application) || processId <= 0) {
+        !registration.getLockInfo(&processId, &host, &application) || processId <= 0 ||
+        processId == QCoreApplication::applicationPid()) {
+        // Held for a moment by another look-up of this very process, which is never a wall.
         return std::nullopt;
     }
     return processId;
@@ -123,6 +130,10 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
         try {
             co_await WindowMessageClient::send(endpointNameFor(eventId), focusMethod,
                                                self->m_processes.timing().messageTimeout);
+            // It may show a code of another session, or none.
+            if (self) {
+                co_await self->tellJoinCode(eventId);
+            }
             co_return;
         } catch (const AppError& error) {
             notFocused(error);
@@ -144,6 +155,96 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
     } catch (const AppError&) {
         // The wall takes focus by itself when it starts.
     }
+    // The code shown from the start, once the wall listens.
+    if (self && self->m_joinCodes.contains(eventId)) {
+        co_await self->tellJoinCode(eventId);
+    }
+}
+
+QCoro::Task<> LiveWallWindows::setJoinCode(QString eventId, std::optional<QString> link) {
+    const bool shown = m_joinCodes.contains(eventId);
+    if (link ? m_joinCodes.value(eventId) == *link && shown : !shown) {
+        co_return;
+    }
+    if (link) {
+        m_joinCodes.insert(eventId, *link);
+    } else {
+        m_joinCodes.remove(eventId);
+    }
+    co_await tellJoinCode(eventId);
+}
+
+std::optional<QString> LiveWallWindows::joinCode(const QString& eventId) const {
+    const auto found = m_joinCodes.constFind(eventId);
+    if (found == m_joinCodes.constEnd()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+QString LiveWallWindows::joinCodeMessage(const std::optional<QString>& link) {
+    if (link) {
+        const QString message = showJoinCodeMethod + QChar(u' ') + *link;
+        if (joinLinkOf(message)) {
+            return message;
+        }
+        qDebug().noquote() << "Join link not shown on the Live Wall:" << *link;
+    }
+    return hideJoinCodeMethod;
+}
+
+std::optional<QString> LiveWallWindows::joinLinkOf(const QString& message) {
+    const QString prefix = showJoinCodeMethod + QChar(u' ');
+    if (!message.startsWith(prefix) ||
+        message.toUtf8().size() > WindowMessageServer::maxLineBytes) {
+        return std::nullopt;
+    }
+    const QString link = message.mid(prefix.size());
+    // Only what a guest's phone opens: a plain web link of printable characters.
+    const QUrl url(link, QUrl::StrictMode);
+    const bool printable = std::all_of(
+        link.begin(), link.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+    if (!printable || !url.isValid() || url.scheme() != QStringLiteral("http") ||
+        url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    return link;
+}
+
+QCoro::Task<> LiveWallWindows::tellJoinCode(QString eventId) {
+    // One message at a time per wall, the latest code last: two quick refreshes never leave the
+    // older code on the wall.
+    if (m_telling.contains(eventId)) {
+        m_tellAgain.insert(eventId);
+        co_return;
+    }
+    m_telling.insert(eventId);
+    QPointer<LiveWallWindows> self(this);
+    const auto done = qScopeGuard([self, eventId] {
+        if (self) {
+            self->m_telling.remove(eventId);
+        }
+    });
+    do {
+        m_tellAgain.remove(eventId);
+        const QString message = joinCodeMessage(joinCode(eventId));
+        try {
+            if (const std::optional<WindowProcess> window = findLiveWallWindow(eventId)) {
+                co_await m_processes.send(window->id, message);
+            } else if (co_await lookUpRegisteredWall(eventId)) {
+                if (!self) {
+                    co_return;
+                }
+                co_await WindowMessageClient::send(endpointNameFor(eventId), message,
+                                                   m_processes.timing().messageTimeout);
+            }
+        } catch (const AppError& error) {
+            qDebug().noquote() << "Live Wall window not told the join code:" << error.text();
+        }
+        if (!self) {
+            co_return;
+        }
+    } while (m_tellAgain.contains(eventId));
 }
 
 QCoro::Task<> LiveWallWindows::closeLiveWallWindow(QString eventId) {

@@ -4,6 +4,7 @@
 #include "platform/window_process_manager.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -23,6 +24,9 @@ public:
     static inline const QString focusMethod = QStringLiteral("focus_live_wall");
     static inline const QString closeMethod = QStringLiteral("close_live_wall");
     static inline const QString moderationChangedMethod = QStringLiteral("moderation_changed");
+    // "show_join_code <link>" or "hide_join_code".
+    static inline const QString showJoinCodeMethod = QStringLiteral("show_join_code");
+    static inline const QString hideJoinCodeMethod = QStringLiteral("hide_join_code");
 
     // Without an executable, the running program's own.
     explicit LiveWallWindows(QString executable = {}, QObject* parent = nullptr);
@@ -54,6 +58,16 @@ public:
     // left alone (logged): its next pass catches up.
     QCoro::Task<> notifyModerationChanged(QString eventId);
 
+    // The join link the event's wall shows as a QR code, or nothing to show none. Told to the
+    // wall that runs now and to every wall opened later; a wall that cannot be told is left be.
+    QCoro::Task<> setJoinCode(QString eventId, std::optional<QString> link);
+    std::optional<QString> joinCode(const QString& eventId) const;
+    // The message that shows the link, or hides the code when there is none, or when the link
+    // would not fit in one message or is not a plain web link.
+    static QString joinCodeMessage(const std::optional<QString>& link);
+    // The link a "show_join_code" message carries; nothing for any other message.
+    static std::optional<QString> joinLinkOf(const QString& message);
+
 private:
     // Ends a wall this application did not start: asked to close first when `ask`, killed when
     // it does not end. Whether it ended.
@@ -62,8 +76,14 @@ private:
     static QCoro::Task<bool> waitForRegistrationGone(QString eventId, qint64 processId,
                                                      std::chrono::milliseconds timeout);
 
+    // Sends the event's join code message to its wall, own or left running.
+    QCoro::Task<> tellJoinCode(QString eventId);
+
     WindowProcessManager m_processes;
     QSet<QString> m_opening;
+    QHash<QString, QString> m_joinCodes;
+    QSet<QString> m_telling;
+    QSet<QString> m_tellAgain;
 };
 
 } // namespace glimmora

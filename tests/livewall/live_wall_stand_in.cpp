@@ -1,7 +1,7 @@
 // Plays a live wall window for the window tests: takes the wall's message endpoint, notes each
-// message it takes in the file named by GLIMMORA_STAND_IN_LOG, and ends when the host is asked to
-// close its window. With "--silent" it takes its endpoint and registration but never answers,
-// like a wall that hangs.
+// message it takes (the join code's too) in the file named by GLIMMORA_STAND_IN_LOG, and ends when
+// the host is asked to close its window. With "--silent" it takes its endpoint and registration but
+// never answers, like a wall that hangs.
 #include "livewall/live_wall_window_argument.h"
 #include "livewall/live_wall_window_messages.h"
 #include "platform/native_method_channel.h"
@@ -46,6 +46,9 @@ int main(int argc, char* argv[]) {
     LiveWallWindowMessages messages(
         argument->eventId, [] { note(QStringLiteral("focus")); },
         [] { note(QStringLiteral("stop refreshing")); });
+    messages.setJoinCodeHandler([](const std::optional<QString>& link) {
+        note(QStringLiteral("join code ") + link.value_or(QStringLiteral("none")));
+    });
     if (!messages.listen()) {
         return 3;
     }

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +89,87 @@ private slots:
         const QStringList lines = logLines();
         QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("stop refreshing"),
                                                            QStringLiteral("closeCurrentWindow")}));
+    }
+
+    // The join code follows the operator's session: told to the running wall at once, the
+    // newest code last, and to a wall opened while a code is on.
+    void theJoinCodeReachesTheWall() {
+        auto windows = makeWindows();
+        const QString id = uniqueEventId(QStringLiteral("code"));
+        const QString first = QStringLiteral("http://10.0.0.5:8080/join?eventId=17&generation=1&"
+                                             "token=AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA&v=1");
+        const QString second = QStringLiteral("http://10.0.0.5:8080/join?eventId=17&generation=2&"
+                                              "token=BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB&v=1");
+        test::wait(windows->setJoinCode(id, first));
+        test::wait(windows->openLiveWallWindow(eventWithId(id)));
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("join code ") + first, 10000);
+
+        // Two refreshes in a row: the wall ends on the newer code.
+        auto refreshed = windows->setJoinCode(id, second);
+        auto again = windows->setJoinCode(id, first);
+        auto newest = windows->setJoinCode(id, second);
+        test::wait(std::move(refreshed));
+        test::wait(std::move(again));
+        test::wait(std::move(newest));
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("join code ") + second, 10000);
+        QCOMPARE(windows->joinCode(id), second);
+
+        test::wait(windows->setJoinCode(id, std::nullopt));
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("join code none"), 10000);
+        QVERIFY(!windows->joinCode(id));
+
+        test::wait(windows->closeLiveWallWindow(id));
+        QVERIFY(waitUntilEmpty(*windows));
+    }
+
+    // Two look-ups at once in the operator application: the one holding the registration for a
+    // moment is never taken for a wall (to be ended).
+    void thisProcessIsNeverARegisteredWall() {
+        const QString id = uniqueEventId(QStringLiteral("self"));
+        QLockFile lookUp(LiveWallWindows::registrationPathFor(id));
+        QVERIFY(lookUp.tryLock(0));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(id));
+    }
+
+    void joinCodeMessages_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("shown");
+        const QString token = QStringLiteral("abcdefghijklmnopqrstuvwxyz-_0123");
+        QTest::newRow("join link")
+            << QStringLiteral(
+                   "http://192.168.1.20:8080/join?eventId=1734567890123&generation=3&token=%1&v=1")
+                   .arg(token)
+            << true;
+        // The longest host and port with a long event id still fit in one message.
+        QTest::newRow("longest address")
+            << QStringLiteral("http://255.255.255.255:65535/join?eventId=%1&generation=4294967295&"
+                              "token=%2&v=1")
+                   .arg(QString(64, u'9'), token)
+            << true;
+        QTest::newRow("too long for one message")
+            << QStringLiteral("http://10.0.0.1:8080/join?eventId=%1&token=%2&v=1")
+                   .arg(QString(200, u'9'), token)
+            << false;
+        QTest::newRow("not a web link") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("a second line")
+            << QStringLiteral("http://10.0.0.1:8080/join\nclose_live_wall") << false;
+        QTest::newRow("spaces") << QStringLiteral("http://10.0.0.1:8080/join?eventId=1 2") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    // A link that could not be shown whole hides the code rather than showing a wrong one.
+    void joinCodeMessages() {
+        QFETCH(QString, link);
+        QFETCH(bool, shown);
+        const QString message = LiveWallWindows::joinCodeMessage(link);
+        if (shown) {
+            QCOMPARE(message, QStringLiteral("show_join_code ") + link);
+            QCOMPARE(LiveWallWindows::joinLinkOf(message), link);
+        } else {
+            QCOMPARE(message, QStringLiteral("hide_join_code"));
+            QVERIFY(!LiveWallWindows::joinLinkOf(QStringLiteral("show_join_code ") + link));
+        }
+        QVERIFY(!LiveWallWindows::joinLinkOf(QStringLiteral("focus_live_wall")));
     }
 
     void anotherEventGetsAWallOfItsOwn() {

@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 #include "base/background.h"
 #include "event/event_storage.h"
+#include "event/photo_moderation.h"
 #include "export/event_export_service.h"
 #include "livewall/live_wall_windows.h"
 #include "net/lan_address.h"
@@ -68,6 +69,14 @@ EventDashboardController::~EventDashboardController() = default;
 
 QCoro::Task<> EventDashboardController::open() {
     const QPointer<EventDashboardController> self(this);
+    auto readModeration = [folder = m_event.eventFolderPath()] {
+        return PhotoModeration::read(folder).state.showJoinCodeOnWall;
+    };
+    const bool showJoinCode = co_await runOnDisk(std::move(readModeration));
+    if (!self) {
+        co_return;
+    }
+    m_showJoinCodeOnWall = showJoinCode;
     co_await configureServer(m_event);
     if (!self) {
         co_return;
@@ -254,6 +263,7 @@ QCoro::Task<> EventDashboardController::loadServerJoinUrl() {
     }
     if (self) {
         m_joinUrl = joinUrl;
+        publishWallJoinCode();
         emit changed();
     }
 }
@@ -304,6 +314,7 @@ QCoro::Task<> EventDashboardController::stopServer() {
         showNotice(QStringLiteral("Could not stop server: ") + *failure);
     } else {
         m_joinUrl.reset();
+        publishWallJoinCode();
         emit changed();
     }
     co_await readServerState();
@@ -326,7 +337,49 @@ QCoro::Task<> EventDashboardController::openLiveWall() {
 
 QCoro::Task<> EventDashboardController::closeLiveWall() {
     if (m_services.liveWalls) {
+        // Held or closed: no wall opened later shows the old code.
+        QCoro::connect(m_services.liveWalls->setJoinCode(m_event.eventId(), std::nullopt),
+                       m_services.liveWalls, [] {});
         co_await m_services.liveWalls->closeLiveWallWindow(m_event.eventId());
+    }
+}
+
+std::optional<QString> EventDashboardController::wallJoinCode() const {
+    if (!m_showJoinCodeOnWall || !isRunning(m_event)) {
+        return std::nullopt;
+    }
+    return m_joinUrl;
+}
+
+void EventDashboardController::publishWallJoinCode() {
+    if (m_services.liveWalls) {
+        QCoro::connect(m_services.liveWalls->setJoinCode(m_event.eventId(), wallJoinCode()),
+                       m_services.liveWalls, [] {});
+    }
+}
+
+QCoro::Task<> EventDashboardController::setShowJoinCodeOnWall(bool shown) {
+    if (shown == m_showJoinCodeOnWall) {
+        co_return;
+    }
+    const QPointer<EventDashboardController> self(this);
+    // Shown at once; the file keeps it for the next time.
+    m_showJoinCodeOnWall = shown;
+    publishWallJoinCode();
+    emit changed();
+    try {
+        // The whole state read and written back: the operator's other decisions stay.
+        auto write = [folder = m_event.eventFolderPath(), shown] {
+            PhotoModerationState state = PhotoModeration::read(folder).state;
+            state.showJoinCodeOnWall = shown;
+            PhotoModeration::write(folder, state);
+        };
+        co_await runOnDisk(std::move(write));
+    } catch (const std::exception& e) {
+        if (self) {
+            showNotice(QStringLiteral("Could not save the join code setting: ") + errorText(e),
+                       NoticeKind::Error);
+        }
     }
 }
 

@@ -104,6 +104,12 @@ public:
     QCoro::Task<> stopServer();
     QCoro::Task<> refreshServer();
     QCoro::Task<> openLiveWall();
+    // Whether the wall shows the join code, as the event's moderation file keeps it.
+    bool showsJoinCodeOnWall() const { return m_showJoinCodeOnWall; }
+    QCoro::Task<> setShowJoinCodeOnWall(bool shown);
+    // What the wall shows: the join link while the switch is on, the event runs and its session
+    // is served; nothing otherwise.
+    std::optional<QString> wallJoinCode() const;
     QCoro::Task<> exportEvent();
     QCoro::Task<> editDesign();
     QCoro::Task<> editAi();
@@ -136,12 +142,15 @@ private:
     QCoro::Task<> configureServer(EventModel event);
     QCoro::Task<> syncGuestData();
     QCoro::Task<> closeLiveWall();
+    // Tells the wall the code it shows now, without waiting for it.
+    void publishWallJoinCode();
     void showNotice(const QString& message, NoticeKind kind = NoticeKind::Info,
                     int durationMs = noticeMs);
 
     EventModel m_event;
     DashboardServices m_services;
     std::optional<QString> m_joinUrl;
+    bool m_showJoinCodeOnWall = false;
     DashboardServerState m_server;
     DashboardStats m_stats;
     bool m_statsLoading = false;

@@ -17,6 +17,7 @@
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
+#include "ui/kit/toggle_switch.h"
 #include "ui/kit/visible_dialog.h"
 
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace glimmora {
@@ -223,6 +225,19 @@ DashboardCard* EventDashboardPage::makeLiveWallCard() {
     card->setAction(open);
     m_preview = new DashboardLiveWallPreview(card);
     card->contentLayout()->addWidget(m_preview);
+    auto* joinCodeRow = new QHBoxLayout();
+    joinCodeRow->setSpacing(12);
+    auto* joinCodeLabel =
+        text(QStringLiteral("Show join code on the wall"), 14, Theme::textPrimary, card);
+    m_wallJoinCode = new ToggleSwitch(card);
+    m_wallJoinCode->setAccessibleName(joinCodeLabel->text());
+    joinCodeLabel->setBuddy(m_wallJoinCode);
+    joinCodeRow->addWidget(joinCodeLabel, 1);
+    joinCodeRow->addWidget(m_wallJoinCode);
+    card->contentLayout()->addLayout(joinCodeRow);
+    connect(m_wallJoinCode, &ToggleSwitch::toggled, this, [this](bool shown) {
+        QCoro::connect(m_controller->setShowJoinCodeOnWall(shown), this, [] {});
+    });
     return card;
 }
 
@@ -452,6 +467,10 @@ void EventDashboardPage::refresh() {
     m_date->setText(EventDashboardController::dateText(event));
     m_badge->setStatus(event.status());
     m_preview->setEvent(event);
+    if (m_wallJoinCode->isChecked() != state.showsJoinCodeOnWall()) {
+        const QSignalBlocker quiet(m_wallJoinCode);
+        m_wallJoinCode->setChecked(state.showsJoinCodeOnWall());
+    }
 
     const Connection connection = state.connection();
     m_status->setText(EventDashboardController::connectionText(connection));

@@ -18,6 +18,7 @@ class DashboardCard;
 class DashboardConfirmDialog;
 class DashboardLiveWallPreview;
 class DashboardStatTile;
+class ToggleSwitch;
 class DesignInfoTile;
 class ElidedLabel;
 class EventStatusBadge;
@@ -58,6 +59,7 @@ public:
     QWidget* aiGatewayWarning() const { return m_aiGatewayWarning; }
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
+    ToggleSwitch* wallJoinCodeSwitch() const { return m_wallJoinCode; }
     ScreenNotices* notices() const { return m_notices; }
     QString aiSummaryText() const;
     QStringList aiChipTexts() const;
@@ -103,6 +105,7 @@ private:
     DashboardStatTile* m_photos = nullptr;
     DashboardStatTile* m_devices = nullptr;
     DashboardLiveWallPreview* m_preview = nullptr;
+    ToggleSwitch* m_wallJoinCode = nullptr;
 
     QWidget* m_statusDot = nullptr;
     QLabel* m_status = nullptr;

@@ -1,61 +1,12 @@
 #include "ui/dashboard/qr_code_view.h"
 
+#include "design/qr_matrix.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>
 #include <QtMath>
-#include <qrencode.h>
-
-#include <algorithm>
-#include <memory>
 
 namespace glimmora {
-
-namespace {
-
-// One pixel per module, grayscale, no quiet zone; null when the text cannot be encoded.
-QImage encodeModules(const QString& text) {
-    if (text.isEmpty()) {
-        return {};
-    }
-    const QByteArray utf8 = text.toUtf8();
-    // Case-sensitive byte mode: the join link's token is case-sensitive.
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), &QRcode_free);
-    if (!code) {
-        return {};
-    }
-    const int side = code->width;
-    QImage modules(side, side, QImage::Format_Grayscale8);
-    const int dark = qGray(Theme::qrDark);
-    const int light = qGray(Theme::qrLight);
-    for (int y = 0; y < side; ++y) {
-        uchar* row = modules.scanLine(y);
-        for (int x = 0; x < side; ++x) {
-            // Bit 0 is the module's colour; the other bits describe its role.
-            row[x] = (code->data[y * side + x] & 1) ? dark : light;
-        }
-    }
-    return modules;
-}
-
-QImage scaledModules(const QImage& modules, int modulePixels, int quietZoneModules) {
-    const int quiet = std::max(0, quietZoneModules);
-    const int side = (modules.width() + 2 * quiet) * modulePixels;
-    QImage image(side, side, QImage::Format_Grayscale8);
-    image.fill(qGray(Theme::qrLight));
-    const int offset = quiet * modulePixels;
-    for (int y = 0; y < side - 2 * offset; ++y) {
-        const uchar* source = modules.constScanLine(y / modulePixels);
-        uchar* row = image.scanLine(offset + y) + offset;
-        for (int x = 0; x < side - 2 * offset; ++x) {
-            row[x] = source[x / modulePixels];
-        }
-    }
-    return image;
-}
-
-} // namespace
 
 QrCodeView::QrCodeView(QWidget* parent) : QWidget(parent) {}
 
@@ -64,18 +15,15 @@ void QrCodeView::setText(const QString& text) {
         return;
     }
     m_text = text;
-    m_modules = encodeModules(text);
+    m_modules = QrMatrix::encode(text);
     m_shown = QImage();
     setAccessibleDescription(text);
     update();
 }
 
 QImage QrCodeView::render(const QString& text, int modulePixels, int quietZoneModules) {
-    const QImage modules = encodeModules(text);
-    if (modules.isNull() || modulePixels < 1) {
-        return {};
-    }
-    return scaledModules(modules, modulePixels, quietZoneModules);
+    return QrMatrix::encode(text).image(modulePixels, quietZoneModules, Theme::qrDark,
+                                        Theme::qrLight);
 }
 
 QSize QrCodeView::minimumSizeHint() const {
@@ -97,13 +45,14 @@ void QrCodeView::paintEvent(QPaintEvent*) {
     const qreal ratio = device.m11() > 0 ? device.m11() : 1.0;
     const int deviceWidth = qFloor(width() * ratio);
     const int deviceHeight = qFloor(height() * ratio);
-    const int across = m_modules.width() + 2 * defaultQuietZoneModules;
+    const int across = m_modules.side() + 2 * defaultQuietZoneModules;
     const int modulePixels = std::min(deviceWidth, deviceHeight) / across;
     if (modulePixels < 1) {
         return;
     }
     if (m_shown.isNull() || m_shown.width() != across * modulePixels) {
-        m_shown = scaledModules(m_modules, modulePixels, defaultQuietZoneModules);
+        m_shown =
+            m_modules.image(modulePixels, defaultQuietZoneModules, Theme::qrDark, Theme::qrLight);
     }
     // Whole device pixels from the device's origin, so no module straddles two pixels.
     const qreal originX = device.dx();

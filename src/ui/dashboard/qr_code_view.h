@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/qr_matrix.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -19,7 +21,7 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     // Modules across the code without the quiet zone; 0 when nothing is shown.
-    int moduleCount() const { return m_modules.width(); }
+    int moduleCount() const { return m_modules.side(); }
 
     // The code of `text` (UTF-8, error correction M), each module `modulePixels` wide, with
     // `quietZoneModules` white modules around it; a null image when it cannot be encoded.
@@ -34,8 +36,7 @@ protected:
 
 private:
     QString m_text;
-    // One pixel per module, no quiet zone.
-    QImage m_modules;
+    QrMatrix m_modules;
     QImage m_shown;
 };
 

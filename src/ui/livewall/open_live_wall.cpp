@@ -31,6 +31,9 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
     wall->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(wall);
 
+    m_messages.setJoinCodeHandler(
+        [this](const std::optional<QString>& link) { emit joinCodeChanged(link); });
+
     qApp->installEventFilter(this);
     NativeMethodChannel::named(LiveWallWindowMessages::channelName)
         .setMethodCallHandler([this](MethodCall call) -> QCoro::Task<QVariant> {
@@ -52,6 +55,8 @@ std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArg
     connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);
     connect(root.get(), &OpenLiveWall::moderationChanged, wall,
             [wall] { wall->scene().feed().moderationChanged(); });
+    connect(root.get(), &OpenLiveWall::joinCodeChanged, wall,
+            [wall](const std::optional<QString>& link) { wall->scene().setJoinCode(link); });
     LiveWallFrameLog::attachIfRequested(wall);
     // With a second screen the wall fills it, leaving the operator's screen alone; with one it
     // opens as a window the operator can move and make full screen (F11).

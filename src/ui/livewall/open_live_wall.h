@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 
@@ -37,6 +38,8 @@ signals:
     void refreshingStopped();
     // The operator hid, showed or approved photos: they are read again at once.
     void moderationChanged();
+    // The operator application shows the join link as a QR code, or hides it (nothing).
+    void joinCodeChanged(const std::optional<QString>& link);
 
 protected:
     // The application-wide keyboard listener.

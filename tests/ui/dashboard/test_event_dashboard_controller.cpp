@@ -94,6 +94,70 @@ private slots:
         QCOMPARE(DashboardFixture::joinStatus(*dashboard->joinUrl()), 200);
     }
 
+    // The wall's code follows the switch and the session; the switch is kept per event beside
+    // the operator's other decisions about its photos.
+    void theWallsJoinCodeFollowsTheSwitchAndTheSession() {
+        const EventModel event = newEvent();
+        const QString id = event.eventId();
+        PhotoModerationState decided;
+        decided.hidden = {QStringLiteral("photo_1.jpg")};
+        PhotoModeration::write(event.eventFolderPath(), decided);
+        const auto dashboard = opened(event);
+        QVERIFY(!dashboard->showsJoinCodeOnWall());
+        QVERIFY(!m_fixture.walls().joinCode(id));
+
+        wait(dashboard->setShowJoinCodeOnWall(true));
+        QVERIFY(dashboard->joinUrl());
+        QCOMPARE(m_fixture.walls().joinCode(id), dashboard->joinUrl());
+        PhotoModerationState saved = PhotoModeration::read(event.eventFolderPath()).state;
+        QVERIFY(saved.showJoinCodeOnWall);
+        QCOMPARE(saved.hidden, decided.hidden);
+
+        const std::optional<QString> before = dashboard->joinUrl();
+        wait(dashboard->refreshServer());
+        QVERIFY(dashboard->joinUrl() != before);
+        QCOMPARE(m_fixture.walls().joinCode(id), dashboard->joinUrl());
+
+        wait(dashboard->stopServer());
+        QVERIFY(!m_fixture.walls().joinCode(id));
+        wait(dashboard->startServer());
+        QCOMPARE(m_fixture.walls().joinCode(id), dashboard->joinUrl());
+
+        wait(dashboard->setShowJoinCodeOnWall(false));
+        QVERIFY(!m_fixture.walls().joinCode(id));
+        saved = PhotoModeration::read(event.eventFolderPath()).state;
+        QVERIFY(!saved.showJoinCodeOnWall);
+        QCOMPARE(saved.hidden, decided.hidden);
+
+        // The next dashboard of the event finds the switch as it was left.
+        wait(dashboard->setShowJoinCodeOnWall(true));
+        const auto reopened = opened(event);
+        QVERIFY(reopened->showsJoinCodeOnWall());
+        QCOMPARE(m_fixture.walls().joinCode(id), reopened->joinUrl());
+
+        // Held: no code, whatever the switch says.
+        wait(reopened->hold());
+        QVERIFY(!m_fixture.walls().joinCode(id));
+    }
+
+    void aHeldOrClosedEventShowsNoCode_data() {
+        QTest::addColumn<EventStatus>("status");
+        QTest::newRow("held") << EventStatus::Paused;
+        QTest::newRow("closed") << EventStatus::Closed;
+    }
+
+    void aHeldOrClosedEventShowsNoCode() {
+        QFETCH(EventStatus, status);
+        const EventModel event = newEvent(status);
+        PhotoModerationState on;
+        on.showJoinCodeOnWall = true;
+        PhotoModeration::write(event.eventFolderPath(), on);
+        const auto dashboard = opened(event);
+        QVERIFY(dashboard->showsJoinCodeOnWall());
+        QVERIFY(!dashboard->wallJoinCode());
+        QVERIFY(!m_fixture.walls().joinCode(event.eventId()));
+    }
+
     // Another program holds the port: the operator frees it and presses START again.
     void aTakenPortCanBeTriedAgain() {
         QTcpServer squatter;

@@ -13,6 +13,7 @@
 #include "ui/kit/live_wall.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/toggle_switch.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -88,6 +89,30 @@ private slots:
         QVERIFY(read);
         QCOMPARE(*read, link.toUtf8());
         QCOMPARE(DashboardFixture::joinStatus(QString::fromUtf8(*read)), 200);
+    }
+
+    // The live wall card's switch: clicked on, the wall is given the link and the event keeps
+    // the choice; a dashboard opened again shows it on.
+    void theWallJoinCodeSwitch() {
+        const EventModel event = m_fixture.newEvent();
+        auto page = shown(event);
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        ToggleSwitch* toggle = page->wallJoinCodeSwitch();
+        QCOMPARE(toggle->accessibleName(), QStringLiteral("Show join code on the wall"));
+        QVERIFY(!toggle->isChecked());
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(toggle);
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        QVERIFY(toggle->isChecked());
+        QCOMPARE(m_fixture.walls().joinCode(event.eventId()), page->controller().joinUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            PhotoModeration::read(event.eventFolderPath()).state.showJoinCodeOnWall, 10000);
+        QTest::qWait(300);
+        QVERIFY(toggle->parentWidget()->grab().toImage().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("dashboard_wall_join_code_on.png"))));
+
+        page.reset();
+        page = shown(event);
+        QTRY_VERIFY_WITH_TIMEOUT(page->wallJoinCodeSwitch()->isChecked(), 10000);
     }
 
     void stopShowsTheWaitingSquareAndStartANewCode() {
