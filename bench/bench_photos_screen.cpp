@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace glimmora::bench {
@@ -59,6 +60,17 @@ double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto at = size_t(std::min<double>(values.size() - 1, p * (values.size() - 1) + 0.5));
     return values[at];
+}
+
+// CPU time of the calling thread so far.
+std::optional<double> threadCpuMs() {
+#ifdef Q_OS_UNIX
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) {
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    }
+#endif
+    return std::nullopt;
 }
 
 // The rows whose tiles are on screen now.
@@ -149,25 +161,37 @@ int run(int argc, char* argv[]) {
     }
     const qint64 firstThumbnailsMs = clock.elapsed();
     std::printf("open to list shown: %lld ms\n", listedMs);
-    std::printf("open to first thumbnails: %lld ms (%d tiles on screen)\n", firstThumbnailsMs,
-                int(visibleRows(page.view()).size()));
+    std::printf("open to first thumbnails: %lld ms (%d tiles of %dx%d on a %dx%d grid)\n",
+                firstThumbnailsMs, int(visibleRows(page.view()).size()), page.tiles()->tileWidth(),
+                page.tiles()->tileHeight(), page.view()->viewport()->width(),
+                page.view()->viewport()->height());
 
     // A fast scroll: one and a half tile rows a frame, each frame painted at once.
     QScrollBar* bar = page.view()->verticalScrollBar();
     std::vector<double> frameMs;
+    std::vector<double> frameCpuMs;
     QElapsedTimer frame;
     for (int i = 0; i < frames; ++i) {
+        const std::optional<double> cpuBefore = threadCpuMs();
         frame.start();
         bar->setValue(bar->value() + page.tiles()->tileHeight() * 3 / 2);
         QCoreApplication::processEvents();
         page.view()->viewport()->repaint();
         frameMs.push_back(frame.nsecsElapsed() / 1e6);
+        if (const std::optional<double> cpuAfter = threadCpuMs(); cpuBefore && cpuAfter) {
+            frameCpuMs.push_back(*cpuAfter - *cpuBefore);
+        }
         // A 60 Hz display's frame.
         QTest::qWait(16);
     }
     std::printf("scroll frame: p50 %.2f ms, p95 %.2f ms, max %.2f ms over %d frames\n",
                 percentile(frameMs, 0.5), percentile(frameMs, 0.95),
                 *std::max_element(frameMs.begin(), frameMs.end()), frames);
+    // The UI thread's own work per frame, apart from the waits for a core on a shared machine.
+    if (!frameCpuMs.empty()) {
+        std::printf("scroll frame, UI thread CPU: p50 %.2f ms, p95 %.2f ms\n",
+                    percentile(frameCpuMs, 0.5), percentile(frameCpuMs, 0.95));
+    }
     clock.restart();
     if (!waitUntil([&] { return thumbnailsShown(page); }, 60000)) {
         fail(QStringLiteral("the thumbnails after the scroll did not show"));

@@ -3,12 +3,15 @@
 #include "base/background.h"
 
 #include <QImageReader>
+#include <QPainter>
 
 namespace glimmora {
 
 PhotoThumbnails::PhotoThumbnails(int budgetKiB, QObject* parent)
     : QObject(parent), m_cache(budgetKiB), m_failed(4096) {
     m_pool.setMaxThreadCount(decoders);
+    // The screen's own thread paints the scroll; decoding waits for it on a busy machine.
+    m_pool.setThreadPriority(QThread::LowPriority);
 }
 
 PhotoThumbnails::~PhotoThumbnails() {
@@ -16,19 +19,19 @@ PhotoThumbnails::~PhotoThumbnails() {
     m_pool.waitForDone();
 }
 
-QString PhotoThumbnails::keyOf(const QString& path, QSize size) {
-    return QStringLiteral("%1x%2|%3").arg(size.width()).arg(size.height()).arg(path);
+QString PhotoThumbnails::keyOf(const QString& path, QSize size, int radius) {
+    return QStringLiteral("%1x%2r%3|%4").arg(size.width()).arg(size.height()).arg(radius).arg(path);
 }
 
-bool PhotoThumbnails::failed(const QString& path, QSize size) const {
-    return m_failed.contains(keyOf(path, size));
+bool PhotoThumbnails::failed(const QString& path, QSize size, int radius) const {
+    return m_failed.contains(keyOf(path, size, radius));
 }
 
-QImage PhotoThumbnails::thumbnail(const QString& path, QSize size) {
+QImage PhotoThumbnails::thumbnail(const QString& path, QSize size, int radius) {
     if (path.isEmpty() || size.isEmpty()) {
         return {};
     }
-    const QString key = keyOf(path, size);
+    const QString key = keyOf(path, size, radius);
     if (const QImage* image = m_cache.object(key)) {
         return *image;
     }
@@ -37,8 +40,8 @@ QImage PhotoThumbnails::thumbnail(const QString& path, QSize size) {
     }
     if (m_waiting.contains(key)) {
         // Asked again: it is on screen now, so it goes first.
-        for (qsizetype i = 0; i < m_queue.size(); ++i) {
-            if (m_queue.at(i).path == path && m_queue.at(i).size == size) {
+        for (qsizetype i = m_queue.size() - 1; i >= 0; --i) {
+            if (m_queue.at(i).key == key) {
                 m_queue.move(i, m_queue.size() - 1);
                 break;
             }
@@ -46,9 +49,9 @@ QImage PhotoThumbnails::thumbnail(const QString& path, QSize size) {
         return {};
     }
     m_waiting.insert(key);
-    m_queue.append({path, size});
+    m_queue.append({path, size, radius, key});
     while (m_queue.size() > maxQueued) {
-        m_waiting.remove(keyOf(m_queue.first().path, m_queue.first().size));
+        m_waiting.remove(m_queue.first().key);
         m_queue.removeFirst();
     }
     startNext();
@@ -59,17 +62,16 @@ void PhotoThumbnails::startNext() {
     while (m_running < decoders && !m_queue.isEmpty()) {
         const Request request = m_queue.takeLast();
         ++m_running;
-        auto job = runInBackground(
-            [path = request.path, size = request.size] { return decode(path, size); }, &m_pool);
+        auto job = runInBackground([path = request.path, size = request.size,
+                                    radius = request.radius] { return decode(path, size, radius); },
+                                   &m_pool);
         QCoro::connect(std::move(job), this, [this, request](const QImage& image) {
             --m_running;
-            const QString key = keyOf(request.path, request.size);
-            // Dropped from the queue meanwhile or not, a decoded picture is kept.
-            m_waiting.remove(key);
+            m_waiting.remove(request.key);
             if (image.isNull()) {
-                m_failed.insert(key, new bool(true));
+                m_failed.insert(request.key, new bool(true));
             } else {
-                m_cache.insert(key, new QImage(image),
+                m_cache.insert(request.key, new QImage(image),
                                qMax<qsizetype>(1, image.sizeInBytes() / 1024));
             }
             emit ready(request.path);
@@ -78,36 +80,41 @@ void PhotoThumbnails::startNext() {
     }
 }
 
-QImage PhotoThumbnails::decode(const QString& path, QSize size) {
+QImage PhotoThumbnails::decode(const QString& path, QSize size, int radius) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize full = reader.size();
-    if (!full.isValid()) {
-        QImage whole = reader.read();
-        if (whole.isNull()) {
-            return {};
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (full.isValid()) {
+        if (turned) {
+            full.transpose();
         }
-        full = whole.size();
-        return whole.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-            .copy(QRect(QPoint(0, 0), size));
-    }
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
-        full.transpose();
-    }
-    QSize scaled = full.scaled(size, Qt::KeepAspectRatioByExpanding);
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
-        reader.setScaledSize(scaled.transposed());
-    } else {
-        reader.setScaledSize(scaled);
+        // Only as many pixels as the tile shows: JPEG decodes straight at a fraction of its size.
+        const QSize scaled = full.scaled(size, Qt::KeepAspectRatioByExpanding);
+        reader.setScaledSize(turned ? scaled.transposed() : scaled);
     }
     QImage image = reader.read();
     if (image.isNull()) {
         return {};
     }
-    // Cropped to the tile's square from the middle, as the tile shows it.
+    if (image.size() != size &&
+        (image.width() < size.width() || image.height() < size.height() || !full.isValid())) {
+        image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    }
+    // The middle of the photo, as the tile's square shows it.
     const QRect middle((image.width() - size.width()) / 2, (image.height() - size.height()) / 2,
                        size.width(), size.height());
-    return image.copy(middle).convertToFormat(QImage::Format_RGB32);
+    QImage tile(size, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    // Filled with the photo as a brush, so that the rounded corners are smooth.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(image));
+    painter.setBrushOrigin(-middle.topLeft());
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.end();
+    return tile;
 }
 
 } // namespace glimmora

@@ -26,15 +26,16 @@ public:
     explicit PhotoThumbnails(int budgetKiB = defaultBudgetKiB, QObject* parent = nullptr);
     ~PhotoThumbnails() override;
 
-    // The photo filling `size` (cropped to it) when decoded; otherwise asks for it and gives a
-    // null image. A photo that cannot be decoded stays null and is not asked for again.
-    QImage thumbnail(const QString& path, QSize size);
-    bool failed(const QString& path, QSize size) const;
+    // The photo filling `size` (cropped to it, its corners rounded by `radius`) when decoded;
+    // otherwise asks for it and gives a null image. A photo that cannot be decoded stays null and
+    // is not asked for again.
+    QImage thumbnail(const QString& path, QSize size, int radius = 0);
+    bool failed(const QString& path, QSize size, int radius = 0) const;
     int cachedCount() const { return m_cache.count(); }
     int pendingCount() const { return int(m_queue.size()) + m_running; }
 
     // Decodes only as much of the file as `size` needs.
-    static QImage decode(const QString& path, QSize size);
+    static QImage decode(const QString& path, QSize size, int radius = 0);
 
 signals:
     void ready(const QString& path);
@@ -43,8 +44,10 @@ private:
     struct Request {
         QString path;
         QSize size;
+        int radius = 0;
+        QString key;
     };
-    static QString keyOf(const QString& path, QSize size);
+    static QString keyOf(const QString& path, QSize size, int radius);
     void startNext();
 
     QCache<QString, QImage> m_cache;

@@ -2,7 +2,13 @@
 
 #include "ui/photos/photo_entry.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
+
+#include <functional>
 
 namespace glimmora {
 
@@ -20,6 +26,7 @@ public:
     static constexpr int margin = 6;
     static constexpr int padding = 10;
     static constexpr qreal hiddenOpacity = 0.35;
+    static constexpr int pictureRadius = 10;
 
     explicit PhotoTileDelegate(PhotoThumbnails* thumbnails, QObject* parent = nullptr);
 
@@ -36,8 +43,22 @@ public:
     static QRgb badgeColor(PhotoStatus status);
 
 private:
+    // A piece of the tile drawn once per size and screen, then blitted.
+    QPixmap cached(const QString& key, qreal ratio, QSize size,
+                   const std::function<void(QPainter&)>& draw) const;
+
     PhotoThumbnails* m_thumbnails;
     int m_tileWidth = minimumTileWidth;
+    // Made once: fonts and metrics are looked up for every tile of every frame otherwise.
+    QFont m_badgeFont;
+    QFont m_nameFont;
+    QFont m_messageFont;
+    QFont m_timeFont;
+    QFontMetrics m_badgeMetrics;
+    QFontMetrics m_nameMetrics;
+    QFontMetrics m_messageMetrics;
+    QFontMetrics m_timeMetrics;
+    mutable QHash<QString, QPixmap> m_pixmaps;
 };
 
 } // namespace glimmora

@@ -204,7 +204,8 @@ void PhotosPage::showEvent(QShowEvent* event) {
 }
 
 void PhotosPage::fitTiles() {
-    const int width = m_view->viewport()->width();
+    // The view wraps a row once its last cell would reach the viewport's right edge.
+    const int width = m_view->viewport()->width() - 1;
     const int columns = qMax(1, width / PhotoTileDelegate::minimumTileWidth);
     const int tileWidth = qMax(PhotoTileDelegate::minimumTileWidth, width / columns);
     if (tileWidth == m_delegate->tileWidth()) {
