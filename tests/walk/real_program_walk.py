@@ -326,9 +326,10 @@ def run_walk(args):
         walk.tab(1)
         walk.keys("Return")
         wait_for("the event server", lambda: health_answers(PORT), 30)
-        # The server's buttons: focusing one scrolls the connection card into view. Once the QR
-        # code shows, START SERVER is disabled and the focus is on REFRESH.
-        walk.tab(3)
+        # PHOTOS in the top bar, then the server's buttons: focusing one scrolls the connection
+        # card into view. Once the QR code shows, START SERVER is disabled and the focus is on
+        # REFRESH.
+        walk.tab(4)
         link = walk.read_qr(30)
         print("join link on the screen: %s" % link)
         parts = urllib.parse.urlsplit(link)
