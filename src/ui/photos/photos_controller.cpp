@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/background.h"
+#include "base/file_system.h"
 #include "base/signal_wait.h"
 #include "event/photo_record.h"
 #include "event/photos_folder.h"
@@ -63,7 +64,7 @@ PhotosController::ScanResult PhotosController::scan(const QString& eventFolder,
             }
             result.present.insert(file.name);
             if (!known.contains(file.name)) {
-                fresh.append({file.name, QString::fromStdString(file.entry.path().string())});
+                fresh.append({file.name, FileSystem::fromPath(file.entry.path())});
             }
         });
     } catch (const std::exception&) {

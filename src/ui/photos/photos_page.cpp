@@ -182,7 +182,7 @@ void PhotosPage::refresh() {
 }
 
 QString PhotosPage::damagedText() const {
-    return m_damaged->isVisible() || !m_damaged->text().isEmpty() ? m_damaged->text() : QString();
+    return m_damaged->isHidden() ? QString() : m_damaged->text();
 }
 
 QString PhotosPage::summaryText() const {
