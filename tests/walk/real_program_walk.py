@@ -363,6 +363,27 @@ def run_walk(args):
 
         wait_for("the guest photo on the live wall preview", photo_on_screen, 20)
 
+        # PHOTOS, before OPEN LIVE WALL: the grid has the keyboard on the newest photo; H hides
+        # it, which the moderation file beside event.json keeps; Escape returns to the
+        # dashboard, whose third stop is OPEN LIVE WALL again.
+        walk.keys("shift+Tab", "shift+Tab")
+        walk.keys("Return", pause=1.5)
+        walk.screenshot("photos")
+        walk.keys("h")
+        moderation = os.path.join(folder, "moderation.json")
+
+        def photo_hidden():
+            try:
+                with open(moderation, encoding="utf-8") as state:
+                    return stored[0] in json.load(state).get("hidden", [])
+            except (OSError, ValueError):
+                return False
+
+        wait_for("the photo hidden in moderation.json", photo_hidden, 10)
+        walk.screenshot("photo hidden")
+        walk.keys("Escape", pause=1.0)
+        walk.tab(3)
+
         # EXPORT DATA, after REFRESH and STOP, into a folder picked in the folder dialog.
         walk.tab(3)
         walk.keys("Return")
