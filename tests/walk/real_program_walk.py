@@ -326,9 +326,10 @@ def run_walk(args):
         walk.tab(1)
         walk.keys("Return")
         wait_for("the event server", lambda: health_answers(PORT), 30)
-        # The server's buttons: focusing one scrolls the connection card into view. Once the QR
-        # code shows, START SERVER is disabled and the focus is on REFRESH.
-        walk.tab(3)
+        # PHOTOS in the top bar, then the server's buttons: focusing one scrolls the connection
+        # card into view. Once the QR code shows, START SERVER is disabled and the focus is on
+        # REFRESH.
+        walk.tab(4)
         link = walk.read_qr(30)
         print("join link on the screen: %s" % link)
         parts = urllib.parse.urlsplit(link)
@@ -361,6 +362,27 @@ def run_walk(args):
             return walk.colour_pixels(shot, PHOTO_COLOUR) > before + 2000
 
         wait_for("the guest photo on the live wall preview", photo_on_screen, 20)
+
+        # PHOTOS, before OPEN LIVE WALL: the grid has the keyboard on the newest photo; H hides
+        # it, which the moderation file beside event.json keeps; Escape returns to the
+        # dashboard, whose third stop is OPEN LIVE WALL again.
+        walk.keys("shift+Tab", "shift+Tab")
+        walk.keys("Return", pause=1.5)
+        walk.screenshot("photos")
+        walk.keys("h")
+        moderation = os.path.join(folder, "moderation.json")
+
+        def photo_hidden():
+            try:
+                with open(moderation, encoding="utf-8") as state:
+                    return stored[0] in json.load(state).get("hidden", [])
+            except (OSError, ValueError):
+                return False
+
+        wait_for("the photo hidden in moderation.json", photo_hidden, 10)
+        walk.screenshot("photo hidden")
+        walk.keys("Escape", pause=1.0)
+        walk.tab(3)
 
         # EXPORT DATA, after REFRESH and STOP, into a folder picked in the folder dialog.
         walk.tab(3)

@@ -34,6 +34,8 @@ struct DashboardServices {
     std::function<void()> showHome;
     // Shows the AI Gateway settings; done when they are closed (and a saved gateway attached).
     std::function<QCoro::Task<>()> openAiGatewaySettings;
+    // Opens the event's photos over the dashboard.
+    std::function<void(const EventModel&)> openPhotos;
 };
 
 } // namespace glimmora

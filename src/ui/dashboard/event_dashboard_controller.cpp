@@ -67,6 +67,16 @@ EventDashboardController::EventDashboardController(EventModel event, DashboardSe
 
 EventDashboardController::~EventDashboardController() = default;
 
+bool EventDashboardController::canOpenPhotos() const {
+    return static_cast<bool>(m_services.openPhotos);
+}
+
+void EventDashboardController::openPhotos() {
+    if (m_services.openPhotos) {
+        m_services.openPhotos(m_event);
+    }
+}
+
 QCoro::Task<> EventDashboardController::open() {
     const QPointer<EventDashboardController> self(this);
     auto readModeration = [folder = m_event.eventFolderPath()] {

@@ -117,6 +117,9 @@ public:
     bool canOpenAiGatewaySettings() const;
     // The AI Gateway settings; the server's state is read again once they are closed.
     QCoro::Task<> openAiGatewaySettings();
+    // Whether the event's photos can be opened from here.
+    bool canOpenPhotos() const;
+    void openPhotos();
     // Holds the event, then leaves for the home screen.
     QCoro::Task<> hold();
     // Closes the event, then leaves for the home screen. Whether the event was closed; the

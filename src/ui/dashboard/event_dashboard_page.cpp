@@ -97,6 +97,13 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     barRow->setContentsMargins(40, 0, 40, 0);
     barRow->addWidget(text(QStringLiteral("Dashboard"), 18, Theme::textPrimary, this, QFont::Bold));
     barRow->addStretch(1);
+    m_photosButton = new DashboardButton(QStringLiteral("PHOTOS"), QStringLiteral("photo_library"),
+                                         DashboardButtonKind::Secondary, this);
+    if (m_controller->canOpenPhotos()) {
+        m_photosButton->setAction([this] { m_controller->openPhotos(); });
+    }
+    m_photosButton->setToolTip(QStringLiteral("Every photo of the event: hide, show and approve"));
+    barRow->addWidget(m_photosButton);
     column->addWidget(PageChrome::divider(this));
 
     m_scroll = new QScrollArea(this);

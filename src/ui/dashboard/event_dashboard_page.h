@@ -54,6 +54,8 @@ public:
     DashboardButton* resumeButton() const { return m_resume; }
     DashboardButton* closeButton() const { return m_close; }
     DashboardButton* designEditButton() const { return m_designEdit; }
+    // The way to the event's photos, in the top bar.
+    DashboardButton* photosButton() const { return m_photosButton; }
     DashboardButton* aiEditButton() const { return m_aiEdit; }
     // The warning that no AI Gateway is set up, with its way to the settings.
     QWidget* aiGatewayWarning() const { return m_aiGatewayWarning; }
@@ -121,6 +123,7 @@ private:
     DashboardButton* m_export = nullptr;
 
     DashboardButton* m_designEdit = nullptr;
+    DashboardButton* m_photosButton = nullptr;
     QList<DesignInfoTile*> m_designTiles;
     QList<QLabel*> m_designValues;
 

@@ -14,6 +14,7 @@
 #include "ui/kit/file_dialogs.h"
 #include "ui/kit/saving_screen.h"
 #include "ui/kit/theme.h"
+#include "ui/photos/photos_page.h"
 #include "ui/shell/screen_stack.h"
 #include "ui/update/app_update_coordinator.h"
 
@@ -150,7 +151,15 @@ QWidget* QuorvelEventApp::makeDashboard(const EventModel& event) {
     services.editAi = [this](EventModel edited) { return openAiSetup(std::move(edited)); };
     services.showHome = [this] { m_screens->replaceAll(makeHomePage()); };
     services.openAiGatewaySettings = [this] { return openAiGatewaySettings(); };
+    services.openPhotos = [this](const EventModel& shown) { openPhotos(shown); };
     return new EventDashboardPage(event, std::move(services));
+}
+
+void QuorvelEventApp::openPhotos(const EventModel& event) {
+    auto* photos = new PhotosPage(event.eventId(), event.eventName(), event.eventFolderPath(),
+                                  m_services.moderationChanged);
+    connect(photos, &PhotosPage::backRequested, m_screens, &ScreenStack::pop);
+    m_screens->push(photos);
 }
 
 void QuorvelEventApp::openNewEventDesign(const NewEventDetails& details) {

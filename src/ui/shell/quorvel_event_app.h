@@ -40,6 +40,8 @@ private:
     bool screenSaving() const;
     QWidget* makeHomePage();
     QWidget* makeDashboard(const EventModel& event);
+    // Every photo of the event over the dashboard; back returns to it.
+    void openPhotos(const EventModel& event);
     // A new event's design: saving it creates the event and leads on to its AI setup.
     void openNewEventDesign(const NewEventDetails& details);
     // An event's design over the dashboard; the saved event, or nothing when the operator went

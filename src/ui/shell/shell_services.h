@@ -37,6 +37,9 @@ struct ShellServices {
     std::shared_ptr<FileDialogs> dialogs;
     // The address the join link names this PC by; the network's own when none is given.
     std::function<QCoro::Task<QString>()> localAddress;
+    // Told, with the event's id, once the operator's hiding or approving of photos is written, so
+    // that the wall follows at once; without it the wall sees the change on its next pass.
+    std::function<void(const QString& eventId)> moderationChanged;
     // The update's version, host, transport and launcher; the window adds the server, the
     // screens and closing. Without it the run has no update.
     std::optional<AppUpdateServices> update;

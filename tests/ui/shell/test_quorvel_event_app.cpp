@@ -10,13 +10,17 @@
 #include "ui/home/operator_home_page.h"
 #include "ui/home/start_action_card.h"
 #include "ui/kit/back_button.h"
+#include "ui/kit/dashboard_button.h"
 #include "ui/kit/theme.h"
+#include "ui/photos/photos_page.h"
 #include "ui/shell/quorvel_event_app.h"
 #include "ui/shell/screen_stack.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
+#include <QListView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +94,39 @@ private slots:
             test::wait(std::move(editing));
             QTRY_COMPARE(app.screens()->top(), dashboard);
             QCOMPARE(dashboard->controller().event().ai(), runningEvent().ai());
+        }
+        test::wait(server.call([](LocalEventServer& s) { return s.stop(); }));
+    }
+
+    // The dashboard's PHOTOS button leads to the photos over it; a hide there reaches the
+    // application's announcement with the event's id, and Escape returns to the dashboard.
+    void photosOpenOverTheDashboard() {
+        StopRecorder stop;
+        QTemporaryDir folder;
+        test::writeFile(QDir(folder.path()).filePath(QStringLiteral("Photos/photo_a.jpg")),
+                        QByteArray());
+        EventModel::Fields fields = runningEvent().fields();
+        fields.eventFolderPath = folder.path();
+        const EventModel event(fields);
+        QStringList announced;
+        ServerThread server(std::make_unique<LocalEventServer>(test::freePort()));
+        {
+            QuorvelEventApp app(event, {.stopServer = stop.operation(),
+                                        .serverThread = &server,
+                                        .moderationChanged = [&](const QString& eventId) {
+                                            announced.append(eventId);
+                                        }});
+            auto* dashboard = qobject_cast<EventDashboardPage*>(app.screens()->top());
+            QVERIFY(dashboard);
+            QVERIFY(dashboard->photosButton()->isEnabled());
+            dashboard->photosButton()->click();
+            auto* photos = qobject_cast<PhotosPage*>(app.screens()->top());
+            QVERIFY(photos);
+            QTRY_COMPARE_WITH_TIMEOUT(photos->controller().photoCount(), 1, 10000);
+            test::wait(photos->controller().toggleHidden(QStringLiteral("photo_a.jpg")));
+            QCOMPARE(announced, QStringList{QStringLiteral("7")});
+            QTest::keyClick(photos->view(), Qt::Key_Escape);
+            QTRY_COMPARE(app.screens()->top(), dashboard);
         }
         test::wait(server.call([](LocalEventServer& s) { return s.stop(); }));
     }
