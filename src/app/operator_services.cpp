@@ -7,6 +7,7 @@
 #include "update/installer_launcher.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 
 namespace glimmora {
 
@@ -42,6 +43,10 @@ ShellServices OperatorServices::shellServices() {
         .serverThread = &m_serverThread,
         .exports = m_exports,
         .liveWalls = &m_liveWalls,
+        .moderationChanged =
+            [this](const QString& eventId) {
+                QCoro::connect(m_liveWalls.notifyModerationChanged(eventId), &m_liveWalls, [] {});
+            },
         .update = std::move(update),
     };
 }
