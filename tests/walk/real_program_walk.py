@@ -326,10 +326,10 @@ def run_walk(args):
         walk.tab(1)
         walk.keys("Return")
         wait_for("the event server", lambda: health_answers(PORT), 30)
-        # PHOTOS in the top bar, then the server's buttons: focusing one scrolls the connection
-        # card into view. Once the QR code shows, START SERVER is disabled and the focus is on
-        # REFRESH.
-        walk.tab(4)
+        # PHOTOS in the top bar, OPEN LIVE WALL and the join code switch, then the server's
+        # buttons: focusing one scrolls the connection card into view. Once the QR code shows,
+        # START SERVER is disabled and the focus is on REFRESH.
+        walk.tab(5)
         link = walk.read_qr(30)
         print("join link on the screen: %s" % link)
         parts = urllib.parse.urlsplit(link)
@@ -339,8 +339,8 @@ def run_walk(args):
             raise WalkFailure("the QR code is not this event's join link: %s" % link)
 
         # One guest through the link on 127.0.0.1, watched on the live wall preview (OPEN LIVE
-        # WALL, before REFRESH, brings it into view).
-        walk.keys("shift+Tab")
+        # WALL, before the join code switch and REFRESH, brings it into view).
+        walk.keys("shift+Tab", "shift+Tab")
         before = walk.colour_pixels(walk.screenshot("before upload"), PHOTO_COLOUR)
         sim = subprocess.run(
             [args.device_sim, "--link", link, "--host", "127.0.0.1", "--devices", "1",
@@ -381,11 +381,15 @@ def run_walk(args):
 
         wait_for("the photo hidden in moderation.json", photo_hidden, 10)
         walk.screenshot("photo hidden")
+        # H again shows it: the export below renders its display photo.
+        walk.keys("h")
+        wait_for("the photo shown again in moderation.json", lambda: not photo_hidden(), 10)
         walk.keys("Escape", pause=1.0)
         walk.tab(3)
 
-        # EXPORT DATA, after REFRESH and STOP, into a folder picked in the folder dialog.
-        walk.tab(3)
+        # EXPORT DATA, after the join code switch, REFRESH and STOP, into a folder picked in the
+        # folder dialog.
+        walk.tab(4)
         walk.keys("Return")
         walk.answer_file_dialog("Choose Export Destination", exports)
         export = os.path.join(exports, EVENT_NAME + " - Export")
