@@ -788,8 +788,9 @@ int runLoadOnly(const QString& root, const QString& simProgram, int runs) {
                     run, stored, photoCount,
                     uploadSeconds > 0 ? stored * double(photoBytes) / 1e6 / uploadSeconds : 0.0,
                     latency(load.figures, "p50"), latency(load.figures, "p95"),
-                    stored > 0 ? load.serverCpuSeconds * 1000.0 / (stored * double(photoBytes) / 1e6)
-                               : 0.0);
+                    stored > 0
+                        ? load.serverCpuSeconds * 1000.0 / (stored * double(photoBytes) / 1e6)
+                        : 0.0);
         printSimProblems(load);
         std::fflush(stdout);
         if (load.exitCode != 0 || stored != number(load.figures, "uploadsAnswered")) {

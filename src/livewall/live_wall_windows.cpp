@@ -7,8 +7,8 @@
 #include "platform/window_message_client.h"
 #include "platform/window_message_server.h"
 
-#include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QCoro/QCoroTimer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
