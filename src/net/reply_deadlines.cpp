@@ -15,7 +15,9 @@ ReplyDeadlines::ReplyDeadlines(QNetworkReply* reply, Limits limits,
                      Limit::Overall}}) {
         timer->setSingleShot(true);
         timer->setInterval(limit);
-        connect(timer, &QTimer::timeout, this, [this, which] { runOut(which); });
+        // Copied out of the binding: clang 14 cannot capture a structured binding.
+        const Limit runOutLimit = which;
+        connect(timer, &QTimer::timeout, this, [this, runOutLimit] { runOut(runOutLimit); });
     }
     // TLS is up once encrypted; a request that is out has its connection in any case.
     connect(reply, &QNetworkReply::encrypted, this, &ReplyDeadlines::connected);
