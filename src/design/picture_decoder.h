@@ -2,13 +2,15 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace glimmora {
 
 // Decodes design pictures and guest photos: the whole file is read, its first frame decoded at
 // full resolution and turned upright by its EXIF orientation, so a phone photo never comes out
-// sideways. Blocking; safe on any thread.
+// sideways. HEIF pictures (an iPhone's HEIC) are known by their content, whatever the file is
+// called. Blocking; safe on any thread.
 class PictureDecoder {
 public:
     // Raises a file-system error for an unreadable file and a plain error for undecodable data.
@@ -23,6 +25,12 @@ public:
                                     int allocationLimitMb = defaultAllocationLimitMb);
     static QImage decodeToCover(const QByteArray& bytes, int coverSide,
                                 int allocationLimitMb = defaultAllocationLimitMb);
+    // A picture shown in `bounds`, decoded no larger than it takes to fit them
+    // (Qt::KeepAspectRatio) or to cover them (Qt::KeepAspectRatioByExpanding); never enlarged.
+    static QImage decodeFileToBounds(const QString& path, QSize bounds, Qt::AspectRatioMode mode,
+                                     int allocationLimitMb = defaultAllocationLimitMb);
+    static QImage decodeToBounds(const QByteArray& bytes, QSize bounds, Qt::AspectRatioMode mode,
+                                 int allocationLimitMb = defaultAllocationLimitMb);
 };
 
 } // namespace glimmora

@@ -1,11 +1,11 @@
 #include "ui/dashboard/design_info_tile.h"
 
+#include "design/picture_decoder.h"
 #include "ui/kit/loaded_picture.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
 
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -39,23 +39,10 @@ QFont valueFont(const QFont& base) {
 
 // Decodes straight to about the shown size, so a large photo never lands whole in memory.
 QImage decodeThumbnail(const QString& path, DesignInfoTile::Fit fit, int side) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty()) {
-        QSize target = full;
-        target.scale(side, side,
-                     fit == DesignInfoTile::Fit::Fill ? Qt::KeepAspectRatioByExpanding
-                                                      : Qt::KeepAspectRatio);
-        // Never enlarged: small pictures are scaled when drawn.
-        if (target.width() < full.width()) {
-            reader.setScaledSize(target);
-        }
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return {};
-    }
+    // Small pictures are never enlarged here: they are scaled when drawn.
+    QImage image = PictureDecoder::decodeFileToBounds(
+        path, QSize(side, side),
+        fit == DesignInfoTile::Fit::Fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     if (fit == DesignInfoTile::Fit::Fill) {
         const int cropSide = std::min(image.width(), image.height());
         image = image.copy((image.width() - cropSide) / 2, (image.height() - cropSide) / 2,

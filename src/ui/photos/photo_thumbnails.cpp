@@ -1,8 +1,8 @@
 #include "ui/photos/photo_thumbnails.h"
 
 #include "base/background.h"
+#include "design/picture_decoder.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 namespace glimmora {
@@ -81,24 +81,14 @@ void PhotoThumbnails::startNext() {
 }
 
 QImage PhotoThumbnails::decode(const QString& path, QSize size, int radius) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize full = reader.size();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    if (full.isValid()) {
-        if (turned) {
-            full.transpose();
-        }
+    QImage image;
+    try {
         // Only as many pixels as the tile shows: JPEG decodes straight at a fraction of its size.
-        const QSize scaled = full.scaled(size, Qt::KeepAspectRatioByExpanding);
-        reader.setScaledSize(turned ? scaled.transposed() : scaled);
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
+        image = PictureDecoder::decodeFileToBounds(path, size, Qt::KeepAspectRatioByExpanding);
+    } catch (const std::exception&) {
         return {};
     }
-    if (image.size() != size &&
-        (image.width() < size.width() || image.height() < size.height() || !full.isValid())) {
+    if (image.width() < size.width() || image.height() < size.height()) {
         image = image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     }
     // The middle of the photo, as the tile's square shows it.

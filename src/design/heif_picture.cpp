@@ -1,0 +1,139 @@
+#include "design/heif_picture.h"
+
+#include "base/app_error.h"
+
+#include <libheif/heif.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace glimmora {
+
+namespace {
+
+void initialiseOnce() {
+    static std::once_flag once;
+    // Never undone: the library stays in use for the life of the process.
+    std::call_once(once, [] { heif_init(nullptr); });
+}
+
+[[noreturn]] void raise(const heif_error& error) {
+    throw AppError::plain(
+        QStringLiteral("Invalid image data: %1").arg(QString::fromUtf8(error.message).trimmed()));
+}
+
+QSize handleSize(const heif_image_handle* handle) {
+    return {heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)};
+}
+
+// A thumbnail only stands in for the picture when it shows the same proportions.
+bool sameProportions(QSize a, QSize b) {
+    return std::abs(double(a.width()) / a.height() - double(b.width()) / b.height()) <
+           0.01 * double(a.width()) / a.height();
+}
+
+} // namespace
+
+bool HeifPicture::recognises(const QByteArray& head) {
+    initialiseOnce();
+    const auto* data = reinterpret_cast<const uint8_t*>(head.constData());
+    return heif_check_filetype(data, static_cast<int>(head.size())) == heif_filetype_yes_supported;
+}
+
+HeifPicture::HeifPicture(const QByteArray& bytes) : m_bytes(bytes) {
+    initialiseOnce();
+    m_context.reset(heif_context_alloc(), heif_context_free);
+    // Callers already decode several pictures at once; tiles of one are decoded in turn.
+    heif_context_set_max_decoding_threads(m_context.get(), 0);
+    // The context reads the bytes where they are; `m_bytes` keeps them for as long.
+    heif_error error = heif_context_read_from_memory_without_copy(
+        m_context.get(), m_bytes.constData(), static_cast<size_t>(m_bytes.size()), nullptr);
+    if (error.code != heif_error_Ok) {
+        raise(error);
+    }
+    heif_image_handle* primary = nullptr;
+    error = heif_context_get_primary_image_handle(m_context.get(), &primary);
+    if (error.code != heif_error_Ok) {
+        raise(error);
+    }
+    m_primary.reset(primary, heif_image_handle_release);
+    m_size = handleSize(primary);
+    if (m_size.isEmpty()) {
+        throw AppError::plain(QStringLiteral("Invalid image data: empty picture"));
+    }
+}
+
+HeifPicture::~HeifPicture() = default;
+
+QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
+    if (target.isEmpty() || target.width() > m_size.width() || target.height() > m_size.height()) {
+        target = m_size;
+    }
+    // The smallest stored picture that still covers the target.
+    std::shared_ptr<heif_image_handle> chosen = m_primary;
+    QSize chosenSize = m_size;
+    const int count = heif_image_handle_get_number_of_thumbnails(m_primary.get());
+    std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+    if (count > 0) {
+        heif_image_handle_get_list_of_thumbnail_IDs(m_primary.get(), ids.data(), count);
+    }
+    for (const heif_item_id id : ids) {
+        heif_image_handle* thumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(m_primary.get(), id, &thumbnail).code !=
+            heif_error_Ok) {
+            continue;
+        }
+        std::shared_ptr<heif_image_handle> held(thumbnail, heif_image_handle_release);
+        const QSize size = handleSize(thumbnail);
+        if (size.width() >= target.width() && size.height() >= target.height() &&
+            size.width() < chosenSize.width() && sameProportions(size, m_size)) {
+            chosen = held;
+            chosenSize = size;
+        }
+    }
+    // The same measure as the other decoders': four bytes a pixel.
+    if (double(chosenSize.width()) * chosenSize.height() * 4 >
+        double(allocationLimitMb) * 1024 * 1024) {
+        throw AppError::plain(QStringLiteral("Invalid image data: picture too large"));
+    }
+
+    const bool alpha = heif_image_handle_has_alpha_channel(chosen.get()) != 0;
+    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    const heif_error error =
+        heif_decode_image(chosen.get(), &decoded, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                          options.get());
+    if (error.code != heif_error_Ok) {
+        raise(error);
+    }
+    std::unique_ptr<heif_image, decltype(&heif_image_release)> held(decoded, heif_image_release);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const QSize planeSize(heif_image_get_width(decoded, heif_channel_interleaved),
+                          heif_image_get_height(decoded, heif_channel_interleaved));
+    if (plane == nullptr || planeSize.isEmpty()) {
+        throw AppError::plain(QStringLiteral("Invalid image data: no pixels"));
+    }
+    const QImage view(plane, planeSize.width(), planeSize.height(), stride,
+                      alpha ? (heif_image_handle_is_premultiplied_alpha(chosen.get())
+                                   ? QImage::Format_RGBA8888_Premultiplied
+                                   : QImage::Format_RGBA8888)
+                            : QImage::Format_RGB888);
+    // One copy in the formats the rest of the program draws fastest; the library's pixels go
+    // before any scaling.
+    QImage image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    held.reset();
+    if (image.isNull()) {
+        throw AppError::plain(QStringLiteral("Invalid image data: picture too large"));
+    }
+    if (image.size() != target) {
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+} // namespace glimmora
