@@ -5,6 +5,7 @@
 #include "event/photo_moderation.h"
 #include "export/event_export_service.h"
 #include "support/design_fixtures.h"
+#include "support/heif_fixtures.h"
 #include "support/picture_comparison.h"
 #include "support/test_support.h"
 
@@ -347,6 +348,40 @@ private slots:
         // Not twice the size needed: decoded whole.
         QCOMPARE(PictureDecoder::decodeToCover(jpegWithOrientation(stored, 6), 700).size(),
                  QSize(1200, 2400));
+    }
+
+    // An iPhone's HEIC, stored under the upload's ".jpg" name, renders as its JPEG would; its
+    // original leaves the bytes the guest sent.
+    void heicPhotosRenderAsTheirJpegWould_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("upright") << 1;
+        QTest::newRow("turned") << 6;
+    }
+    void heicPhotosRenderAsTheirJpegWould() {
+        QFETCH(int, orientation);
+        QImage stored = scenePhoto(1200, 900);
+        QPainter(&stored).fillRect(0, 0, 240, 180, QColor(255, 255, 0));
+        const QByteArray heic =
+            orientation == 1 ? heicFromPicture(stored) : turnedHeic(stored, orientation);
+        QVERIFY(!heic.isEmpty());
+        addGuest(eventFolder(),
+                 {.id = "heic", .uploadedAt = "2026-03-07T10:00:01.000Z", .photo = heic});
+        addGuest(eventFolder(), {.id = "jpeg",
+                                 .uploadedAt = "2026-03-07T10:00:02.000Z",
+                                 .photo = jpegWithOrientation(stored, orientation)});
+        EventExportService service;
+        runExport(service);
+
+        QCOMPARE(readFile(joinPath(exportFolder(), "Original Photos", "photo_heic.jpg")), heic);
+        const QImage fromHeic(joinPath(exportFolder(), "Display Photos", "photo_heic.png"));
+        const QImage fromJpeg(joinPath(exportFolder(), "Display Photos", "photo_jpeg.png"));
+        QVERIFY(!fromHeic.isNull());
+        QCOMPARE(fromHeic.size(), fromJpeg.size());
+        const PictureDifference difference = pictureDifference(fromHeic, fromJpeg);
+        QVERIFY2(difference.mean < 3 && difference.strongShare < 0.005,
+                 qPrintable(QStringLiteral("mean %1, strong %2")
+                                .arg(difference.mean)
+                                .arg(difference.strongShare)));
     }
 
     void photosComeOutUpright() {

@@ -2,6 +2,7 @@
 #include "design/design_fonts.h"
 #include "livewall/live_wall_picture_store.h"
 #include "support/design_fixtures.h"
+#include "support/heif_fixtures.h"
 #include "support/picture_comparison.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -56,15 +58,19 @@ QImage guestPhoto(int index, QSize size = QSize(400, 300)) {
     return image;
 }
 
+using PhotoEncoder = std::function<QByteArray(const QImage&)>;
+
 // Guests in the order they uploaded: the last one is the newest.
-void addGuests(const QString& eventFolder, int count, const QString& longName = {}) {
+void addGuests(const QString& eventFolder, int count, const QString& longName = {},
+               const PhotoEncoder& encodePhoto = {}) {
     for (int i = 0; i < count; ++i) {
         GuestFixture guest;
         guest.id = QString::number(1000 + i);
         guest.name = longName.isEmpty() ? QStringLiteral("Guest %1").arg(i + 1) : longName;
         guest.message = i % 3 == 0 ? QStringLiteral("Congratulations to the happy couple!")
                                    : QStringLiteral("What a night to remember");
-        guest.photo = encode(guestPhoto(i), "jpg", 90);
+        guest.photo =
+            encodePhoto ? encodePhoto(guestPhoto(i)) : encode(guestPhoto(i), "jpg", 90);
         addGuest(eventFolder, guest);
         const QDateTime time = QDateTime(QDate(2026, 6, 1), QTime(18, 0), Qt::UTC).addSecs(60 * i);
         for (const QString& suffix : {QStringLiteral(".jpg"), QStringLiteral(".json")}) {
@@ -232,6 +238,38 @@ private slots:
             QSKIP("reference written");
         }
         QVERIFY2(check.failure.isEmpty(), qPrintable(check.failure));
+    }
+
+    // An iPhone's HEIC, stored under the upload's ".jpg" name, is shown as its JPEG would be.
+    void heicPhotosShowAsTheirJpegWould_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("upright") << 1;
+        QTest::newRow("turned") << 6;
+    }
+    void heicPhotosShowAsTheirJpegWould() {
+        QFETCH(int, orientation);
+        QImage shots[2];
+        for (const bool heic : {true, false}) {
+            // The same folder both times: cards are placed by their paths.
+            const QString folder = newEventFolder(QStringLiteral("heic"));
+            addGuests(folder, 3, {}, [&](const QImage& photo) {
+                if (!heic) {
+                    return jpegWithOrientation(photo, orientation);
+                }
+                return orientation == 1 ? heicFromPicture(photo) : turnedHeic(photo, orientation);
+            });
+            const auto shown = showWall(folder);
+            QVERIFY(settle(*shown, 3));
+            shots[heic ? 0 : 1] = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        }
+        QVERIFY(shots[0].save(QDir(screenshotFolder())
+                                  .filePath(QStringLiteral("live_wall_heic_%1.png")
+                                                .arg(QTest::currentDataTag()))));
+        const PictureDifference difference = pictureDifference(shots[0], shots[1]);
+        QVERIFY2(difference.mean < 3 && difference.strongShare < 0.005,
+                 qPrintable(QStringLiteral("mean %1, strong %2")
+                                .arg(difference.mean)
+                                .arg(difference.strongShare)));
     }
 
     // Refresh passes that find nothing new draw nothing: an idle wall costs no frames.

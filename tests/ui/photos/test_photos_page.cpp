@@ -1,5 +1,7 @@
 #include "event/photo_moderation.h"
 #include "photos_fixture.h"
+#include "support/heif_fixtures.h"
+#include "support/picture_comparison.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "ui/kit/back_button.h"
@@ -145,6 +147,20 @@ private slots:
             QStringLiteral("The moderation file could not be read, so nothing is hidden")));
         event.addPhoto(QStringLiteral("first"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!page->showsEmptyState(), 10000);
+    }
+
+    // An iPhone's HEIC, stored under the upload's ".jpg" name, fills its tile.
+    void aHeicPhotoShowsItsPicture() {
+        PhotosFixture event;
+        const QString name = event.addPhoto(QStringLiteral("1"), 1);
+        QImage picture(1200, 900, QImage::Format_RGB32);
+        picture.fill(QColor(30, 170, 90));
+        const QByteArray heic = heicFromPicture(picture);
+        QVERIFY(!heic.isEmpty());
+        writeFile(QDir(event.photosFolder()).filePath(name), heic);
+        auto page = openPage(event);
+        QTRY_VERIFY_WITH_TIMEOUT(page->thumbnails()->cachedCount() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(colorsNear(pictureColour(*page, 0), QColor(30, 170, 90)), 10000);
     }
 
     void screenshots_data() {
