@@ -2,8 +2,11 @@
 
 #include "base/app_error.h"
 
+#include <QSemaphore>
+
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -31,6 +34,73 @@ QSize handleSize(const heif_image_handle* handle) {
 bool sameProportions(QSize a, QSize b) {
     return std::abs(double(a.width()) / a.height() - double(b.width()) / b.height()) <
            0.01 * double(a.width()) / a.height();
+}
+
+// HEIF has no scaled decoding: every decode holds the whole picture, in the decoder's colours
+// and then in RGB. However many threads decode, together they hold no more than this; a single
+// larger picture (up to the caller's allocation limit) waits until it is alone.
+constexpr int decodingBudgetMiB = 256;
+
+QSemaphore& decodingBudget() {
+    static QSemaphore budget(decodingBudgetMiB);
+    return budget;
+}
+
+class BudgetShare {
+public:
+    explicit BudgetShare(int mib) : m_mib(std::clamp(mib, 1, decodingBudgetMiB)) {
+        decodingBudget().acquire(m_mib);
+    }
+    ~BudgetShare() { decodingBudget().release(m_mib); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+private:
+    int m_mib;
+};
+
+// Averages each `factor` × `factor` block of the decoder's pixels into one: as cheap a reduction
+// as a JPEG's scaled decoding, and no full-size copy. Columns and rows left over at the right and
+// bottom (fewer than `factor`) are dropped.
+QImage reduced(const uint8_t* plane, int stride, QSize size, bool alpha, bool premultiplied,
+               int factor) {
+    const int channels = alpha ? 4 : 3;
+    const int width = size.width() / factor;
+    const int height = size.height() / factor;
+    QImage image(width, height,
+                 alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    const uint32_t area = uint32_t(factor) * uint32_t(factor);
+    std::vector<uint32_t> sums(size_t(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int dy = 0; dy < factor; ++dy) {
+            const uint8_t* source = plane + size_t(y * factor + dy) * size_t(stride);
+            for (int x = 0; x < width; ++x) {
+                uint32_t* sum = &sums[size_t(x) * 4];
+                for (int dx = 0; dx < factor; ++dx, source += channels) {
+                    // Colours are weighed by their alpha, so that clear pixels add no colour.
+                    const uint32_t weight = alpha && !premultiplied ? source[3] : 255;
+                    sum[0] += source[0] * weight;
+                    sum[1] += source[1] * weight;
+                    sum[2] += source[2] * weight;
+                    sum[3] += alpha ? source[3] : 255;
+                }
+            }
+        }
+        auto* target = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint32_t colourArea = area * 255;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t* sum = &sums[size_t(x) * 4];
+            target[x] = qRgba(int((sum[0] + colourArea / 2) / colourArea),
+                              int((sum[1] + colourArea / 2) / colourArea),
+                              int((sum[2] + colourArea / 2) / colourArea),
+                              int((sum[3] + area / 2) / area));
+        }
+    }
+    return image;
 }
 
 } // namespace
@@ -99,6 +169,15 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
     }
 
     const bool alpha = heif_image_handle_has_alpha_channel(chosen.get()) != 0;
+    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(chosen.get()) != 0;
+    // The decoder's planes and pictures on the way to RGB take about 8 bytes a pixel (measured
+    // by bench_heif_pictures), and a picture kept whole 4 more for its copy.
+    const double pixels = double(chosenSize.width()) * chosenSize.height();
+    const bool whole =
+        chosenSize.width() < 2 * target.width() || chosenSize.height() < 2 * target.height();
+    const BudgetShare share(
+        int(std::ceil(pixels * ((alpha ? 9 : 8) + (whole ? 4 : 0)) / (1024 * 1024))));
+
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
     options->convert_hdr_to_8bit = 1;
@@ -118,14 +197,21 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
     if (plane == nullptr || planeSize.isEmpty()) {
         throw AppError::plain(QStringLiteral("Invalid image data: no pixels"));
     }
-    const QImage view(plane, planeSize.width(), planeSize.height(), stride,
-                      alpha ? (heif_image_handle_is_premultiplied_alpha(chosen.get())
-                                   ? QImage::Format_RGBA8888_Premultiplied
-                                   : QImage::Format_RGBA8888)
-                            : QImage::Format_RGB888);
-    // One copy in the formats the rest of the program draws fastest; the library's pixels go
-    // before any scaling.
-    QImage image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // Sums of up to 64 × 64 weighed pixels stay within 32 bits; Qt scales on from there.
+    const int factor = std::clamp(std::min(planeSize.width() / target.width(),
+                                           planeSize.height() / target.height()),
+                                  1, 64);
+    QImage image;
+    if (factor > 1) {
+        image = reduced(plane, stride, planeSize, alpha, premultiplied, factor);
+    } else {
+        const QImage view(plane, planeSize.width(), planeSize.height(), stride,
+                          alpha ? (premultiplied ? QImage::Format_RGBA8888_Premultiplied
+                                                 : QImage::Format_RGBA8888)
+                                : QImage::Format_RGB888);
+        // In the formats the rest of the program draws fastest.
+        image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
     held.reset();
     if (image.isNull()) {
         throw AppError::plain(QStringLiteral("Invalid image data: picture too large"));

@@ -34,6 +34,7 @@ public:
     // HEIF decodes only at the sizes stored in the file, so the smallest one that is no smaller
     // than `target` (the picture or a thumbnail of it) is decoded and then scaled down.
     // Pictures that would take more than `allocationLimitMb` megabytes decoded are refused.
+    // Waits while other threads' HEIF decodes hold the memory this one needs.
     QImage decode(QSize target, int allocationLimitMb) const;
 
 private:

@@ -163,6 +163,30 @@ private slots:
         QCOMPARE(colorsNear(middle, QColor(20, 200, 40), 20), fromThumbnail);
     }
 
+    // Reduced by averaging blocks of pixels weighed by their alpha: clear parts stay clear and
+    // add no colour to the edge.
+    void aHeicWithAlphaKeepsItsClearParts() {
+        QImage picture(1200, 900, QImage::Format_ARGB32);
+        // Clear white on the left, whose colour must not leak into the red.
+        picture.fill(QColor(255, 255, 255, 0));
+        QPainter(&picture).fillRect(602, 0, 598, 900, QColor(220, 20, 30));
+        const QByteArray heic = heicFromPicture(picture);
+        QVERIFY(!heic.isEmpty());
+        const QImage decoded = PictureDecoder::decodeToBounds(heic, QSize(300, 300),
+                                                              Qt::KeepAspectRatio)
+                                   .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(decoded.size(), QSize(300, 225));
+        QVERIFY(decoded.hasAlphaChannel());
+        QCOMPARE(qAlpha(decoded.pixel(40, 100)), 0);
+        QCOMPARE(qAlpha(decoded.pixel(260, 100)), 255);
+        QVERIFY(colorsNear(decoded.pixelColor(260, 100), QColor(220, 20, 30)));
+        // The block across the edge: half clear, and red where it is not.
+        const QColor edge = decoded.pixelColor(150, 100);
+        QVERIFY2(edge.alpha() > 60 && edge.alpha() < 200, qPrintable(QString::number(edge.alpha())));
+        QVERIFY2(colorsNear(QColor(edge.red(), edge.green(), edge.blue()), QColor(220, 20, 30), 40),
+                 qPrintable(edge.name()));
+    }
+
     void aBrokenOrOversizedHeicIsRefused_data() {
         QTest::addColumn<int>("keptBytes");
         QTest::addColumn<int>("allocationLimitMb");

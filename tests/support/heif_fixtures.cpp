@@ -69,7 +69,7 @@ QByteArray heicFromPicture(const QImage& picture, int thumbnailSide) {
     QTemporaryDir folder;
     const QString input = folder.filePath(QStringLiteral("picture.png"));
     const QString output = folder.filePath(QStringLiteral("picture.heic"));
-    if (!picture.convertToFormat(QImage::Format_RGB32).save(input)) {
+    if (!picture.save(input)) {
         return {};
     }
     QStringList arguments{QStringLiteral("-q"), QString::number(quality), QStringLiteral("-o"),

@@ -7,7 +7,8 @@ namespace glimmora::test {
 
 // HEIC pictures made while the test runs, from pictures drawn by the test.
 
-// Made by Debian's heif-enc from `picture`, as a phone's camera would store it. A
+// Made by Debian's heif-enc from `picture`, as a phone's camera would store it; with an alpha
+// channel when the picture has one. A
 // `thumbnailSide` above 0 adds a thumbnail no larger than that. Empty when heif-enc fails; the
 // reason is printed.
 QByteArray heicFromPicture(const QImage& picture, int thumbnailSide = 0);
