@@ -6,9 +6,13 @@
 #include "base/app_error.h"
 #include "base/background.h"
 #include "base/json_values.h"
+#include "design/heif_picture.h"
+#include "design/picture_decoder.h"
 #include "server/event_session.h"
 
+#include <QBuffer>
 #include <QDebug>
+#include <QImageWriter>
 
 #include <algorithm>
 
@@ -46,6 +50,28 @@ std::optional<HttpResponse> successAnswer(const QString& generationId, const QSt
     return response;
 }
 
+// The gateway takes JPEG. An iPhone's HEIC goes as the JPEG of the same picture; anything that
+// cannot be turned goes as it came, for the gateway to judge.
+QByteArray gatewayPhoto(QByteArray photo) {
+    if (!HeifPicture::recognises(photo.left(64))) {
+        return photo;
+    }
+    try {
+        const QImage picture = PictureDecoder::decode(photo);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpg");
+        writer.setQuality(92);
+        if (writer.write(picture)) {
+            return jpeg;
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "AI photo left as it came:" << errorText(e);
+    }
+    return photo;
+}
+
 } // namespace
 
 const QString AiUploadHandler::credentialUnavailableMessage = QStringLiteral(
@@ -81,6 +107,8 @@ QCoro::Task<HttpResponse> AiUploadHandler::answer(const EventSession& session, Q
 
     const QString generationId = stableAiGenerationId(eventId, submissionId);
     // Named before it is awaited: GCC 12 destroys temporaries of a co_await expression twice.
+    auto convert = [bytes = std::move(photo)] { return gatewayPhoto(bytes); };
+    photo = co_await runInBackground(std::move(convert));
     AiGenerateRequest request{.deviceIdentifier = credential->deviceIdentifier,
                               .eventId = eventId,
                               .generationId = generationId,

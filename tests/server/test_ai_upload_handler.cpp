@@ -5,6 +5,7 @@
 #include "server/ai_upload_handler.h"
 #include "server/local_event_server.h"
 #include "support/dev_gateway_fixture.h"
+#include "support/heif_fixtures.h"
 #include "support/server_test_client.h"
 #include "support/test_support.h"
 
@@ -41,12 +42,13 @@ QByteArray textPart(const char* name, const QString& value) {
            value.toUtf8() + "\r\n";
 }
 
-QByteArray aiUpload(const QString& eventId, const QString& submissionId, const QString& styleId) {
+QByteArray aiUpload(const QString& eventId, const QString& submissionId, const QString& styleId,
+                    const QByteArray& photo) {
     return textPart("eventId", eventId) + textPart("name", "Ann") + textPart("message", "Hello") +
            textPart("submissionId", submissionId) + textPart("styleId", styleId) + "--" + boundary +
            "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"p.jpg\"\r\n"
            "Content-Type: image/jpeg\r\n\r\n" +
-           samplePhoto() + "\r\n--" + boundary + "--\r\n";
+           photo + "\r\n--" + boundary + "--\r\n";
 }
 
 Json parsed(const QByteArray& body) {
@@ -119,13 +121,14 @@ class TestAiUploadHandler : public QObject {
     static QString AiTemplateLibraryPrompt();
 
     QNetworkReply* post(const QString& submissionId, const QString& styleId = "s1",
-                        int device = 0) {
+                        int device = 0, const QByteArray& photo = samplePhoto()) {
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                      .arg(m_server->port())
                      .arg(*m_server->token(), m_deviceIds[device])));
         request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-        return m_network.post(request, aiUpload(m_event.eventId(), submissionId, styleId));
+        return m_network.post(request,
+                              aiUpload(m_event.eventId(), submissionId, styleId, photo));
     }
 
     static test::HttpResult finish(QNetworkReply* reply) {
@@ -185,6 +188,29 @@ private slots:
         const QByteArray sent = m_fixture.gateway->lastRequest("/generate")->body;
         QVERIFY(sent.contains("name=\"styleId\"\r\n\r\nastronaut\r\n"));
         QVERIFY(sent.contains("name=\"deviceIdentifier\"\r\n\r\npc-test\r\n"));
+    }
+
+    // The gateway takes JPEG: an iPhone's HEIC reaches it as the JPEG of the same picture.
+    void aHeicPhotoReachesTheGatewayAsJpeg() {
+        startEvent();
+        QImage picture(240, 180, QImage::Format_RGB32);
+        picture.fill(QColor(30, 140, 220));
+        const QByteArray heic = test::heicFromPicture(picture);
+        QVERIFY(!heic.isEmpty());
+        const test::HttpResult result = finish(post("sub-heic", "s1", 0, heic));
+        QCOMPARE(result.status, 200);
+        QImage answer;
+        QVERIFY(answer.loadFromData(
+            QByteArray::fromBase64(textOf(parsed(result.body), "imageBase64").toLatin1())));
+        QCOMPARE(answer.size(), QSize(240, 180));
+
+        const QByteArray sent = m_fixture.gateway->lastRequest("/generate")->body;
+        const QByteArray head = "Content-Type: image/jpeg\r\n\r\n";
+        const qsizetype start = sent.indexOf(head) + head.size();
+        QVERIFY(start >= head.size());
+        QCOMPARE(sent.mid(start, 3), QByteArray("\xff\xd8\xff"));
+        QVERIFY(!sent.contains(heic.left(32)));
+        QVERIFY(photosFolderIsEmpty());
     }
 
     void aRepeatedSubmissionIsTheGatewaysDuplicate() {
