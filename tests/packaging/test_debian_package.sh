@@ -30,8 +30,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 depends=$(field Depends)
 echo "Depends: $depends"
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 qt6-qpa-plugins libssl3 \
-  fonts-roboto-unhinted fonts-rampart fonts-noto-color-emoji; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libheif1 qt6-qpa-plugins \
+  libssl3 fonts-roboto-unhinted fonts-rampart fonts-noto-color-emoji; do
   echo "$depends" | grep -Eq "(^|, )$needed( |,|$)" || fail "Depends lacks $needed"
 done
 field Recommends | grep -q pkexec || fail "Recommends: $(field Recommends)"
