@@ -32,9 +32,9 @@ QByteArray heicOf(const QImage& picture) {
     }
     // An iPhone's own quality and thumbnail.
     QProcess encoder;
-    encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("75"),
-                                               QStringLiteral("-t"), QStringLiteral("320"),
-                                               QStringLiteral("-o"), output, input});
+    encoder.start(QStringLiteral("heif-enc"),
+                  {QStringLiteral("-q"), QStringLiteral("75"), QStringLiteral("-t"),
+                   QStringLiteral("320"), QStringLiteral("-o"), output, input});
     if (!encoder.waitForFinished(600000) || encoder.exitCode() != 0) {
         fail(QStringLiteral("heif-enc failed (scripts/setup.sh installs it)"));
     }
@@ -70,8 +70,7 @@ void resetPeak() {
 }
 
 double memoryMiB(const char* field) {
-    return processMemoryMiB(QString::number(QCoreApplication::applicationPid()), field)
-        .value_or(0);
+    return processMemoryMiB(QString::number(QCoreApplication::applicationPid()), field).value_or(0);
 }
 
 int run(int argc, char** argv) {
@@ -114,8 +113,7 @@ int run(int argc, char** argv) {
     std::printf("\n%-8s %-6s %12s %14s %14s\n", "threads", "format", "decodes", "wall ms",
                 "peak MiB over");
     for (const int threads : threadCounts) {
-        for (const auto& [format, bytes] :
-             {std::pair{"JPEG", jpeg}, std::pair{"HEIC", heic}}) {
+        for (const auto& [format, bytes] : {std::pair{"JPEG", jpeg}, std::pair{"HEIC", heic}}) {
             const double before = memoryMiB("VmRSS");
             resetPeak();
             QElapsedTimer timer;

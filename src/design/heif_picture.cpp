@@ -4,10 +4,9 @@
 
 #include <QSemaphore>
 
-#include <libheif/heif.h>
-
 #include <algorithm>
 #include <cmath>
+#include <libheif/heif.h>
 #include <mutex>
 #include <vector>
 
@@ -67,8 +66,7 @@ QImage reduced(const uint8_t* plane, int stride, QSize size, bool alpha, bool pr
     const int channels = alpha ? 4 : 3;
     const int width = size.width() / factor;
     const int height = size.height() / factor;
-    QImage image(width, height,
-                 alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage image(width, height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull()) {
         return image;
     }
@@ -94,10 +92,10 @@ QImage reduced(const uint8_t* plane, int stride, QSize size, bool alpha, bool pr
         const uint32_t colourArea = area * 255;
         for (int x = 0; x < width; ++x) {
             const uint32_t* sum = &sums[size_t(x) * 4];
-            target[x] = qRgba(int((sum[0] + colourArea / 2) / colourArea),
-                              int((sum[1] + colourArea / 2) / colourArea),
-                              int((sum[2] + colourArea / 2) / colourArea),
-                              int((sum[3] + area / 2) / area));
+            target[x] =
+                qRgba(int((sum[0] + colourArea / 2) / colourArea),
+                      int((sum[1] + colourArea / 2) / colourArea),
+                      int((sum[2] + colourArea / 2) / colourArea), int((sum[3] + area / 2) / area));
         }
     }
     return image;
@@ -182,25 +180,24 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
         heif_decoding_options_alloc(), heif_decoding_options_free);
     options->convert_hdr_to_8bit = 1;
     heif_image* decoded = nullptr;
-    const heif_error error =
-        heif_decode_image(chosen.get(), &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          options.get());
+    const heif_error error = heif_decode_image(
+        chosen.get(), &decoded, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     if (error.code != heif_error_Ok) {
         raise(error);
     }
     std::unique_ptr<heif_image, decltype(&heif_image_release)> held(decoded, heif_image_release);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
     const QSize planeSize(heif_image_get_width(decoded, heif_channel_interleaved),
                           heif_image_get_height(decoded, heif_channel_interleaved));
     if (plane == nullptr || planeSize.isEmpty()) {
         throw AppError::plain(QStringLiteral("Invalid image data: no pixels"));
     }
     // Sums of up to 64 × 64 weighed pixels stay within 32 bits; Qt scales on from there.
-    const int factor = std::clamp(std::min(planeSize.width() / target.width(),
-                                           planeSize.height() / target.height()),
-                                  1, 64);
+    const int factor = std::clamp(
+        std::min(planeSize.width() / target.width(), planeSize.height() / target.height()), 1, 64);
     QImage image;
     if (factor > 1) {
         image = reduced(plane, stride, planeSize, alpha, premultiplied, factor);

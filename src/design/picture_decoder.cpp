@@ -81,7 +81,8 @@ QImage PictureDecoder::decodeToCover(const QByteArray& bytes, int coverSide,
         if (factor > 0.5) {
             return {};
         }
-        return {int(std::ceil(upright.width() * factor)), int(std::ceil(upright.height() * factor))};
+        return {int(std::ceil(upright.width() * factor)),
+                int(std::ceil(upright.height() * factor))};
     };
     return decodeAt(bytes, cover, allocationLimitMb, true);
 }

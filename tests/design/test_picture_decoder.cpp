@@ -20,10 +20,10 @@ namespace {
 void expectSamePicture(const QImage& actual, const QImage& expected) {
     QCOMPARE(actual.size(), expected.size());
     const PictureDifference difference = pictureDifference(actual, expected);
-    QVERIFY2(difference.mean < 4 && difference.strongShare < 0.005,
-             qPrintable(QStringLiteral("mean %1, strong %2")
-                            .arg(difference.mean)
-                            .arg(difference.strongShare)));
+    QVERIFY2(
+        difference.mean < 4 && difference.strongShare < 0.005,
+        qPrintable(
+            QStringLiteral("mean %1, strong %2").arg(difference.mean).arg(difference.strongShare)));
 }
 
 // A corner marked in yellow, so a turn shows where it went.
@@ -101,9 +101,8 @@ private slots:
         writeFile(jpegPath, jpegWithOrientation(stored, 6));
         QProcess encoder;
         const QString heicPath = folder.filePath(QStringLiteral("turned.heic"));
-        encoder.start(QStringLiteral("heif-enc"),
-                      {QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-o"), heicPath,
-                       jpegPath});
+        encoder.start(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"),
+                                                   QStringLiteral("-o"), heicPath, jpegPath});
         QVERIFY(encoder.waitForFinished(120000));
         QCOMPARE(encoder.exitCode(), 0);
         const QByteArray withExif = readFile(heicPath);
@@ -121,12 +120,12 @@ private slots:
         QTest::addColumn<QSize>("expected");
         QTest::newRow("cover a small square") << 200 << QSize() << 0 << QSize(267, 200);
         QTest::newRow("cover near the whole") << 500 << QSize() << 0 << QSize(1200, 900);
-        QTest::newRow("fit a box") << 0 << QSize(300, 300) << int(Qt::KeepAspectRatio)
-                                   << QSize(300, 225);
-        QTest::newRow("cover a tile") << 0 << QSize(180, 180)
-                                      << int(Qt::KeepAspectRatioByExpanding) << QSize(240, 180);
-        QTest::newRow("never enlarged") << 0 << QSize(4000, 4000) << int(Qt::KeepAspectRatio)
-                                        << QSize(1200, 900);
+        QTest::newRow("fit a box")
+            << 0 << QSize(300, 300) << int(Qt::KeepAspectRatio) << QSize(300, 225);
+        QTest::newRow("cover a tile")
+            << 0 << QSize(180, 180) << int(Qt::KeepAspectRatioByExpanding) << QSize(240, 180);
+        QTest::newRow("never enlarged")
+            << 0 << QSize(4000, 4000) << int(Qt::KeepAspectRatio) << QSize(1200, 900);
     }
     void aHeicIsDecodedAtTheSizeShown() {
         QFETCH(int, cover);
@@ -140,8 +139,8 @@ private slots:
             bounds.isValid()
                 ? PictureDecoder::decodeToBounds(heic, bounds, Qt::AspectRatioMode(mode))
                 : PictureDecoder::decodeToCover(heic, cover);
-        expectSamePicture(decoded, picture.scaled(expected, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation));
+        expectSamePicture(
+            decoded, picture.scaled(expected, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 
     void aThumbnailStandsInWhenItIsLargeEnough_data() {
@@ -172,9 +171,9 @@ private slots:
         QPainter(&picture).fillRect(602, 0, 598, 900, QColor(220, 20, 30));
         const QByteArray heic = heicFromPicture(picture);
         QVERIFY(!heic.isEmpty());
-        const QImage decoded = PictureDecoder::decodeToBounds(heic, QSize(300, 300),
-                                                              Qt::KeepAspectRatio)
-                                   .convertToFormat(QImage::Format_ARGB32);
+        const QImage decoded =
+            PictureDecoder::decodeToBounds(heic, QSize(300, 300), Qt::KeepAspectRatio)
+                .convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(decoded.size(), QSize(300, 225));
         QVERIFY(decoded.hasAlphaChannel());
         QCOMPARE(qAlpha(decoded.pixel(40, 100)), 0);
@@ -182,7 +181,8 @@ private slots:
         QVERIFY(colorsNear(decoded.pixelColor(260, 100), QColor(220, 20, 30)));
         // The block across the edge: half clear, and red where it is not.
         const QColor edge = decoded.pixelColor(150, 100);
-        QVERIFY2(edge.alpha() > 60 && edge.alpha() < 200, qPrintable(QString::number(edge.alpha())));
+        QVERIFY2(edge.alpha() > 60 && edge.alpha() < 200,
+                 qPrintable(QString::number(edge.alpha())));
         QVERIFY2(colorsNear(QColor(edge.red(), edge.green(), edge.blue()), QColor(220, 20, 30), 40),
                  qPrintable(edge.name()));
     }

@@ -120,15 +120,14 @@ class TestAiUploadHandler : public QObject {
 
     static QString AiTemplateLibraryPrompt();
 
-    QNetworkReply* post(const QString& submissionId, const QString& styleId = "s1",
-                        int device = 0, const QByteArray& photo = samplePhoto()) {
+    QNetworkReply* post(const QString& submissionId, const QString& styleId = "s1", int device = 0,
+                        const QByteArray& photo = samplePhoto()) {
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                      .arg(m_server->port())
                      .arg(*m_server->token(), m_deviceIds[device])));
         request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
-        return m_network.post(request,
-                              aiUpload(m_event.eventId(), submissionId, styleId, photo));
+        return m_network.post(request, aiUpload(m_event.eventId(), submissionId, styleId, photo));
     }
 
     static test::HttpResult finish(QNetworkReply* reply) {

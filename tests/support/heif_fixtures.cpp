@@ -5,9 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <libheif/heif.h>
-
 #include <cstring>
+#include <libheif/heif.h>
 #include <memory>
 
 namespace glimmora::test {

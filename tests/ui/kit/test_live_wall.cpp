@@ -69,8 +69,7 @@ void addGuests(const QString& eventFolder, int count, const QString& longName = 
         guest.name = longName.isEmpty() ? QStringLiteral("Guest %1").arg(i + 1) : longName;
         guest.message = i % 3 == 0 ? QStringLiteral("Congratulations to the happy couple!")
                                    : QStringLiteral("What a night to remember");
-        guest.photo =
-            encodePhoto ? encodePhoto(guestPhoto(i)) : encode(guestPhoto(i), "jpg", 90);
+        guest.photo = encodePhoto ? encodePhoto(guestPhoto(i)) : encode(guestPhoto(i), "jpg", 90);
         addGuest(eventFolder, guest);
         const QDateTime time = QDateTime(QDate(2026, 6, 1), QTime(18, 0), Qt::UTC).addSecs(60 * i);
         for (const QString& suffix : {QStringLiteral(".jpg"), QStringLiteral(".json")}) {
@@ -262,9 +261,9 @@ private slots:
             QVERIFY(settle(*shown, 3));
             shots[heic ? 0 : 1] = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
         }
-        QVERIFY(shots[0].save(QDir(screenshotFolder())
-                                  .filePath(QStringLiteral("live_wall_heic_%1.png")
-                                                .arg(QTest::currentDataTag()))));
+        QVERIFY(shots[0].save(
+            QDir(screenshotFolder())
+                .filePath(QStringLiteral("live_wall_heic_%1.png").arg(QTest::currentDataTag()))));
         const PictureDifference difference = pictureDifference(shots[0], shots[1]);
         QVERIFY2(difference.mean < 3 && difference.strongShare < 0.005,
                  qPrintable(QStringLiteral("mean %1, strong %2")
