@@ -3,11 +3,15 @@
 // Usage: bench_export [photos] [imagemagick photos]   (default: 100 4)
 
 #include "base/app_paths.h"
+#include "base/file_system.h"
 #include "base/json_values.h"
 #include "design/design_fonts.h"
 #include "design/design_geometry.h"
 #include "design/display_layout.h"
+#include "design/picture_decoder.h"
 #include "event/event_files.h"
+#include "export/display_photo_renderer.h"
+#include "export/display_png_encoder.h"
 #include "export/event_export_service.h"
 
 #include <QBuffer>
@@ -24,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -260,6 +265,104 @@ double imageMagickSecondsPerPhoto(const EventModel& event, const QString& work, 
     return clock.elapsed() / 1000.0 / photos;
 }
 
+// Where one photo's time goes, on one thread: decoding (photo and frame), composing, PNG
+// encoding, and the disk (the original's copy and the durable write). Composing is the whole
+// picture's time less its decoding. Qt's own PNG writer is timed on the same pictures for
+// comparison.
+void printSplit(const EventModel& event, const QString& work, int photos) {
+    const QString out = joinPath(work, QStringLiteral("split"));
+    QDir().mkpath(out);
+    double decodeMs = 0;
+    double composeMs = 0;
+    double encodeMs = 0;
+    double diskMs = 0;
+    double qtEncodeMs = 0;
+    double pngKb = 0;
+    double qtPngKb = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < photos; ++i) {
+        const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString photo =
+            joinPath(event.eventFolderPath(), QStringLiteral("Photos"), "photo_" + id + ".jpg");
+        const GuestExportRecord record{
+            .photoFileName = "photo_" + id + ".jpg",
+            .guestName = "Guest Number " + id,
+            .guestMessage = QStringLiteral("What a wonderful evening, thank you for having us!")};
+        clock.start();
+        const QImage decoded =
+            PictureDecoder::decodeFileToCover(photo, static_cast<int>(design::referenceShapeSize));
+        const QImage frame = PictureDecoder::decodeFile(frameAsset);
+        const double decoding = clock.nsecsElapsed() / 1e6;
+        decodeMs += decoding;
+        clock.start();
+        const QImage image = DisplayPhotoRenderer::renderImage(event, photo, record);
+        composeMs += clock.nsecsElapsed() / 1e6 - decoding;
+        clock.start();
+        const QByteArray png = DisplayPhotoRenderer::encodePng(image);
+        encodeMs += clock.nsecsElapsed() / 1e6;
+        pngKb += png.size() / 1024.0;
+        clock.start();
+        FileSystem::copyFile(photo, joinPath(out, "photo_" + id + ".jpg"));
+        FileSystem::writeDurably(joinPath(out, "photo_" + id + ".png"), png);
+        diskMs += clock.nsecsElapsed() / 1e6;
+
+        QByteArray qtPng;
+        QBuffer buffer(&qtPng);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(80);
+        clock.start();
+        writer.write(image);
+        qtEncodeMs += clock.nsecsElapsed() / 1e6;
+        qtPngKb += qtPng.size() / 1024.0;
+    }
+    std::printf("Split per photo, one thread (%d photos): decode %.0f ms, compose %.0f ms, "
+                "encode %.0f ms (%.0f KB), disk %.0f ms\n",
+                photos, decodeMs / photos, composeMs / photos, encodeMs / photos, pngKb / photos,
+                diskMs / photos);
+    std::printf("  Qt's PNG writer (zlib level 1) on the same pictures: %.0f ms (%.0f KB)\n",
+                qtEncodeMs / photos, qtPngKb / photos);
+}
+
+// The PNG filters and deflate levels on a few rendered pictures: time and size.
+void printFilters(const EventModel& event, int photos) {
+    QList<QImage> images;
+    for (int i = 0; i < photos; ++i) {
+        const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString photo =
+            joinPath(event.eventFolderPath(), QStringLiteral("Photos"), "photo_" + id + ".jpg");
+        images.append(DisplayPhotoRenderer::renderImage(
+            event, photo,
+            {.photoFileName = "p.jpg", .guestName = "Guest Number " + id, .guestMessage = "Hi"}));
+    }
+    const std::pair<const char*, DisplayPngEncoder::Filter> filters[] = {
+        {"none", DisplayPngEncoder::Filter::None},
+        {"sub", DisplayPngEncoder::Filter::Sub},
+        {"up", DisplayPngEncoder::Filter::Up},
+        {"average", DisplayPngEncoder::Filter::Average},
+        {"paeth", DisplayPngEncoder::Filter::Paeth},
+        {"adaptive", DisplayPngEncoder::Filter::Adaptive}};
+    for (const auto& [name, filter] : filters) {
+        for (int level : {1, 2, 3, 6}) {
+            double best = 1e9;
+            double kb = 0;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer clock;
+                clock.start();
+                kb = 0;
+                for (const QImage& image : images) {
+                    kb += DisplayPngEncoder::encode(image, {.filter = filter, .level = level})
+                              .size() /
+                          1024.0;
+                }
+                best = std::min(best, clock.nsecsElapsed() / 1e6 / photos);
+            }
+            std::printf("  filter %-8s level %d: %5.1f ms %6.0f KB\n", name, level, best,
+                        kb / photos);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -304,6 +407,9 @@ int main(int argc, char* argv[]) {
     std::printf("Peak memory during the export: %.0f MB (peak before it, generating the photos: "
                 "%.0f MB)\n",
                 peakMemoryNowMb(), memoryBefore);
+
+    printSplit(event, work.path(), std::min(photos, 10));
+    printFilters(event, std::min(photos, 4));
 
     const double magick = imageMagickSecondsPerPhoto(event, work.path(), magickPhotos);
     if (magick > 0) {

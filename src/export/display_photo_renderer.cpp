@@ -6,9 +6,8 @@
 #include "design/design_geometry.h"
 #include "design/design_text_painter.h"
 #include "design/picture_decoder.h"
+#include "export/display_png_encoder.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
@@ -16,10 +15,6 @@
 namespace glimmora {
 
 namespace {
-
-// zlib level 1: the display pictures are mostly photo, where stronger levels save little space
-// (a few per cent) for several times the encoding time.
-constexpr int pngQuality = 80;
 
 bool isFile(const std::optional<QString>& path) {
     return path && !path->isEmpty() && FileSystem::isFile(*path);
@@ -188,16 +183,7 @@ QPainterPath DisplayPhotoRenderer::exportShapePath(PhotoShape shape, const QRect
 }
 
 QByteArray DisplayPhotoRenderer::encodePng(const QImage& image) {
-    QByteArray bytes;
-    if (!image.isNull()) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(pngQuality);
-        if (!writer.write(image)) {
-            bytes.clear();
-        }
-    }
+    const QByteArray bytes = DisplayPngEncoder::encode(image);
     if (bytes.isEmpty()) {
         throw AppError::plain(QStringLiteral("Could not encode display photo."));
     }
