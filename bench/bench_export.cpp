@@ -1,6 +1,6 @@
 // Export throughput: 100 generated 12-megapixel JPEGs exported with a frame, a shape and both
 // texts, then the same composition made by ImageMagick's convert for a few photos.
-// Usage: bench_export [photos] [imagemagick photos]   (default: 100 4)
+// Usage: bench_export [photos] [imagemagick photos] [render threads]   (default: 100 4 cores)
 
 #include "base/app_paths.h"
 #include "base/file_system.h"
@@ -170,8 +170,9 @@ EventModel makeEvent(const QString& location, int photos) {
     return event;
 }
 
-QCoro::Task<> runExport(EventModel event, QString destination, double& seconds) {
+QCoro::Task<> runExport(EventModel event, QString destination, int threads, double& seconds) {
     EventExportService service;
+    service.setRenderThreadCount(threads);
     QElapsedTimer clock;
     clock.start();
     co_await service.exportEvent(destination, event, [](int done, int total) {
@@ -375,6 +376,7 @@ int main(int argc, char* argv[]) {
     DesignFonts::registerBundled();
     const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int magickPhotos = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
+    const int threads = argc > 3 ? std::max(1, atoi(argv[3])) : QThread::idealThreadCount();
 
     QTemporaryDir work;
     qputenv("APPDATA", joinPath(work.path(), QStringLiteral("appdata")).toUtf8());
@@ -387,15 +389,15 @@ int main(int argc, char* argv[]) {
     double seconds = 0;
     bool done = false;
     QTimer::singleShot(0, &app, [&] {
-        [](EventModel e, QString d, double& s, bool& finished) -> QCoro::Task<> {
+        [](EventModel e, QString d, int t, double& s, bool& finished) -> QCoro::Task<> {
             try {
-                co_await runExport(e, d, s);
+                co_await runExport(e, d, t, s);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "export failed: %s\n", error.what());
             }
             finished = true;
             QCoreApplication::quit();
-        }(event, destination, seconds, done);
+        }(event, destination, threads, seconds, done);
     });
     QGuiApplication::exec();
     if (!done || seconds <= 0) {
@@ -403,7 +405,7 @@ int main(int argc, char* argv[]) {
     }
     const double rate = photos / seconds;
     std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads)\n",
-                photos, seconds, rate, QThread::idealThreadCount());
+                photos, seconds, rate, threads);
     std::printf("Peak memory during the export: %.0f MB (peak before it, generating the photos: "
                 "%.0f MB)\n",
                 peakMemoryNowMb(), memoryBefore);

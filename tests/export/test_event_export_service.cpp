@@ -177,7 +177,19 @@ private slots:
                     .contains("\n1,photo_f.jpg,'=1+1,'@SUM(A1),2026-03-07,11:00:01\n"));
     }
 
+    // The threads and the memory budget change how many photos render at once, never what is
+    // written or in which order; a budget below one photo's still renders, one at a time.
+    void manyPhotosKeepTheirRecordsAndOrder_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<qint64>("budget");
+        QTest::newRow("defaults") << 0 << EventExportService::defaultRenderMemoryBudget;
+        QTest::newRow("16 threads") << 16 << EventExportService::defaultRenderMemoryBudget;
+        QTest::newRow("16 threads, budget below one photo") << 16 << qint64(1);
+        QTest::newRow("budget for a couple of photos") << 16 << qint64(80) * 1024 * 1024;
+    }
     void manyPhotosKeepTheirRecordsAndOrder() {
+        QFETCH(int, threads);
+        QFETCH(qint64, budget);
         // More photos than renders run ahead, each in its own colour.
         const int count = 14;
         for (int i = 0; i < count; ++i) {
@@ -186,6 +198,10 @@ private slots:
                      QColor::fromHsv(i * 360 / count, 255, 255));
         }
         EventExportService service;
+        if (threads > 0) {
+            service.setRenderThreadCount(threads);
+        }
+        service.setRenderMemoryBudget(budget);
         const Progress progress = runExport(service);
         QCOMPARE(progress.size(), count + 1);
         for (int i = 0; i <= count; ++i) {
