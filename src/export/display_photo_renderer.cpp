@@ -31,9 +31,9 @@ QImage photoLayer(const QImage& photo, const QSize& size) {
 }
 
 void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage& photo,
-                     const QRectF& photoRect) {
+                     const QImage& mask, const QRectF& photoRect) {
     const PhotoShape shape = design.shape();
-    const bool customMask = shape == PhotoShape::CustomShape && isFile(design.customShapePath());
+    const bool customMask = !mask.isNull();
     if (!customMask && !designShapeHasOutline(shape)) {
         DisplayPhotoRenderer::drawCoverImage(painter, photo, photoRect);
         return;
@@ -50,7 +50,6 @@ void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage&
         const QRectF whole(QPointF(0, 0), QSizeF(size));
         if (customMask) {
             // Only the mask's alpha counts; it is stretched to the square in both directions.
-            const QImage mask = PictureDecoder::decodeFile(*design.customShapePath());
             layerPainter.drawImage(
                 whole, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         } else {
@@ -97,20 +96,41 @@ QCoro::Task<QByteArray> DisplayPhotoRenderer::renderDisplayPhoto(EventModel even
     return runInBackground([event, photoFile, record] { return render(event, photoFile, record); });
 }
 
+DisplayPhotoRenderer::DesignPictures
+DisplayPhotoRenderer::decodeDesignPictures(const EventDesign& design) {
+    DesignPictures pictures;
+    if (isFile(design.framePath())) {
+        pictures.frame = PictureDecoder::decodeFile(*design.framePath());
+    }
+    if (design.shape() == PhotoShape::CustomShape && isFile(design.customShapePath())) {
+        pictures.customMask = PictureDecoder::decodeFile(*design.customShapePath());
+    }
+    return pictures;
+}
+
 QByteArray DisplayPhotoRenderer::render(const EventModel& event, const QString& photoFile,
                                         const GuestExportRecord& record) {
-    return encodePng(renderImage(event, photoFile, record));
+    return render(event, photoFile, record, decodeDesignPictures(event.design()));
+}
+
+QByteArray DisplayPhotoRenderer::render(const EventModel& event, const QString& photoFile,
+                                        const GuestExportRecord& record,
+                                        const DesignPictures& pictures) {
+    return encodePng(renderImage(event, photoFile, record, pictures));
 }
 
 QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
                                          const GuestExportRecord& record) {
+    return renderImage(event, photoFile, record, decodeDesignPictures(event.design()));
+}
+
+QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
+                                         const GuestExportRecord& record,
+                                         const DesignPictures& pictures) {
     const EventDesign& design = event.design();
     QImage photo =
         PictureDecoder::decodeFileToCover(photoFile, static_cast<int>(design::referenceShapeSize));
-    QImage frame;
-    if (isFile(design.framePath())) {
-        frame = PictureDecoder::decodeFile(*design.framePath());
-    }
+    const QImage& frame = pictures.frame;
     const DisplayLayout layout = DisplayLayout::compute(
         design, frame.isNull() ? std::nullopt : std::optional<QSize>(frame.size()));
 
@@ -124,11 +144,10 @@ QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString&
                            QPainter::TextAntialiasing);
     painter.translate(layout.shift);
 
-    drawShapedPhoto(painter, design, photo, layout.photoRect);
+    drawShapedPhoto(painter, design, photo, pictures.customMask, layout.photoRect);
     photo = QImage();
     if (!frame.isNull()) {
         painter.drawImage(QPointF(0, 0), frame);
-        frame = QImage();
     }
     drawGuestText(painter, design, layout, record.guestName, true);
     drawGuestText(painter, design, layout, record.guestMessage, false);

@@ -118,11 +118,22 @@ void toRgba(const QRgb* pixels, int width, std::uint8_t* out) {
 }
 
 // The rows, each behind its filter type byte, as the IDAT data wants them before deflating.
-std::vector<std::uint8_t> filteredRows(const QImage& image, DisplayPngEncoder::Filter filter) {
+// Bytes left as they come (every one is written before it is read): clearing megabytes first
+// would cost as much as filtering them.
+struct Bytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
+Bytes uninitialisedBytes(std::size_t size) {
+    return {std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size};
+}
+
+Bytes filteredRows(const QImage& image, DisplayPngEncoder::Filter filter) {
     const int width = image.width();
     const int height = image.height();
     const int rowSize = width * bytesPerPixel;
-    std::vector<std::uint8_t> filtered(static_cast<std::size_t>(height) * (rowSize + 1));
+    Bytes filtered = uninitialisedBytes(static_cast<std::size_t>(height) * (rowSize + 1));
     std::vector<std::uint8_t> previous(rowSize, 0);
     std::vector<std::uint8_t> current(rowSize);
     std::vector<std::uint8_t> trial(filter == DisplayPngEncoder::Filter::Adaptive ? rowSize : 0);
@@ -145,7 +156,7 @@ std::vector<std::uint8_t> filteredRows(const QImage& image, DisplayPngEncoder::F
             const auto* pixels = reinterpret_cast<const QRgb*>(straight ? image.constScanLine(y)
                                                                         : band.constScanLine(r));
             toRgba(pixels, width, current.data());
-            std::uint8_t* out = filtered.data() + static_cast<std::size_t>(y) * (rowSize + 1);
+            std::uint8_t* out = filtered.data.get() + static_cast<std::size_t>(y) * (rowSize + 1);
             if (filter == DisplayPngEncoder::Filter::Adaptive) {
                 std::uint64_t best = UINT64_MAX;
                 for (std::uint8_t type = 0; type <= 4; ++type) {
@@ -203,11 +214,11 @@ QByteArray DisplayPngEncoder::encode(const QImage& picture, Settings settings) {
         if (!compressor) {
             return {};
         }
-        std::vector<std::uint8_t> rows = filteredRows(image, settings.filter);
-        std::vector<std::uint8_t> stream(
-            libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+        Bytes rows = filteredRows(image, settings.filter);
+        const Bytes stream =
+            uninitialisedBytes(libdeflate_zlib_compress_bound(compressor.get(), rows.size));
         const std::size_t streamSize = libdeflate_zlib_compress(
-            compressor.get(), rows.data(), rows.size(), stream.data(), stream.size());
+            compressor.get(), rows.data.get(), rows.size, stream.data.get(), stream.size);
         if (streamSize == 0) {
             return {};
         }
@@ -232,7 +243,7 @@ QByteArray DisplayPngEncoder::encode(const QImage& picture, Settings settings) {
         // A chunk holds less than 2 GB.
         constexpr std::size_t maxChunk = std::size_t(1) << 30;
         for (std::size_t at = 0; at < streamSize; at += maxChunk) {
-            appendChunk(png, "IDAT", stream.data() + at, std::min(maxChunk, streamSize - at));
+            appendChunk(png, "IDAT", stream.data.get() + at, std::min(maxChunk, streamSize - at));
         }
         appendChunk(png, "IEND", nullptr, 0);
         return png;

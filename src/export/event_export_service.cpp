@@ -32,6 +32,14 @@ namespace {
 const QString originalPhotosFolder = QStringLiteral("Original Photos");
 const QString displayPhotosFolder = QStringLiteral("Display Photos");
 
+// What the export works out before its first photo.
+struct Prepared {
+    // Each record's share of the memory budget (nothing for a hidden photo).
+    QList<qint64> costs;
+    DisplayPhotoRenderer::DesignPictures pictures;
+    std::exception_ptr picturesError;
+};
+
 struct RenderOutcome {
     QByteArray png;
     std::exception_ptr error;
@@ -73,8 +81,9 @@ qint64 photoRenderCost(const QString& photoFile) {
     return QFileInfo(photoFile).size() + bytesPerPixel * pixelsOf(QImageReader(photoFile).size());
 }
 
-// The frame, the shaped photo's two square layers, and the output picture four times over (the
-// picture, the encoder's filtered rows, its compressed stream and the PNG bytes).
+// The frame (counted in each render though they share it), the shaped photo's two square layers,
+// and the output picture four times over (the picture, the encoder's filtered rows, its compressed
+// stream and the PNG bytes).
 qint64 designRenderCost(const EventDesign& design) {
     std::optional<QSize> frameSize;
     if (design.framePath() && !design.framePath()->isEmpty() &&
@@ -171,14 +180,22 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
         for (const QString& name : stale) {
             FileSystem::remove(joinPath(exportFolder, displayPhotosFolder, name));
         }
+        Prepared prepared;
         const qint64 designCost = designRenderCost(design);
-        QList<qint64> costs;
         for (const QString& file : shownFiles) {
-            costs.append(file.isEmpty() ? 0 : designCost + photoRenderCost(file));
+            prepared.costs.append(file.isEmpty() ? 0 : designCost + photoRenderCost(file));
         }
-        return costs;
+        // The frame and mask are the same for every photo: decoded once, shared by the renders.
+        // A picture that cannot be decoded fails the first render, as it would alone.
+        try {
+            prepared.pictures = DisplayPhotoRenderer::decodeDesignPictures(design);
+        } catch (...) {
+            prepared.picturesError = std::current_exception();
+        }
+        return prepared;
     };
-    const QList<qint64> costs = co_await runInBackground(prepare);
+    const Prepared prepared = co_await runInBackground(prepare);
+    const QList<qint64>& costs = prepared.costs;
 
     // Renders run ahead of the writing so that a slow disk does not idle the pool, as many as
     // the memory budget holds (and a few more than the threads, however many those are). A
@@ -199,10 +216,14 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
                 continue;
             }
             inFlight.push_back(QtConcurrent::run(
-                &m_renderPool, [event, file = photoPath(started), record = records.at(started)] {
+                &m_renderPool, [event, file = photoPath(started), record = records.at(started),
+                                pictures = prepared.pictures, error = prepared.picturesError] {
                     RenderOutcome outcome;
                     try {
-                        outcome.png = DisplayPhotoRenderer::render(event, file, record);
+                        if (error) {
+                            std::rethrow_exception(error);
+                        }
+                        outcome.png = DisplayPhotoRenderer::render(event, file, record, pictures);
                     } catch (...) {
                         outcome.error = std::current_exception();
                     }
