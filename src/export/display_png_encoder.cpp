@@ -17,8 +17,8 @@ namespace glimmora {
 namespace {
 
 constexpr int bytesPerPixel = 4;
-// Rows converted to straight alpha at a time: a band stays in the cache while it is filtered.
-constexpr int bandRows = 32;
+// Pixels converted to straight alpha at a time (Qt spreads larger conversions over threads).
+constexpr int maxBandPixels = 32768;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const {
@@ -105,18 +105,6 @@ std::uint64_t filteredCost(const std::uint8_t* out, int size) {
     return sum;
 }
 
-// Straight-alpha RGBA bytes from ARGB32 pixels (0xAARRGGBB).
-void toRgba(const QRgb* pixels, int width, std::uint8_t* out) {
-    for (int x = 0; x < width; ++x) {
-        const QRgb p = pixels[x];
-        out[0] = static_cast<std::uint8_t>(qRed(p));
-        out[1] = static_cast<std::uint8_t>(qGreen(p));
-        out[2] = static_cast<std::uint8_t>(qBlue(p));
-        out[3] = static_cast<std::uint8_t>(qAlpha(p));
-        out += bytesPerPixel;
-    }
-}
-
 // The rows, each behind its filter type byte, as the IDAT data wants them before deflating.
 // Bytes left as they come (every one is written before it is read): clearing megabytes first
 // would cost as much as filtering them.
@@ -137,25 +125,21 @@ Bytes filteredRows(const QImage& image, DisplayPngEncoder::Filter filter) {
     std::vector<std::uint8_t> previous(rowSize, 0);
     std::vector<std::uint8_t> current(rowSize);
     std::vector<std::uint8_t> trial(filter == DisplayPngEncoder::Filter::Adaptive ? rowSize : 0);
-    // Qt's writer turns any other format into ARGB32 (straight alpha) first; the same
-    // conversion here, a band of rows at a time, gives the same bytes.
-    const bool straight = image.format() == QImage::Format_ARGB32;
+    // Qt's writer turns the picture into straight alpha (ARGB32) first; Qt's conversion to
+    // straight RGBA bytes does the same sums in the PNG's byte order. A band of rows at a time
+    // stays in the cache, and small enough that Qt converts it on this thread.
+    const int bandRows = std::max(1, maxBandPixels / width);
     for (int top = 0; top < height; top += bandRows) {
         const int rows = std::min(bandRows, height - top);
-        QImage band;
-        if (!straight) {
-            const QImage view(image.constScanLine(top), width, rows, image.bytesPerLine(),
-                              image.format());
-            band = view.convertToFormat(QImage::Format_ARGB32);
-            if (band.isNull()) {
-                throw std::bad_alloc();
-            }
+        const QImage view(image.constScanLine(top), width, rows, image.bytesPerLine(),
+                          image.format());
+        const QImage band = view.convertToFormat(QImage::Format_RGBA8888);
+        if (band.isNull()) {
+            throw std::bad_alloc();
         }
         for (int r = 0; r < rows; ++r) {
             const int y = top + r;
-            const auto* pixels = reinterpret_cast<const QRgb*>(straight ? image.constScanLine(y)
-                                                                        : band.constScanLine(r));
-            toRgba(pixels, width, current.data());
+            std::memcpy(current.data(), band.constScanLine(r), rowSize);
             std::uint8_t* out = filtered.data.get() + static_cast<std::size_t>(y) * (rowSize + 1);
             if (filter == DisplayPngEncoder::Filter::Adaptive) {
                 std::uint64_t best = UINT64_MAX;
