@@ -1,5 +1,7 @@
 // Export throughput: 100 generated 12-megapixel JPEGs exported with a frame, a shape and both
-// texts, then the same composition made by ImageMagick's convert for a few photos.
+// texts, then the same composition made by ImageMagick's convert for a few photos. Also prints
+// the export's peak memory (goal: below 1 GB with any number of render threads), where one
+// photo's time goes, and the PNG filters and deflate levels measured on rendered pictures.
 // Usage: bench_export [photos] [imagemagick photos] [render threads]   (default: 100 4 cores)
 
 #include "base/app_paths.h"
@@ -266,10 +268,10 @@ double imageMagickSecondsPerPhoto(const EventModel& event, const QString& work, 
     return clock.elapsed() / 1000.0 / photos;
 }
 
-// Where one photo's time goes, on one thread: decoding (photo and frame), composing, PNG
-// encoding, and the disk (the original's copy and the durable write). Composing is the whole
-// picture's time less its decoding. Qt's own PNG writer is timed on the same pictures for
-// comparison.
+// Where one photo's time goes, on one thread, as the export spends it: decoding the photo,
+// composing, PNG encoding, and the disk (the original's copy and the durable write); the frame
+// is decoded once for all. Composing is the whole picture's time less the photo's decoding.
+// Qt's own PNG writer is timed on the same pictures for comparison.
 void printSplit(const EventModel& event, const QString& work, int photos) {
     const QString out = joinPath(work, QStringLiteral("split"));
     QDir().mkpath(out);
@@ -281,6 +283,10 @@ void printSplit(const EventModel& event, const QString& work, int photos) {
     double pngKb = 0;
     double qtPngKb = 0;
     QElapsedTimer clock;
+    clock.start();
+    const DisplayPhotoRenderer::DesignPictures pictures =
+        DisplayPhotoRenderer::decodeDesignPictures(event.design());
+    const double designMs = clock.nsecsElapsed() / 1e6;
     for (int i = 0; i < photos; ++i) {
         const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
         const QString photo =
@@ -292,11 +298,10 @@ void printSplit(const EventModel& event, const QString& work, int photos) {
         clock.start();
         const QImage decoded =
             PictureDecoder::decodeFileToCover(photo, static_cast<int>(design::referenceShapeSize));
-        const QImage frame = PictureDecoder::decodeFile(frameAsset);
         const double decoding = clock.nsecsElapsed() / 1e6;
         decodeMs += decoding;
         clock.start();
-        const QImage image = DisplayPhotoRenderer::renderImage(event, photo, record);
+        const QImage image = DisplayPhotoRenderer::renderImage(event, photo, record, pictures);
         composeMs += clock.nsecsElapsed() / 1e6 - decoding;
         clock.start();
         const QByteArray png = DisplayPhotoRenderer::encodePng(image);
@@ -321,6 +326,7 @@ void printSplit(const EventModel& event, const QString& work, int photos) {
                 "encode %.0f ms (%.0f KB), disk %.0f ms\n",
                 photos, decodeMs / photos, composeMs / photos, encodeMs / photos, pngKb / photos,
                 diskMs / photos);
+    std::printf("  the frame, decoded once for the export: %.0f ms\n", designMs);
     std::printf("  Qt's PNG writer (zlib level 1) on the same pictures: %.0f ms (%.0f KB)\n",
                 qtEncodeMs / photos, qtPngKb / photos);
 }
@@ -417,7 +423,7 @@ int main(int argc, char* argv[]) {
     if (magick > 0) {
         std::printf("ImageMagick convert: %.2f s per photo = %.2f photos/s (%d photos)\n", magick,
                     1 / magick, magickPhotos);
-        std::printf("Ratio: %.1f x ImageMagick's throughput (target: at least 5)\n", rate * magick);
+        std::printf("Ratio: %.1f x ImageMagick's throughput (goal: 20)\n", rate * magick);
     } else {
         std::printf("ImageMagick convert not available; no ratio\n");
     }
