@@ -104,7 +104,7 @@ if(WIN32)
     endif()
     # windeployqt knows only Qt's own DLLs.
     set(GLIMMORA_WINDOWS_DLLS "" CACHE STRING
-        "Other DLLs the installer puts beside the programs (QCoro, QtKeychain, libqrencode)")
+        "Other DLLs the installer puts beside the programs (QCoro, QtKeychain, libqrencode, libdeflate)")
     if(GLIMMORA_WINDOWS_DLLS)
         install(FILES ${GLIMMORA_WINDOWS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()

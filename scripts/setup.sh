@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-svg-dev
   qt6-httpserver-dev qt6-image-formats-plugins libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libqrencode-dev qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
+  libdeflate-dev
   xvfb xauth fonts-dejavu-core fonts-roboto-unhinted fonts-rampart imagemagick openssl
   dpkg-dev fakeroot desktop-file-utils lintian ccache
   fonts-noto-color-emoji
