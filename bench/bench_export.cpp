@@ -2,7 +2,8 @@
 // texts, then the same composition made by ImageMagick's convert for a few photos. Also prints
 // the export's peak memory (goal: below 1 GB with any number of render threads), where one
 // photo's time goes, and the PNG filters and deflate levels measured on rendered pictures.
-// Usage: bench_export [photos] [imagemagick photos] [render threads]   (default: 100 4 cores)
+// Usage: bench_export [photos] [imagemagick photos] [render threads] [memory budget MB]
+//        (default: 100 4 cores, the export's own budget)
 
 #include "base/app_paths.h"
 #include "base/file_system.h"
@@ -172,9 +173,11 @@ EventModel makeEvent(const QString& location, int photos) {
     return event;
 }
 
-QCoro::Task<> runExport(EventModel event, QString destination, int threads, double& seconds) {
+QCoro::Task<> runExport(EventModel event, QString destination, int threads, qint64 budget,
+                        double& seconds) {
     EventExportService service;
     service.setRenderThreadCount(threads);
+    service.setRenderMemoryBudget(budget);
     QElapsedTimer clock;
     clock.start();
     co_await service.exportEvent(destination, event, [](int done, int total) {
@@ -383,6 +386,8 @@ int main(int argc, char* argv[]) {
     const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int magickPhotos = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
     const int threads = argc > 3 ? std::max(1, atoi(argv[3])) : QThread::idealThreadCount();
+    const qint64 budget = argc > 4 ? std::max(1LL, atoll(argv[4])) * 1024 * 1024
+                                   : EventExportService::defaultRenderMemoryBudget;
 
     QTemporaryDir work;
     qputenv("APPDATA", joinPath(work.path(), QStringLiteral("appdata")).toUtf8());
@@ -395,23 +400,24 @@ int main(int argc, char* argv[]) {
     double seconds = 0;
     bool done = false;
     QTimer::singleShot(0, &app, [&] {
-        [](EventModel e, QString d, int t, double& s, bool& finished) -> QCoro::Task<> {
+        [](EventModel e, QString d, int t, qint64 b, double& s, bool& finished) -> QCoro::Task<> {
             try {
-                co_await runExport(e, d, t, s);
+                co_await runExport(e, d, t, b, s);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "export failed: %s\n", error.what());
             }
             finished = true;
             QCoreApplication::quit();
-        }(event, destination, threads, seconds, done);
+        }(event, destination, threads, budget, seconds, done);
     });
     QGuiApplication::exec();
     if (!done || seconds <= 0) {
         return 1;
     }
     const double rate = photos / seconds;
-    std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads)\n",
-                photos, seconds, rate, threads);
+    std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads, "
+                "memory budget %lld MB)\n",
+                photos, seconds, rate, threads, budget / (1024 * 1024));
     std::printf("Peak memory during the export: %.0f MB (peak before it, generating the photos: "
                 "%.0f MB)\n",
                 peakMemoryNowMb(), memoryBefore);
