@@ -105,7 +105,6 @@ std::uint64_t filteredCost(const std::uint8_t* out, int size) {
     return sum;
 }
 
-// The rows, each behind its filter type byte, as the IDAT data wants them before deflating.
 // Bytes left as they come (every one is written before it is read): clearing megabytes first
 // would cost as much as filtering them.
 struct Bytes {
@@ -117,6 +116,7 @@ Bytes uninitialisedBytes(std::size_t size) {
     return {std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]), size};
 }
 
+// The rows, each behind its filter type byte, as the IDAT data wants them before deflating.
 Bytes filteredRows(const QImage& image, DisplayPngEncoder::Filter filter) {
     const int width = image.width();
     const int height = image.height();
