@@ -1,13 +1,20 @@
 // Export throughput: 100 generated 12-megapixel JPEGs exported with a frame, a shape and both
-// texts, then the same composition made by ImageMagick's convert for a few photos.
-// Usage: bench_export [photos] [imagemagick photos]   (default: 100 4)
+// texts, then the same composition made by ImageMagick's convert for a few photos. Also prints
+// the export's peak memory (goal: below 1 GB with any number of render threads), where one
+// photo's time goes, and the PNG filters and deflate levels measured on rendered pictures.
+// Usage: bench_export [photos] [imagemagick photos] [render threads] [memory budget MB]
+//        (default: 100 4 cores, the export's own budget)
 
 #include "base/app_paths.h"
+#include "base/file_system.h"
 #include "base/json_values.h"
 #include "design/design_fonts.h"
 #include "design/design_geometry.h"
 #include "design/display_layout.h"
+#include "design/picture_decoder.h"
 #include "event/event_files.h"
+#include "export/display_photo_renderer.h"
+#include "export/display_png_encoder.h"
 #include "export/event_export_service.h"
 
 #include <QBuffer>
@@ -24,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -165,8 +173,11 @@ EventModel makeEvent(const QString& location, int photos) {
     return event;
 }
 
-QCoro::Task<> runExport(EventModel event, QString destination, double& seconds) {
+QCoro::Task<> runExport(EventModel event, QString destination, int threads, qint64 budget,
+                        double& seconds) {
     EventExportService service;
+    service.setRenderThreadCount(threads);
+    service.setRenderMemoryBudget(budget);
     QElapsedTimer clock;
     clock.start();
     co_await service.exportEvent(destination, event, [](int done, int total) {
@@ -260,6 +271,108 @@ double imageMagickSecondsPerPhoto(const EventModel& event, const QString& work, 
     return clock.elapsed() / 1000.0 / photos;
 }
 
+// Where one photo's time goes, on one thread, as the export spends it: decoding the photo,
+// composing, PNG encoding, and the disk (the original's copy and the durable write); the frame
+// is decoded once for all. Composing is the whole picture's time less the photo's decoding.
+// Qt's own PNG writer is timed on the same pictures for comparison.
+void printSplit(const EventModel& event, const QString& work, int photos) {
+    const QString out = joinPath(work, QStringLiteral("split"));
+    QDir().mkpath(out);
+    double decodeMs = 0;
+    double composeMs = 0;
+    double encodeMs = 0;
+    double diskMs = 0;
+    double qtEncodeMs = 0;
+    double pngKb = 0;
+    double qtPngKb = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const DisplayPhotoRenderer::DesignPictures pictures =
+        DisplayPhotoRenderer::decodeDesignPictures(event.design());
+    const double designMs = clock.nsecsElapsed() / 1e6;
+    for (int i = 0; i < photos; ++i) {
+        const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString photo =
+            joinPath(event.eventFolderPath(), QStringLiteral("Photos"), "photo_" + id + ".jpg");
+        const GuestExportRecord record{
+            .photoFileName = "photo_" + id + ".jpg",
+            .guestName = "Guest Number " + id,
+            .guestMessage = QStringLiteral("What a wonderful evening, thank you for having us!")};
+        clock.start();
+        const QImage decoded =
+            PictureDecoder::decodeFileToCover(photo, static_cast<int>(design::referenceShapeSize));
+        const double decoding = clock.nsecsElapsed() / 1e6;
+        decodeMs += decoding;
+        clock.start();
+        const QImage image = DisplayPhotoRenderer::renderImage(event, photo, record, pictures);
+        composeMs += clock.nsecsElapsed() / 1e6 - decoding;
+        clock.start();
+        const QByteArray png = DisplayPhotoRenderer::encodePng(image);
+        encodeMs += clock.nsecsElapsed() / 1e6;
+        pngKb += png.size() / 1024.0;
+        clock.start();
+        FileSystem::copyFile(photo, joinPath(out, "photo_" + id + ".jpg"));
+        FileSystem::writeDurably(joinPath(out, "photo_" + id + ".png"), png);
+        diskMs += clock.nsecsElapsed() / 1e6;
+
+        QByteArray qtPng;
+        QBuffer buffer(&qtPng);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(80);
+        clock.start();
+        writer.write(image);
+        qtEncodeMs += clock.nsecsElapsed() / 1e6;
+        qtPngKb += qtPng.size() / 1024.0;
+    }
+    std::printf("Split per photo, one thread (%d photos): decode %.0f ms, compose %.0f ms, "
+                "encode %.0f ms (%.0f KB), disk %.0f ms\n",
+                photos, decodeMs / photos, composeMs / photos, encodeMs / photos, pngKb / photos,
+                diskMs / photos);
+    std::printf("  the frame, decoded once for the export: %.0f ms\n", designMs);
+    std::printf("  Qt's PNG writer (zlib level 1) on the same pictures: %.0f ms (%.0f KB)\n",
+                qtEncodeMs / photos, qtPngKb / photos);
+}
+
+// The PNG filters and deflate levels on a few rendered pictures: time and size.
+void printFilters(const EventModel& event, int photos) {
+    QList<QImage> images;
+    for (int i = 0; i < photos; ++i) {
+        const QString id = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString photo =
+            joinPath(event.eventFolderPath(), QStringLiteral("Photos"), "photo_" + id + ".jpg");
+        images.append(DisplayPhotoRenderer::renderImage(
+            event, photo,
+            {.photoFileName = "p.jpg", .guestName = "Guest Number " + id, .guestMessage = "Hi"}));
+    }
+    const std::pair<const char*, DisplayPngEncoder::Filter> filters[] = {
+        {"none", DisplayPngEncoder::Filter::None},
+        {"sub", DisplayPngEncoder::Filter::Sub},
+        {"up", DisplayPngEncoder::Filter::Up},
+        {"average", DisplayPngEncoder::Filter::Average},
+        {"paeth", DisplayPngEncoder::Filter::Paeth},
+        {"adaptive", DisplayPngEncoder::Filter::Adaptive}};
+    for (const auto& [name, filter] : filters) {
+        for (int level : {1, 2, 3, 6}) {
+            double best = 1e9;
+            double kb = 0;
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer clock;
+                clock.start();
+                kb = 0;
+                for (const QImage& image : images) {
+                    kb += DisplayPngEncoder::encode(image, {.filter = filter, .level = level})
+                              .size() /
+                          1024.0;
+                }
+                best = std::min(best, clock.nsecsElapsed() / 1e6 / photos);
+            }
+            std::printf("  filter %-8s level %d: %5.1f ms %6.0f KB\n", name, level, best,
+                        kb / photos);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -272,6 +385,9 @@ int main(int argc, char* argv[]) {
     DesignFonts::registerBundled();
     const int photos = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int magickPhotos = argc > 2 ? std::max(1, atoi(argv[2])) : 4;
+    const int threads = argc > 3 ? std::max(1, atoi(argv[3])) : QThread::idealThreadCount();
+    const qint64 budget = argc > 4 ? std::max(1LL, atoll(argv[4])) * 1024 * 1024
+                                   : EventExportService::defaultRenderMemoryBudget;
 
     QTemporaryDir work;
     qputenv("APPDATA", joinPath(work.path(), QStringLiteral("appdata")).toUtf8());
@@ -284,32 +400,36 @@ int main(int argc, char* argv[]) {
     double seconds = 0;
     bool done = false;
     QTimer::singleShot(0, &app, [&] {
-        [](EventModel e, QString d, double& s, bool& finished) -> QCoro::Task<> {
+        [](EventModel e, QString d, int t, qint64 b, double& s, bool& finished) -> QCoro::Task<> {
             try {
-                co_await runExport(e, d, s);
+                co_await runExport(e, d, t, b, s);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "export failed: %s\n", error.what());
             }
             finished = true;
             QCoreApplication::quit();
-        }(event, destination, seconds, done);
+        }(event, destination, threads, budget, seconds, done);
     });
     QGuiApplication::exec();
     if (!done || seconds <= 0) {
         return 1;
     }
     const double rate = photos / seconds;
-    std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads)\n",
-                photos, seconds, rate, QThread::idealThreadCount());
+    std::printf("\nGLIMMORA export: %d photos in %.1f s = %.2f photos/s (%d render threads, "
+                "memory budget %lld MB)\n",
+                photos, seconds, rate, threads, budget / (1024 * 1024));
     std::printf("Peak memory during the export: %.0f MB (peak before it, generating the photos: "
                 "%.0f MB)\n",
                 peakMemoryNowMb(), memoryBefore);
+
+    printSplit(event, work.path(), std::min(photos, 10));
+    printFilters(event, std::min(photos, 4));
 
     const double magick = imageMagickSecondsPerPhoto(event, work.path(), magickPhotos);
     if (magick > 0) {
         std::printf("ImageMagick convert: %.2f s per photo = %.2f photos/s (%d photos)\n", magick,
                     1 / magick, magickPhotos);
-        std::printf("Ratio: %.1f x ImageMagick's throughput (target: at least 5)\n", rate * magick);
+        std::printf("Ratio: %.1f x ImageMagick's throughput (goal: 20)\n", rate * magick);
     } else {
         std::printf("ImageMagick convert not available; no ratio\n");
     }

@@ -104,7 +104,7 @@ if(WIN32)
     endif()
     # windeployqt knows only Qt's own DLLs.
     set(GLIMMORA_WINDOWS_DLLS "" CACHE STRING
-        "Other DLLs the installer puts beside the programs (QCoro, QtKeychain, libqrencode, libheif and its codecs)")
+        "Other DLLs the installer puts beside the programs (QCoro, QtKeychain, libqrencode, libdeflate, libheif, libde265)")
     if(GLIMMORA_WINDOWS_DLLS)
         install(FILES ${GLIMMORA_WINDOWS_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
     endif()

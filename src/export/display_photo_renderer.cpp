@@ -6,9 +6,8 @@
 #include "design/design_geometry.h"
 #include "design/design_text_painter.h"
 #include "design/picture_decoder.h"
+#include "export/display_png_encoder.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 
 #include <cmath>
@@ -16,10 +15,6 @@
 namespace glimmora {
 
 namespace {
-
-// zlib level 1: the display pictures are mostly photo, where stronger levels save little space
-// (a few per cent) for several times the encoding time.
-constexpr int pngQuality = 80;
 
 bool isFile(const std::optional<QString>& path) {
     return path && !path->isEmpty() && FileSystem::isFile(*path);
@@ -36,9 +31,9 @@ QImage photoLayer(const QImage& photo, const QSize& size) {
 }
 
 void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage& photo,
-                     const QRectF& photoRect) {
+                     const QImage& mask, const QRectF& photoRect) {
     const PhotoShape shape = design.shape();
-    const bool customMask = shape == PhotoShape::CustomShape && isFile(design.customShapePath());
+    const bool customMask = !mask.isNull();
     if (!customMask && !designShapeHasOutline(shape)) {
         DisplayPhotoRenderer::drawCoverImage(painter, photo, photoRect);
         return;
@@ -55,7 +50,6 @@ void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage&
         const QRectF whole(QPointF(0, 0), QSizeF(size));
         if (customMask) {
             // Only the mask's alpha counts; it is stretched to the square in both directions.
-            const QImage mask = PictureDecoder::decodeFile(*design.customShapePath());
             layerPainter.drawImage(
                 whole, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         } else {
@@ -102,20 +96,41 @@ QCoro::Task<QByteArray> DisplayPhotoRenderer::renderDisplayPhoto(EventModel even
     return runInBackground([event, photoFile, record] { return render(event, photoFile, record); });
 }
 
+DisplayPhotoRenderer::DesignPictures
+DisplayPhotoRenderer::decodeDesignPictures(const EventDesign& design) {
+    DesignPictures pictures;
+    if (isFile(design.framePath())) {
+        pictures.frame = PictureDecoder::decodeFile(*design.framePath());
+    }
+    if (design.shape() == PhotoShape::CustomShape && isFile(design.customShapePath())) {
+        pictures.customMask = PictureDecoder::decodeFile(*design.customShapePath());
+    }
+    return pictures;
+}
+
 QByteArray DisplayPhotoRenderer::render(const EventModel& event, const QString& photoFile,
                                         const GuestExportRecord& record) {
-    return encodePng(renderImage(event, photoFile, record));
+    return render(event, photoFile, record, decodeDesignPictures(event.design()));
+}
+
+QByteArray DisplayPhotoRenderer::render(const EventModel& event, const QString& photoFile,
+                                        const GuestExportRecord& record,
+                                        const DesignPictures& pictures) {
+    return encodePng(renderImage(event, photoFile, record, pictures));
 }
 
 QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
                                          const GuestExportRecord& record) {
+    return renderImage(event, photoFile, record, decodeDesignPictures(event.design()));
+}
+
+QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
+                                         const GuestExportRecord& record,
+                                         const DesignPictures& pictures) {
     const EventDesign& design = event.design();
     QImage photo =
         PictureDecoder::decodeFileToCover(photoFile, static_cast<int>(design::referenceShapeSize));
-    QImage frame;
-    if (isFile(design.framePath())) {
-        frame = PictureDecoder::decodeFile(*design.framePath());
-    }
+    const QImage& frame = pictures.frame;
     const DisplayLayout layout = DisplayLayout::compute(
         design, frame.isNull() ? std::nullopt : std::optional<QSize>(frame.size()));
 
@@ -129,11 +144,10 @@ QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString&
                            QPainter::TextAntialiasing);
     painter.translate(layout.shift);
 
-    drawShapedPhoto(painter, design, photo, layout.photoRect);
+    drawShapedPhoto(painter, design, photo, pictures.customMask, layout.photoRect);
     photo = QImage();
     if (!frame.isNull()) {
         painter.drawImage(QPointF(0, 0), frame);
-        frame = QImage();
     }
     drawGuestText(painter, design, layout, record.guestName, true);
     drawGuestText(painter, design, layout, record.guestMessage, false);
@@ -188,16 +202,7 @@ QPainterPath DisplayPhotoRenderer::exportShapePath(PhotoShape shape, const QRect
 }
 
 QByteArray DisplayPhotoRenderer::encodePng(const QImage& image) {
-    QByteArray bytes;
-    if (!image.isNull()) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(pngQuality);
-        if (!writer.write(image)) {
-            bytes.clear();
-        }
-    }
+    const QByteArray bytes = DisplayPngEncoder::encode(image);
     if (bytes.isEmpty()) {
         throw AppError::plain(QStringLiteral("Could not encode display photo."));
     }

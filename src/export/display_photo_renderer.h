@@ -20,15 +20,27 @@ namespace glimmora {
 // the shape, the frame over it, and the guest's name and message below.
 class DisplayPhotoRenderer {
 public:
+    // The design's own pictures, decoded once and shared by every photo of an export.
+    struct DesignPictures {
+        QImage frame;      // null without a frame
+        QImage customMask; // null unless the shape is a custom mask that exists
+    };
+    // Raises the decoder's error for a frame or mask that cannot be decoded.
+    static DesignPictures decodeDesignPictures(const EventDesign& design);
+
     // PNG bytes (with alpha) of the rendered picture; runs on the thread pool.
     static QCoro::Task<QByteArray> renderDisplayPhoto(EventModel event, QString photoFile,
                                                       GuestExportRecord record);
     // The same, blocking; safe on any thread.
     static QByteArray render(const EventModel& event, const QString& photoFile,
                              const GuestExportRecord& record);
+    static QByteArray render(const EventModel& event, const QString& photoFile,
+                             const GuestExportRecord& record, const DesignPictures& pictures);
     // The picture itself, before encoding.
     static QImage renderImage(const EventModel& event, const QString& photoFile,
                               const GuestExportRecord& record);
+    static QImage renderImage(const EventModel& event, const QString& photoFile,
+                              const GuestExportRecord& record, const DesignPictures& pictures);
 
     static QCoro::Task<QImage> decodeExportImage(QString file);
     // Draws the picture centre-cropped so that it covers the rectangle.

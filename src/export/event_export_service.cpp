@@ -4,6 +4,8 @@
 #include "base/app_paths.h"
 #include "base/background.h"
 #include "base/file_system.h"
+#include "design/design_geometry.h"
+#include "design/display_layout.h"
 #include "event/event_folder_names.h"
 #include "event/event_storage.h"
 #include "event/photo_moderation.h"
@@ -12,11 +14,14 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <exception>
 
@@ -26,6 +31,14 @@ namespace {
 
 const QString originalPhotosFolder = QStringLiteral("Original Photos");
 const QString displayPhotosFolder = QStringLiteral("Display Photos");
+
+// What the export works out before its first photo.
+struct Prepared {
+    // Each record's share of the memory budget (nothing for a hidden photo).
+    QList<qint64> costs;
+    DisplayPhotoRenderer::DesignPictures pictures;
+    std::exception_ptr picturesError;
+};
 
 struct RenderOutcome {
     QByteArray png;
@@ -53,6 +66,37 @@ void prepareExportFolder(const QString& eventFolder, const QString& exportFolder
                          joinPath(exportFolder, EventFolderNames::guestCsv));
 }
 
+// A cautious estimate of the bytes one render holds at its peak: the photo's file read whole and
+// decoded at full size (the decoder may reduce a large JPEG, never enlarge), plus what every
+// render of the design holds (designRenderCost). A picture whose size cannot be read counts as
+// a 16-megapixel one; its render fails anyway when it cannot decode.
+constexpr qint64 bytesPerPixel = 4;
+
+qint64 pixelsOf(const QSize& size) {
+    constexpr qint64 unknownPixels = qint64(16) * 1000 * 1000;
+    return size.isValid() ? qint64(size.width()) * size.height() : unknownPixels;
+}
+
+qint64 photoRenderCost(const QString& photoFile) {
+    return QFileInfo(photoFile).size() + bytesPerPixel * pixelsOf(QImageReader(photoFile).size());
+}
+
+// The frame (counted in each render though they share it), the shaped photo's two square layers,
+// and the output picture four times over (the picture, the encoder's filtered rows, its compressed
+// stream and the PNG bytes).
+qint64 designRenderCost(const EventDesign& design) {
+    std::optional<QSize> frameSize;
+    if (design.framePath() && !design.framePath()->isEmpty() &&
+        FileSystem::isFile(*design.framePath())) {
+        frameSize = QImageReader(*design.framePath()).size();
+    }
+    const DisplayLayout layout = DisplayLayout::compute(
+        design, frameSize && frameSize->isValid() ? frameSize : std::nullopt);
+    const qint64 square = static_cast<qint64>(std::ceil(design::referenceShapeSize));
+    return bytesPerPixel * ((frameSize ? pixelsOf(*frameSize) : 0) + 2 * square * square +
+                            4 * pixelsOf(layout.outputPixels));
+}
+
 // Renders still running when an export fails are waited for, so nothing outlives it.
 QCoro::Task<> drain(std::deque<QFuture<RenderOutcome>>& inFlight) {
     while (!inFlight.empty()) {
@@ -73,6 +117,10 @@ EventExportService::EventExportService(QObject* parent) : QObject(parent) {
 
 EventExportService::~EventExportService() {
     m_renderPool.waitForDone();
+}
+
+void EventExportService::setRenderThreadCount(int count) {
+    m_renderPool.setMaxThreadCount(std::max(1, count));
 }
 
 QCoro::Task<EventExportResult>
@@ -117,26 +165,49 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
         (hidden.contains(record.photoFileName) ? hiddenDisplayNames : displayNames).insert(name);
     }
     hiddenDisplayNames.subtract(displayNames);
-    const auto prepare = [eventFolder, exportFolder, stale = std::move(hiddenDisplayNames)] {
-        prepareExportFolder(eventFolder, exportFolder);
-        for (const QString& name : stale) {
-            FileSystem::remove(joinPath(exportFolder, displayPhotosFolder, name));
-        }
-    };
-    co_await runInBackground(prepare);
-
-    // Renders run ahead of the writing so that a slow disk does not idle the pool. Only the
-    // pool's threads hold decoded pictures; a finished render holds just its PNG bytes, so
-    // memory stays bounded.
-    const int window = 2 * m_renderPool.maxThreadCount() + 2;
-    std::deque<QFuture<RenderOutcome>> inFlight;
-    int started = 0;
     const auto photoPath = [&](int index) {
         return joinPath(eventFolder, EventFolderNames::photosFolder,
                         records.at(index).photoFileName);
     };
+    QStringList shownFiles;
     for (int index = 0; index < total; ++index) {
-        while (started < total && started < index + window) {
+        shownFiles.append(hidden.contains(records.at(index).photoFileName) ? QString()
+                                                                           : photoPath(index));
+    }
+    const auto prepare = [eventFolder, exportFolder, stale = std::move(hiddenDisplayNames),
+                          shownFiles, design = event.design()] {
+        prepareExportFolder(eventFolder, exportFolder);
+        for (const QString& name : stale) {
+            FileSystem::remove(joinPath(exportFolder, displayPhotosFolder, name));
+        }
+        Prepared prepared;
+        const qint64 designCost = designRenderCost(design);
+        for (const QString& file : shownFiles) {
+            prepared.costs.append(file.isEmpty() ? 0 : designCost + photoRenderCost(file));
+        }
+        // The frame and mask are the same for every photo: decoded once, shared by the renders.
+        // A picture that cannot be decoded fails the first render, as it would alone.
+        try {
+            prepared.pictures = DisplayPhotoRenderer::decodeDesignPictures(design);
+        } catch (...) {
+            prepared.picturesError = std::current_exception();
+        }
+        return prepared;
+    };
+    const Prepared prepared = co_await runInBackground(prepare);
+    const QList<qint64>& costs = prepared.costs;
+
+    // Renders run ahead of the writing so that a slow disk does not idle the pool, as many as
+    // the memory budget holds (and a few more than the threads, however many those are). A
+    // render's share of the budget is given back once its picture is written.
+    const int window = 2 * m_renderPool.maxThreadCount() + 2;
+    std::deque<QFuture<RenderOutcome>> inFlight;
+    int started = 0;
+    qint64 reserved = 0;
+    for (int index = 0; index < total; ++index) {
+        while (started < total && started < index + window &&
+               (reserved == 0 || reserved + costs.at(started) <= m_renderMemoryBudget)) {
+            reserved += costs.at(started);
             if (hidden.contains(records.at(started).photoFileName)) {
                 RenderOutcome skipped;
                 skipped.hidden = true;
@@ -145,10 +216,14 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
                 continue;
             }
             inFlight.push_back(QtConcurrent::run(
-                &m_renderPool, [event, file = photoPath(started), record = records.at(started)] {
+                &m_renderPool, [event, file = photoPath(started), record = records.at(started),
+                                pictures = prepared.pictures, error = prepared.picturesError] {
                     RenderOutcome outcome;
                     try {
-                        outcome.png = DisplayPhotoRenderer::render(event, file, record);
+                        if (error) {
+                            std::rethrow_exception(error);
+                        }
+                        outcome.png = DisplayPhotoRenderer::render(event, file, record, pictures);
                     } catch (...) {
                         outcome.error = std::current_exception();
                     }
@@ -188,6 +263,7 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             co_await drain(inFlight);
             std::rethrow_exception(failure);
         }
+        reserved -= costs.at(index);
         report(index + 1, total);
         // Lets the screen redraw between photos.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));

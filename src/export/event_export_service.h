@@ -17,8 +17,9 @@ struct EventExportResult {};
 // Exports an event into a folder of the operator's choosing: the guest CSV brought up to date,
 // every guest photo byte for byte, and every photo the operator did not hide rendered into the
 // event's design as a PNG.
-// Photos render a few at a time on a pool of their own, while files are written and progress
-// is reported strictly in record order on the calling thread. Keep the service alive until its
+// Photos render a few at a time on a pool of their own (as many as the memory budget allows),
+// while files are written and progress is reported strictly in record order on the calling
+// thread. Keep the service alive until its
 // export completes.
 class EventExportService : public QObject {
     Q_OBJECT
@@ -36,6 +37,14 @@ public:
                                                Progress progress);
     bool isExporting() const { return m_exporting; }
 
+    // Threads that render photos; the cores by default. However many there are, the renders in
+    // flight together stay within the memory budget.
+    void setRenderThreadCount(int count);
+    // Bytes that the renders in flight may hold together, by a cautious estimate of each; one
+    // render always runs, however large.
+    void setRenderMemoryBudget(qint64 bytes) { m_renderMemoryBudget = bytes; }
+    static constexpr qint64 defaultRenderMemoryBudget = qint64(640) * 1024 * 1024;
+
     // The event name made safe as the export's folder name; "Event" when nothing is left. Its own
     // rule, not the event folder's (EventFiles::sanitizeFolderName): runs of blanks stay.
     static QString exportFolderName(const QString& eventName);
@@ -47,6 +56,7 @@ public:
 
 private:
     QThreadPool m_renderPool;
+    qint64 m_renderMemoryBudget = defaultRenderMemoryBudget;
     bool m_exporting = false;
 };
 

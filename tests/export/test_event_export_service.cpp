@@ -3,6 +3,7 @@
 #include "design/picture_decoder.h"
 #include "event/event_files.h"
 #include "event/photo_moderation.h"
+#include "export/display_photo_renderer.h"
 #include "export/event_export_service.h"
 #include "support/design_fixtures.h"
 #include "support/heif_fixtures.h"
@@ -178,7 +179,19 @@ private slots:
                     .contains("\n1,photo_f.jpg,'=1+1,'@SUM(A1),2026-03-07,11:00:01\n"));
     }
 
+    // The threads and the memory budget change how many photos render at once, never what is
+    // written or in which order; a budget below one photo's still renders, one at a time.
+    void manyPhotosKeepTheirRecordsAndOrder_data() {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<qint64>("budget");
+        QTest::newRow("defaults") << 0 << EventExportService::defaultRenderMemoryBudget;
+        QTest::newRow("16 threads") << 16 << EventExportService::defaultRenderMemoryBudget;
+        QTest::newRow("16 threads, budget below one photo") << 16 << qint64(1);
+        QTest::newRow("budget for a couple of photos") << 16 << qint64(80) * 1024 * 1024;
+    }
     void manyPhotosKeepTheirRecordsAndOrder() {
+        QFETCH(int, threads);
+        QFETCH(qint64, budget);
         // More photos than renders run ahead, each in its own colour.
         const int count = 14;
         for (int i = 0; i < count; ++i) {
@@ -187,6 +200,10 @@ private slots:
                      QColor::fromHsv(i * 360 / count, 255, 255));
         }
         EventExportService service;
+        if (threads > 0) {
+            service.setRenderThreadCount(threads);
+        }
+        service.setRenderMemoryBudget(budget);
         const Progress progress = runExport(service);
         QCOMPARE(progress.size(), count + 1);
         for (int i = 0; i <= count; ++i) {
@@ -249,6 +266,66 @@ private slots:
         QCOMPARE(readFile(stray), QByteArray("keep me"));
         QCOMPARE(readFile(joinPath(exportFolder(), "Original Photos", "photo_a.jpg")),
                  readFile(joinPath(photosFolder(eventFolder()), "photo_a.jpg")));
+    }
+
+    // The frame and mask decoded once for the whole export give every photo exactly the
+    // picture it gets rendered on its own.
+    void designPicturesAreSharedByEveryPhoto() {
+        const QString frame = joinPath(m_dir.path(), "frame.png");
+        writeFile(frame,
+                  encode(holeFrame(QSize(1100, 1000), "Circle", QColor(90, 40, 140)), "png"));
+        const QString mask = joinPath(m_dir.path(), "mask.png");
+        writeFile(mask, encode(starMask(), "png"));
+        EventDesign::Fields design;
+        design.selectedShape = QStringLiteral("Custom Shape");
+        design.customShapePath = mask;
+        design.framePath = frame;
+        makeEvent("Framed", EventDesign(design));
+        const int count = 5;
+        for (int i = 0; i < count; ++i) {
+            addPhoto(QString::number(i), QString("2026-03-07T10:00:0%1.000Z").arg(i),
+                     QColor::fromHsv(i * 60, 255, 255));
+        }
+        EventExportService service;
+        service.setRenderThreadCount(4);
+        runExport(service);
+        for (int i = 0; i < count; ++i) {
+            const QString name = "photo_" + QString::number(i);
+            const QImage exported(joinPath(exportFolder(), "Display Photos", name + ".png"));
+            QImage alone;
+            alone.loadFromData(DisplayPhotoRenderer::render(
+                m_event, joinPath(photosFolder(eventFolder()), name + ".jpg"),
+                {.photoFileName = name + ".jpg",
+                 .guestName = "Guest " + QString::number(i),
+                 .guestMessage = "Message " + QString::number(i)}));
+            QCOMPARE(exported.size(), QSize(1600, 1560));
+            QVERIFY2(exported == alone, qPrintable(name));
+        }
+    }
+
+    // As when each photo decoded it: the first photo's original is copied, then the export
+    // stops with the decoder's error.
+    void undecodableFrameStopsAtTheFirstPhoto() {
+        const QString frame = joinPath(m_dir.path(), "frame.png");
+        writeFile(frame, "not a picture");
+        EventDesign::Fields design;
+        design.framePath = frame;
+        makeEvent("Broken Frame", EventDesign(design));
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        addPhoto("b", "2026-03-07T10:00:02.000Z", Qt::green);
+        EventExportService service;
+        Progress progress;
+        try {
+            wait(service.exportEvent(m_destination, m_event, [&](int done, int total) {
+                progress.append({done, total});
+            }));
+            QFAIL("the export went ahead");
+        } catch (const AppError& error) {
+            QVERIFY2(error.text().startsWith("Exception: Invalid image data"), error.what());
+        }
+        QCOMPARE(progress, Progress({{0, 2}}));
+        QVERIFY(QFileInfo::exists(joinPath(exportFolder(), "Original Photos", "photo_a.jpg")));
+        QVERIFY(QDir(joinPath(exportFolder(), "Display Photos")).isEmpty());
     }
 
     void stopsAtAnUndecodablePhoto() {
