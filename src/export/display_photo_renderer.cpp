@@ -30,39 +30,51 @@ QImage photoLayer(const QImage& photo, const QSize& size) {
     return layer;
 }
 
+// The photo rectangle's size in the output's pixels.
+QSize photoPixels(const QTransform& transform, const QRectF& photoRect) {
+    const QRectF deviceRect = transform.mapRect(photoRect);
+    return {std::max(1, static_cast<int>(std::round(deviceRect.width()))),
+            std::max(1, static_cast<int>(std::round(deviceRect.height())))};
+}
+
+// Opaque inside the shape and clear outside, at `size`; null when the photo is drawn uncut.
+QImage shapeCut(PhotoShape shape, const QImage& mask, const QSize& size) {
+    if (!mask.isNull()) {
+        // Only the mask's alpha counts; it is stretched to the square in both directions.
+        return mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!designShapeHasOutline(shape)) {
+        return {};
+    }
+    // Destination-in only touches what is drawn, so the outline is drawn as a whole layer.
+    QImage outline(size, QImage::Format_ARGB32_Premultiplied);
+    outline.fill(Qt::transparent);
+    QPainter painter(&outline);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(DisplayPhotoRenderer::exportShapePath(shape, QRectF(QPointF(0, 0), size)),
+                     Qt::black);
+    painter.end();
+    return outline;
+}
+
 void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage& photo,
-                     const QImage& mask, const QRectF& photoRect) {
-    const PhotoShape shape = design.shape();
-    const bool customMask = !mask.isNull();
-    if (!customMask && !designShapeHasOutline(shape)) {
+                     const DisplayPhotoRenderer::DesignPictures& pictures,
+                     const QRectF& photoRect) {
+    // A layer bounded by the photo rectangle, so the cut is anti-aliased (a clip would not be).
+    const QSize size = photoPixels(painter.worldTransform(), photoRect);
+    const QImage cut = pictures.cut.size() == size
+                           ? pictures.cut
+                           : shapeCut(design.shape(), pictures.customMask, size);
+    if (cut.isNull()) {
         DisplayPhotoRenderer::drawCoverImage(painter, photo, photoRect);
         return;
     }
-    // A layer bounded by the photo rectangle, so the cut is anti-aliased (a clip would not be).
-    const QRectF deviceRect = painter.worldTransform().mapRect(photoRect);
-    const QSize size(std::max(1, static_cast<int>(std::round(deviceRect.width()))),
-                     std::max(1, static_cast<int>(std::round(deviceRect.height()))));
     QImage layer = photoLayer(photo, size);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
         layerPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        const QRectF whole(QPointF(0, 0), QSizeF(size));
-        if (customMask) {
-            // Only the mask's alpha counts; it is stretched to the square in both directions.
-            layerPainter.drawImage(
-                whole, mask.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        } else {
-            // Destination-in only touches what is drawn, so the outline is drawn as a whole
-            // layer: opaque inside, transparent outside.
-            QImage outline(size, QImage::Format_ARGB32_Premultiplied);
-            outline.fill(Qt::transparent);
-            QPainter outlinePainter(&outline);
-            outlinePainter.setRenderHint(QPainter::Antialiasing);
-            outlinePainter.fillPath(DisplayPhotoRenderer::exportShapePath(shape, whole), Qt::black);
-            outlinePainter.end();
-            layerPainter.drawImage(QPointF(0, 0), outline);
-        }
+        layerPainter.drawImage(QPointF(0, 0), cut);
     }
     painter.drawImage(photoRect, layer);
 }
@@ -105,6 +117,13 @@ DisplayPhotoRenderer::decodeDesignPictures(const EventDesign& design) {
     if (design.shape() == PhotoShape::CustomShape && isFile(design.customShapePath())) {
         pictures.customMask = PictureDecoder::decodeFile(*design.customShapePath());
     }
+    const DisplayLayout layout = DisplayLayout::compute(
+        design,
+        pictures.frame.isNull() ? std::nullopt : std::optional<QSize>(pictures.frame.size()));
+    pictures.cut =
+        shapeCut(design.shape(), pictures.customMask,
+                 photoPixels(QTransform::fromTranslate(layout.shift.x(), layout.shift.y()),
+                             layout.photoRect));
     return pictures;
 }
 
@@ -144,7 +163,7 @@ QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString&
                            QPainter::TextAntialiasing);
     painter.translate(layout.shift);
 
-    drawShapedPhoto(painter, design, photo, pictures.customMask, layout.photoRect);
+    drawShapedPhoto(painter, design, photo, pictures, layout.photoRect);
     photo = QImage();
     if (!frame.isNull()) {
         painter.drawImage(QPointF(0, 0), frame);

@@ -24,6 +24,9 @@ public:
     struct DesignPictures {
         QImage frame;      // null without a frame
         QImage customMask; // null unless the shape is a custom mask that exists
+        // What cuts the photo to its shape, at the photo rectangle's size: the same for every
+        // photo. Null when the photo is drawn uncut.
+        QImage cut;
     };
     // Raises the decoder's error for a frame or mask that cannot be decoded.
     static DesignPictures decodeDesignPictures(const EventDesign& design);
