@@ -2,6 +2,7 @@
 // Usage: bench_event_storage [counts...]   (default: 100 1000 10000)
 
 #include "base/app_paths.h"
+#include "bench_support.h"
 #include "event/event_files.h"
 #include "event/guest_records.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace glimmora;
+using glimmora::bench::medianMs;
 
 namespace {
 
@@ -40,19 +42,6 @@ EventModel eventIn(const QString& folder, int index) {
         .updatedAt = DateTime::fromMicrosecondsSinceEpoch(
             created.microsecondsSinceEpoch() + qint64(index) * 1000000, false),
     });
-}
-
-// Median of several runs, in milliseconds.
-template <typename Work> double medianMs(int runs, Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void benchSync(int records) {

@@ -50,18 +50,6 @@ struct Use {
     std::function<QImage(const QByteArray&)> decode;
 };
 
-double medianMs(const std::function<void()>& work, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
 void resetPeak() {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly)) {
@@ -104,8 +92,8 @@ int run(int argc, char** argv) {
     std::printf("\n%-28s %10s %10s %12s\n", "decoded for", "JPEG ms", "HEIC ms", "HEIC size");
     for (const Use& use : uses) {
         QSize size;
-        const double jpegMs = medianMs([&] { use.decode(jpeg); }, 5);
-        const double heicMs = medianMs([&] { size = use.decode(heic).size(); }, 5);
+        const double jpegMs = medianMs(5, [&] { use.decode(jpeg); });
+        const double heicMs = medianMs(5, [&] { size = use.decode(heic).size(); });
         std::printf("%-28s %10.1f %10.1f %6dx%-5d\n", use.name, jpegMs, heicMs, size.width(),
                     size.height());
     }

@@ -10,15 +10,17 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
-// What the benchmarks share: failing out to main, waiting in the event loop, a free port.
+// What the benchmarks share: failing out to main, waiting in the event loop, a free port, medians.
 namespace glimmora::bench {
 
 inline const QString loopback = QStringLiteral("127.0.0.1");
@@ -94,6 +96,19 @@ inline std::optional<double> processMemoryMiB(const QString& pid, const char* fi
     Q_UNUSED(field);
 #endif
     return std::nullopt;
+}
+
+// Median of several runs, in milliseconds.
+template <typename Work> double medianMs(int runs, Work work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // Runs a benchmark's body on the offscreen platform unless another is set, printing a failure

@@ -18,12 +18,8 @@ namespace {
 
 // Lossy on both sides (JPEG at 95, HEIC at 90 with halved colour): close, not equal.
 void expectSamePicture(const QImage& actual, const QImage& expected) {
-    QCOMPARE(actual.size(), expected.size());
-    const PictureDifference difference = pictureDifference(actual, expected);
-    QVERIFY2(
-        difference.mean < 4 && difference.strongShare < 0.005,
-        qPrintable(
-            QStringLiteral("mean %1, strong %2").arg(difference.mean).arg(difference.strongShare)));
+    const QString failure = lossyDifferenceFailure(actual, expected, 4);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // A corner marked in yellow, so a turn shows where it went.

@@ -453,12 +453,8 @@ private slots:
         const QImage fromHeic(joinPath(exportFolder(), "Display Photos", "photo_heic.png"));
         const QImage fromJpeg(joinPath(exportFolder(), "Display Photos", "photo_jpeg.png"));
         QVERIFY(!fromHeic.isNull());
-        QCOMPARE(fromHeic.size(), fromJpeg.size());
-        const PictureDifference difference = pictureDifference(fromHeic, fromJpeg);
-        QVERIFY2(difference.mean < 3 && difference.strongShare < 0.005,
-                 qPrintable(QStringLiteral("mean %1, strong %2")
-                                .arg(difference.mean)
-                                .arg(difference.strongShare)));
+        const QString failure = lossyDifferenceFailure(fromHeic, fromJpeg);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void photosComeOutUpright() {

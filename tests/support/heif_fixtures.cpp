@@ -27,6 +27,17 @@ bool ok(const heif_error& error) {
     return true;
 }
 
+// libheif's HEVC encoder at the fixtures' quality; null, with the reason printed, when there is
+// none.
+Encoder hevcEncoder(heif_context* context) {
+    heif_encoder* encoder = nullptr;
+    if (!ok(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder))) {
+        return {nullptr, heif_encoder_release};
+    }
+    heif_encoder_set_lossy_quality(encoder, quality);
+    return {encoder, heif_encoder_release};
+}
+
 Image heifImage(const QImage& picture) {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     heif_image* image = nullptr;
@@ -91,13 +102,10 @@ QByteArray heicFromPicture(const QImage& picture, int thumbnailSide) {
 
 QByteArray turnedHeic(const QImage& stored, int exifOrientation) {
     Context context(heif_context_alloc(), heif_context_free);
-    heif_encoder* rawEncoder = nullptr;
-    if (!ok(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC,
-                                                &rawEncoder))) {
+    const Encoder encoder = hevcEncoder(context.get());
+    if (!encoder) {
         return {};
     }
-    Encoder encoder(rawEncoder, heif_encoder_release);
-    heif_encoder_set_lossy_quality(encoder.get(), quality);
     const Image image = heifImage(stored);
     std::unique_ptr<heif_encoding_options, decltype(&heif_encoding_options_free)> options(
         heif_encoding_options_alloc(), heif_encoding_options_free);
@@ -117,13 +125,10 @@ QByteArray turnedHeic(const QImage& stored, int exifOrientation) {
 
 QByteArray heicWithThumbnail(const QImage& picture, const QImage& other, int thumbnailSide) {
     Context context(heif_context_alloc(), heif_context_free);
-    heif_encoder* rawEncoder = nullptr;
-    if (!ok(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC,
-                                                &rawEncoder))) {
+    const Encoder encoder = hevcEncoder(context.get());
+    if (!encoder) {
         return {};
     }
-    Encoder encoder(rawEncoder, heif_encoder_release);
-    heif_encoder_set_lossy_quality(encoder.get(), quality);
     const Image main = heifImage(picture);
     heif_image_handle* handle = nullptr;
     if (!ok(heif_context_encode_image(context.get(), main.get(), encoder.get(), nullptr,

@@ -33,6 +33,24 @@ PictureDifference pictureDifference(const QImage& a, const QImage& b) {
     return {sum / pixels, strong / pixels};
 }
 
+QString lossyDifferenceFailure(const QImage& actual, const QImage& expected, double meanLimit,
+                               double strongShareLimit) {
+    if (actual.size() != expected.size()) {
+        return QStringLiteral("%1 x %2 instead of %3 x %4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    }
+    const PictureDifference difference = pictureDifference(actual, expected);
+    if (difference.mean < meanLimit && difference.strongShare < strongShareLimit) {
+        return {};
+    }
+    return QStringLiteral("mean difference %1, strongly different share %2")
+        .arg(difference.mean)
+        .arg(difference.strongShare);
+}
+
 GoldenCheck checkGolden(const QImage& picture, const QString& folder, const QString& name) {
     GoldenCheck check;
     const QString reference = QDir(folder).filePath(name + QStringLiteral(".png"));

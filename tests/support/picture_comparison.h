@@ -19,6 +19,11 @@ struct PictureDifference {
 };
 PictureDifference pictureDifference(const QImage& a, const QImage& b);
 
+// Empty when two pictures of one size differ no more than two lossy codings of one picture do
+// (JPEG against HEIC, say); otherwise what differs.
+QString lossyDifferenceFailure(const QImage& actual, const QImage& expected, double meanLimit = 3,
+                               double strongShareLimit = 0.005);
+
 // Compares a picture with the reference `name`.png in `folder`, within the tolerance text
 // rendering needs. With GLIMMORA_UPDATE_GOLDEN set, writes the reference instead.
 struct GoldenCheck {

@@ -264,11 +264,8 @@ private slots:
         QVERIFY(shots[0].save(
             QDir(screenshotFolder())
                 .filePath(QStringLiteral("live_wall_heic_%1.png").arg(QTest::currentDataTag()))));
-        const PictureDifference difference = pictureDifference(shots[0], shots[1]);
-        QVERIFY2(difference.mean < 3 && difference.strongShare < 0.005,
-                 qPrintable(QStringLiteral("mean %1, strong %2")
-                                .arg(difference.mean)
-                                .arg(difference.strongShare)));
+        const QString failure = lossyDifferenceFailure(shots[0], shots[1]);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     // Refresh passes that find nothing new draw nothing: an idle wall costs no frames.
