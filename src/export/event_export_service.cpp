@@ -83,17 +83,12 @@ qint64 photoRenderCost(const QString& photoFile) {
 
 // The frame (counted in each render though they share it), the shaped photo's two square layers,
 // and the output picture four times over (the picture, the encoder's filtered rows, its compressed
-// stream and the PNG bytes).
-qint64 designRenderCost(const EventDesign& design) {
-    std::optional<QSize> frameSize;
-    if (design.framePath() && !design.framePath()->isEmpty() &&
-        FileSystem::isFile(*design.framePath())) {
-        frameSize = QImageReader(*design.framePath()).size();
-    }
+// stream and the PNG bytes). `frame` is the decoded frame, null without one.
+qint64 designRenderCost(const EventDesign& design, const QImage& frame) {
     const DisplayLayout layout = DisplayLayout::compute(
-        design, frameSize && frameSize->isValid() ? frameSize : std::nullopt);
+        design, frame.isNull() ? std::nullopt : std::optional<QSize>(frame.size()));
     const qint64 square = static_cast<qint64>(std::ceil(design::referenceShapeSize));
-    return bytesPerPixel * ((frameSize ? pixelsOf(*frameSize) : 0) + 2 * square * square +
+    return bytesPerPixel * ((frame.isNull() ? 0 : pixelsOf(frame.size())) + 2 * square * square +
                             4 * pixelsOf(layout.outputPixels));
 }
 
@@ -181,16 +176,16 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             FileSystem::remove(joinPath(exportFolder, displayPhotosFolder, name));
         }
         Prepared prepared;
-        const qint64 designCost = designRenderCost(design);
-        for (const QString& file : shownFiles) {
-            prepared.costs.append(file.isEmpty() ? 0 : designCost + photoRenderCost(file));
-        }
         // The frame and mask are the same for every photo: decoded once, shared by the renders.
         // A picture that cannot be decoded fails the first render, as it would alone.
         try {
             prepared.pictures = DisplayPhotoRenderer::decodeDesignPictures(design);
         } catch (...) {
             prepared.picturesError = std::current_exception();
+        }
+        const qint64 designCost = designRenderCost(design, prepared.pictures.frame);
+        for (const QString& file : shownFiles) {
+            prepared.costs.append(file.isEmpty() ? 0 : designCost + photoRenderCost(file));
         }
         return prepared;
     };
