@@ -431,16 +431,20 @@ QCoro::Task<> EventDashboardController::exportEvent() {
     std::optional<QString> failure;
     try {
         auto running = exports->exportEvent(*destination, m_event, std::move(progress));
-        co_await std::move(running);
+        const EventExportResult result = co_await std::move(running);
+        // Everything else is exported; the operator still learns which photos have no display
+        // photo.
+        if (!result.complete()) {
+            failure = result.undrawnNotice(undrawnNamesShown);
+        }
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = QStringLiteral("Export failed: ") + errorText(e);
     }
     if (!self) {
         co_return;
     }
     if (failure) {
-        showNotice(QStringLiteral("Export failed: ") + *failure, NoticeKind::Error,
-                   exportFailureNoticeMs);
+        showNotice(*failure, NoticeKind::Error, exportFailureNoticeMs);
     }
     m_exporting = false;
     emit changed();
