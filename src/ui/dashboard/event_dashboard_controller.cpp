@@ -380,7 +380,12 @@ QCoro::Task<> EventDashboardController::setShowJoinCodeOnWall(bool shown) {
     try {
         // The whole state read and written back: the operator's other decisions stay.
         auto write = [folder = m_event.eventFolderPath(), shown] {
-            PhotoModerationState state = PhotoModeration::read(folder).state;
+            PhotoModeration::Loaded loaded = PhotoModeration::read(folder);
+            // Written over, a file that could not be read would lose every decision in it.
+            if (!loaded.readable()) {
+                throw AppError::plain(*loaded.notice);
+            }
+            PhotoModerationState state = std::move(loaded.state);
             state.showJoinCodeOnWall = shown;
             PhotoModeration::write(folder, state);
         };

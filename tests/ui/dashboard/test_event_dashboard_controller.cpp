@@ -496,6 +496,30 @@ private slots:
         QCOMPARE(notices.size(), 1);
     }
 
+    // The join code switch is saved with the operator's other decisions: over a file that
+    // could not be read it is not saved at all, and the operator is told.
+    void theJoinCodeSwitchNeverWritesOverADamagedFile() {
+        const EventModel event = newEvent();
+        const QString file = joinPath(event.eventFolderPath(), PhotoModeration::fileName);
+        const QByteArray damaged = "{\"hidden\": [\"photo_1.jpg\"], \"appro";
+        writeFile(file, damaged);
+        const auto dashboard = opened(event);
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        wait(dashboard->setShowJoinCodeOnWall(true));
+        QCOMPARE(readFile(file), damaged);
+        QVERIFY(!notices.isEmpty());
+        QVERIFY(notices.last().first().toString().startsWith(
+            QStringLiteral("Could not save the join code setting: ")));
+
+        PhotoModerationState state;
+        state.hidden = {QStringLiteral("photo_1.jpg")};
+        writeFile(file, PhotoModeration::toJson(state));
+        wait(dashboard->setShowJoinCodeOnWall(false));
+        const PhotoModerationState written = PhotoModeration::read(event.eventFolderPath()).state;
+        QCOMPARE(written.hidden, state.hidden);
+        QVERIFY(!written.showJoinCodeOnWall);
+    }
+
     void countsPicturesOnly() {
         const QString folder = m_fixture.path(QStringLiteral("counted"));
         const QString photos = joinPath(folder, QStringLiteral("Photos"));
