@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
+#include <iterator>
 #include <windows.h>
 #else
 #include <csignal>
