@@ -43,16 +43,17 @@ bool sameProportions(QSize a, QSize b) {
 }
 
 // HEIF has no scaled decoding: every decode holds the whole picture, in the decoder's colours
-// and then in RGB, about 8 bytes a pixel at its peak (9 with alpha; measured by
-// bench_heif_pictures). A picture kept whole is copied once the decoder's own pictures are gone,
-// which takes less. However many threads decode, together they hold no more than the budget, and
-// the budget holds the largest picture accepted, so every decode takes its whole share.
-constexpr double decodeBytesPerPixel(bool alpha) {
-    return alpha ? 9 : 8;
+// and then in RGB, about 8 bytes a pixel at its peak, 1 more with alpha and 1 more for a picture
+// kept whole, whose copy is made while the decoder's RGB picture is still there (measured on a
+// 48-megapixel HEIC and by bench_heif_pictures). However many threads decode, together they
+// hold no more than the budget, and the budget holds the largest picture accepted, so every
+// decode takes its whole share.
+constexpr double decodeBytesPerPixel(bool alpha, bool whole) {
+    return 8 + (alpha ? 1 : 0) + (whole ? 1 : 0);
 }
 constexpr qint64 mebibyte = 1024 * 1024;
-constexpr int decodingBudgetMiB =
-    int((qint64(HeifPicture::maxPixels * decodeBytesPerPixel(true)) + mebibyte - 1) / mebibyte);
+constexpr int decodingBudgetMiB = int(
+    (qint64(HeifPicture::maxPixels * decodeBytesPerPixel(true, true)) + mebibyte - 1) / mebibyte);
 
 QSemaphore& decodingBudget() {
     static QSemaphore budget(decodingBudgetMiB);
@@ -191,7 +192,9 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
 
     const bool alpha = heif_image_handle_has_alpha_channel(chosen.get()) != 0;
     const bool premultiplied = heif_image_handle_is_premultiplied_alpha(chosen.get()) != 0;
-    const BudgetShare share(int(std::ceil(pixels * decodeBytesPerPixel(alpha) / mebibyte)));
+    const bool whole =
+        chosenSize.width() < 2 * target.width() || chosenSize.height() < 2 * target.height();
+    const BudgetShare share(int(std::ceil(pixels * decodeBytesPerPixel(alpha, whole) / mebibyte)));
 
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
