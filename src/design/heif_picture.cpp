@@ -20,7 +20,14 @@ void initialiseOnce() {
     std::call_once(once, [] { heif_init(nullptr); });
 }
 
+[[noreturn]] void refuseTooLarge() {
+    throw AppError::plain(QStringLiteral("Invalid image data: picture too large"));
+}
+
 [[noreturn]] void raise(const heif_error& error) {
+    if (error.subcode == heif_suberror_Security_limit_exceeded) {
+        refuseTooLarge();
+    }
     throw AppError::plain(
         QStringLiteral("Invalid image data: %1").arg(QString::fromUtf8(error.message).trimmed()));
 }
@@ -36,9 +43,17 @@ bool sameProportions(QSize a, QSize b) {
 }
 
 // HEIF has no scaled decoding: every decode holds the whole picture, in the decoder's colours
-// and then in RGB. However many threads decode, together they hold no more than this; a single
-// larger picture (up to the caller's allocation limit) waits until it is alone.
-constexpr int decodingBudgetMiB = 256;
+// and then in RGB, about 8 bytes a pixel at its peak, 1 more with alpha and 1 more for a picture
+// kept whole, whose copy is made while the decoder's RGB picture is still there (measured on a
+// 48-megapixel HEIC and by bench_heif_pictures). However many threads decode, together they
+// hold no more than the budget, and the budget holds the largest picture accepted, so every
+// decode takes its whole share.
+constexpr double decodeBytesPerPixel(bool alpha, bool whole) {
+    return 8 + (alpha ? 1 : 0) + (whole ? 1 : 0);
+}
+constexpr qint64 mebibyte = 1024 * 1024;
+constexpr int decodingBudgetMiB = int(
+    (qint64(HeifPicture::maxPixels * decodeBytesPerPixel(true, true)) + mebibyte - 1) / mebibyte);
 
 QSemaphore& decodingBudget() {
     static QSemaphore budget(decodingBudgetMiB);
@@ -47,7 +62,10 @@ QSemaphore& decodingBudget() {
 
 class BudgetShare {
 public:
-    explicit BudgetShare(int mib) : m_mib(std::clamp(mib, 1, decodingBudgetMiB)) {
+    explicit BudgetShare(int mib) : m_mib(std::max(mib, 1)) {
+        if (m_mib > decodingBudgetMiB) {
+            refuseTooLarge();
+        }
         decodingBudget().acquire(m_mib);
     }
     ~BudgetShare() { decodingBudget().release(m_mib); }
@@ -114,6 +132,9 @@ HeifPicture::HeifPicture(const QByteArray& bytes) : m_bytes(bytes) {
     m_context.reset(heif_context_alloc(), heif_context_free);
     // Callers already decode several pictures at once; tiles of one are decoded in turn.
     heif_context_set_max_decoding_threads(m_context.get(), 0);
+    // A few dozen bytes can declare a picture of any size: refused from its header, before
+    // anything is decoded.
+    heif_context_set_maximum_image_size_limit(m_context.get(), maxSide);
     // The context reads the bytes where they are; `m_bytes` keeps them for as long.
     heif_error error = heif_context_read_from_memory_without_copy(
         m_context.get(), m_bytes.constData(), static_cast<size_t>(m_bytes.size()), nullptr);
@@ -129,6 +150,9 @@ HeifPicture::HeifPicture(const QByteArray& bytes) : m_bytes(bytes) {
     m_size = handleSize(primary);
     if (m_size.isEmpty()) {
         throw AppError::plain(QStringLiteral("Invalid image data: empty picture"));
+    }
+    if (qint64(m_size.width()) * m_size.height() > maxPixels) {
+        refuseTooLarge();
     }
 }
 
@@ -160,21 +184,17 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
             chosenSize = size;
         }
     }
-    // The same measure as the other decoders': four bytes a pixel.
-    if (double(chosenSize.width()) * chosenSize.height() * 4 >
-        double(allocationLimitMb) * 1024 * 1024) {
-        throw AppError::plain(QStringLiteral("Invalid image data: picture too large"));
+    // The caller's limit in the other decoders' measure: four bytes a pixel of the result.
+    const double pixels = double(chosenSize.width()) * chosenSize.height();
+    if (pixels * 4 > double(allocationLimitMb) * mebibyte) {
+        refuseTooLarge();
     }
 
     const bool alpha = heif_image_handle_has_alpha_channel(chosen.get()) != 0;
     const bool premultiplied = heif_image_handle_is_premultiplied_alpha(chosen.get()) != 0;
-    // The decoder's planes and pictures on the way to RGB take about 8 bytes a pixel (measured
-    // by bench_heif_pictures), and a picture kept whole 4 more for its copy.
-    const double pixels = double(chosenSize.width()) * chosenSize.height();
     const bool whole =
         chosenSize.width() < 2 * target.width() || chosenSize.height() < 2 * target.height();
-    const BudgetShare share(
-        int(std::ceil(pixels * ((alpha ? 9 : 8) + (whole ? 4 : 0)) / (1024 * 1024))));
+    const BudgetShare share(int(std::ceil(pixels * decodeBytesPerPixel(alpha, whole) / mebibyte)));
 
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
         heif_decoding_options_alloc(), heif_decoding_options_free);
@@ -211,7 +231,7 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
     }
     held.reset();
     if (image.isNull()) {
-        throw AppError::plain(QStringLiteral("Invalid image data: picture too large"));
+        refuseTooLarge();
     }
     if (image.size() != target) {
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -17,11 +17,16 @@ namespace glimmora {
 // Blocking; safe on any thread.
 class HeifPicture {
 public:
+    // The largest picture decoded: an iPhone's 48-megapixel photo (8064 × 6048) fits. Larger
+    // ones are refused from their header, as is a side longer than `maxSide`.
+    static constexpr qint64 maxPixels = 50'000'000;
+    static constexpr int maxSide = 16384;
+
     // True when `head`, the first few dozen bytes of a file, begin a HEIF picture that can be
     // decoded.
     static bool recognises(const QByteArray& head);
 
-    // Raises a plain error for data that is not a readable HEIF picture.
+    // Raises a plain error for data that is not a readable HEIF picture, or one too large.
     explicit HeifPicture(const QByteArray& bytes);
     ~HeifPicture();
     HeifPicture(const HeifPicture&) = delete;
@@ -33,8 +38,10 @@ public:
     // The picture upright at `target` (its full size when empty), which keeps its proportions.
     // HEIF decodes only at the sizes stored in the file, so the smallest one that is no smaller
     // than `target` (the picture or a thumbnail of it) is decoded and then scaled down.
-    // Pictures that would take more than `allocationLimitMb` megabytes decoded are refused.
-    // Waits while other threads' HEIF decodes hold the memory this one needs.
+    // Pictures that would take more than `allocationLimitMb` megabytes decoded (at four bytes a
+    // pixel, as the other decoders count) are refused. Waits while other threads' HEIF decodes
+    // hold the memory this one needs: all of them together stay within one budget of the
+    // process.
     QImage decode(QSize target, int allocationLimitMb) const;
 
 private:

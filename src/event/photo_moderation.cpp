@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <mutex>
 
 namespace glimmora {
 
@@ -39,6 +40,23 @@ std::optional<QSet<QString>> namesOf(const Json& value) {
         names.insert(QString::fromStdString(item.get<std::string>()));
     }
     return names;
+}
+
+struct Candidate {
+    bool present = false;
+    std::optional<PhotoModerationState> state;
+};
+
+// Opened before it is looked for: a file renamed away meanwhile is simply not there.
+Candidate readCandidate(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {file.exists(), std::nullopt};
+    }
+    if (file.size() > maxFileBytes) {
+        return {true, std::nullopt};
+    }
+    return {true, PhotoModeration::fromJson(file.readAll())};
 }
 
 } // namespace
@@ -103,24 +121,34 @@ std::optional<PhotoModerationState> PhotoModeration::fromJson(const QByteArray& 
 
 PhotoModeration::Loaded PhotoModeration::read(const QString& eventFolder) {
     const QString path = joinPath(eventFolder, fileName);
-    QFile file(path);
-    if (!file.exists()) {
+    const QString backup = path + QStringLiteral(".bak");
+    // Writers of this process wait; one of another process (the operator's, while the wall reads)
+    // may be between its two renames, when only the backup is there, or may just have finished,
+    // when only the new file is. So both are looked at, and both again when neither was there.
+    const std::lock_guard guard(AtomicFile::lockFor(path));
+    bool seen = false;
+    for (int look = 0; look < 3; ++look) {
+        for (const QString& candidate : {path, backup}) {
+            const Candidate read = readCandidate(candidate);
+            if (read.state) {
+                return {std::move(*read.state), std::nullopt};
+            }
+            seen = seen || read.present;
+        }
+        if (seen) {
+            break;
+        }
+    }
+    if (!seen) {
         return {};
     }
-    const QString damaged =
-        QStringLiteral("The photo moderation file could not be read; no photo is hidden.");
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes) {
-        return {{}, damaged};
-    }
-    std::optional<PhotoModerationState> state = fromJson(file.readAll());
-    if (!state) {
-        return {{}, damaged};
-    }
-    return {std::move(*state), std::nullopt};
+    return {{}, QStringLiteral("The photo moderation file could not be read; no photo is hidden.")};
 }
 
 void PhotoModeration::write(const QString& eventFolder, const PhotoModerationState& state) {
-    AtomicFile::writeString(joinPath(eventFolder, fileName), toJson(state), false, false);
+    // The backup stays: it is what readers find while a write is between its renames, or after
+    // a crash there.
+    AtomicFile::writeString(joinPath(eventFolder, fileName), toJson(state), true, false);
 }
 
 } // namespace glimmora

@@ -37,16 +37,20 @@ public:
 
     struct Loaded {
         PhotoModerationState state;
-        // Set when the file was there but could not be read: nothing is hidden then, and the
-        // operator should be told.
+        // Set when the file was there but could not be read (nor its backup): nothing is hidden
+        // then, and the operator should be told. Such a state must never be written back: it
+        // would lose every decision the file holds.
         std::optional<QString> notice;
+
+        bool readable() const { return !notice; }
     };
 
-    // A missing file is the default state, without a notice; a damaged one is the default state
-    // with one. Never raises.
+    // The file, or its backup when the file is missing or unreadable, as every atomic file is
+    // read. Neither there is the default state, without a notice; neither readable is the default
+    // state with one. Never raises.
     static Loaded read(const QString& eventFolder);
-    // Written whole with the project's atomic writer; raises when it cannot be written. The event
-    // folder must exist.
+    // Written whole with the project's atomic writer, keeping the previous version as the backup;
+    // raises when it cannot be written. The event folder must exist.
     static void write(const QString& eventFolder, const PhotoModerationState& state);
 
     // The file's text, keys in a fixed order; and back, nothing when it is not such a text.

@@ -146,9 +146,24 @@ QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString&
 QImage DisplayPhotoRenderer::renderImage(const EventModel& event, const QString& photoFile,
                                          const GuestExportRecord& record,
                                          const DesignPictures& pictures) {
+    return renderImage(event, decodePhoto(photoFile), record, pictures);
+}
+
+QByteArray DisplayPhotoRenderer::render(const EventModel& event, QImage photo,
+                                        const GuestExportRecord& record,
+                                        const DesignPictures& pictures) {
+    return encodePng(renderImage(event, std::move(photo), record, pictures));
+}
+
+QImage DisplayPhotoRenderer::decodePhoto(const QString& photoFile) {
+    return PictureDecoder::decodeFileToCover(photoFile,
+                                             static_cast<int>(design::referenceShapeSize));
+}
+
+QImage DisplayPhotoRenderer::renderImage(const EventModel& event, QImage photo,
+                                         const GuestExportRecord& record,
+                                         const DesignPictures& pictures) {
     const EventDesign& design = event.design();
-    QImage photo =
-        PictureDecoder::decodeFileToCover(photoFile, static_cast<int>(design::referenceShapeSize));
     const QImage& frame = pictures.frame;
     const DisplayLayout layout = DisplayLayout::compute(
         design, frame.isNull() ? std::nullopt : std::optional<QSize>(frame.size()));

@@ -44,6 +44,15 @@ public:
                               const GuestExportRecord& record);
     static QImage renderImage(const EventModel& event, const QString& photoFile,
                               const GuestExportRecord& record, const DesignPictures& pictures);
+    // From the photo decoded already (decodePhoto), which is released as soon as it is drawn.
+    static QByteArray render(const EventModel& event, QImage photo, const GuestExportRecord& record,
+                             const DesignPictures& pictures);
+    static QImage renderImage(const EventModel& event, QImage photo,
+                              const GuestExportRecord& record, const DesignPictures& pictures);
+
+    // The photo at the size the export draws it; raises the decoder's error for a photo that
+    // cannot be read or decoded.
+    static QImage decodePhoto(const QString& photoFile);
 
     static QCoro::Task<QImage> decodeExportImage(QString file);
     // Draws the picture centre-cropped so that it covers the rectangle.

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <optional>
 
 namespace glimmora {
 
@@ -45,6 +46,8 @@ struct RenderOutcome {
     std::exception_ptr error;
     // Hidden by the operator: no display photo.
     bool hidden = false;
+    // Why the photo could not be decoded: no display photo either, and the export goes on.
+    std::optional<QString> undrawable;
 };
 
 // Clears the exporting flag however the export ends.
@@ -196,6 +199,7 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     // the memory budget holds (and a few more than the threads, however many those are). A
     // render's share of the budget is given back once its picture is written.
     const int window = 2 * m_renderPool.maxThreadCount() + 2;
+    EventExportResult result;
     std::deque<QFuture<RenderOutcome>> inFlight;
     int started = 0;
     qint64 reserved = 0;
@@ -215,10 +219,19 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
                                 pictures = prepared.pictures, error = prepared.picturesError] {
                     RenderOutcome outcome;
                     try {
+                        // A frame or mask that cannot be decoded fails the export.
                         if (error) {
                             std::rethrow_exception(error);
                         }
-                        outcome.png = DisplayPhotoRenderer::render(event, file, record, pictures);
+                        QImage photo;
+                        try {
+                            photo = DisplayPhotoRenderer::decodePhoto(file);
+                        } catch (const std::exception& undecodable) {
+                            outcome.undrawable = errorText(undecodable);
+                            return outcome;
+                        }
+                        outcome.png =
+                            DisplayPhotoRenderer::render(event, std::move(photo), record, pictures);
                     } catch (...) {
                         outcome.error = std::current_exception();
                     }
@@ -242,7 +255,11 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             if (outcome.error) {
                 std::rethrow_exception(outcome.error);
             }
-            if (!outcome.hidden) {
+            if (outcome.undrawable) {
+                qDebug().noquote()
+                    << "Display photo not drawn:" << record.photoFileName << *outcome.undrawable;
+                result.undrawn.append({record.photoFileName, *outcome.undrawable});
+            } else if (!outcome.hidden) {
                 const QString display =
                     joinPath(exportFolder, displayPhotosFolder,
                              displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png"));
@@ -263,7 +280,23 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
         // Lets the screen redraw between photos.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
-    co_return EventExportResult{};
+    co_return result;
+}
+
+QString EventExportResult::undrawnNotice(int namesShown) const {
+    const qsizetype count = undrawn.size();
+    QStringList names;
+    for (qsizetype index = 0; index < count && index < namesShown; ++index) {
+        names.append(undrawn.at(index).photoFileName);
+    }
+    QString notice = QStringLiteral("Export finished, but %1 %2 could not be drawn: %3")
+                         .arg(count)
+                         .arg(count == 1 ? QStringLiteral("photo") : QStringLiteral("photos"))
+                         .arg(names.join(QStringLiteral(", ")));
+    if (count > names.size()) {
+        notice += QStringLiteral(" and %1 more").arg(count - names.size());
+    }
+    return notice;
 }
 
 QString EventExportService::exportFolderName(const QString& eventName) {

@@ -3,6 +3,7 @@
 #include "event/event_model.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -11,8 +12,20 @@
 
 namespace glimmora {
 
-// What an export completes with; callers rely only on completion or failure.
-struct EventExportResult {};
+// What an export completes with: the photos whose display photo could not be drawn (a guest's
+// file that is no picture, or a broken one). Their originals were copied like every other.
+struct EventExportResult {
+    struct Undrawn {
+        QString photoFileName;
+        QString error;
+    };
+    QList<Undrawn> undrawn;
+
+    bool complete() const { return undrawn.isEmpty(); }
+    // "Export finished, but 2 photos could not be drawn: a.jpg, b.heic", naming at most
+    // `namesShown` photos and counting the rest.
+    QString undrawnNotice(int namesShown) const;
+};
 
 // Exports an event into a folder of the operator's choosing: the guest CSV brought up to date,
 // every guest photo byte for byte, and every photo the operator did not hide rendered into the
@@ -32,7 +45,8 @@ public:
     ~EventExportService() override;
 
     // ("export" is a C++ keyword.) Raises a state error while another export of this service
-    // runs; stops at the first failure, leaving what was written.
+    // runs; stops at the first failure, leaving what was written. A photo that cannot be decoded
+    // is no failure: its original is copied, it gets no display photo, and the result names it.
     QCoro::Task<EventExportResult> exportEvent(QString destination, EventModel event,
                                                Progress progress);
     bool isExporting() const { return m_exporting; }

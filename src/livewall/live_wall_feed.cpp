@@ -159,8 +159,13 @@ QCoro::Task<> LiveWallFeed::loadPhotos() {
                 PhotoModerationState moderation;
                 if (!folder.isEmpty()) {
                     PhotoModeration::Loaded loaded = PhotoModeration::read(folder);
+                    // Not knowing what is hidden, the wall shows nothing new: it keeps what it
+                    // shows until the file can be read.
+                    if (!loaded.readable()) {
+                        outcome.moderationNotice = std::move(loaded.notice);
+                        return outcome;
+                    }
                     moderation = std::move(loaded.state);
-                    outcome.moderationNotice = std::move(loaded.notice);
                 }
                 outcome.photos = scan->scan(folder, moderation);
                 return outcome;

@@ -32,10 +32,7 @@ LiveWallWindowMessages::LiveWallWindowMessages(const QString& eventId,
       m_stopRefreshing(std::move(stopRefreshing)),
       m_server(LiveWallWindows::endpointNameFor(eventId),
                [this](const QString& method) { return handle(method); }),
-      m_registration(LiveWallWindows::registrationPathFor(eventId)) {
-    // Held for as long as the wall runs, however long that is.
-    m_registration.setStaleLockTime(0);
-}
+      m_registration(eventId) {}
 
 void LiveWallWindowMessages::setModerationChangedHandler(std::function<void()> moderationChanged) {
     m_moderationChanged = std::move(moderationChanged);
@@ -44,9 +41,10 @@ void LiveWallWindowMessages::setModerationChangedHandler(std::function<void()> m
 bool LiveWallWindowMessages::listen() {
     if (m_server.listen()) {
         // Registered only once it listens: a registered wall that does not answer is taken for
-        // a hung one. An operator application looking for walls holds the file for a moment.
-        if (!m_registration.tryLock(1000)) {
-            qDebug().noquote() << "Live Wall window not registered:" << m_registration.error();
+        // a hung one.
+        if (!m_registration.take()) {
+            qDebug().noquote() << "Live Wall window not registered: another wall of the event "
+                                  "runs, or there is no folder for it";
         }
         return true;
     }

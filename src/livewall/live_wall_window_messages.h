@@ -1,8 +1,8 @@
 #pragma once
 
+#include "livewall/live_wall_registration.h"
 #include "platform/window_message_server.h"
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -47,7 +47,7 @@ private:
     std::function<void()> m_moderationChanged;
     std::function<void(std::optional<QString>)> m_showJoinCode;
     WindowMessageServer m_server;
-    QLockFile m_registration;
+    LiveWallRegistration m_registration;
 };
 
 } // namespace glimmora

@@ -13,7 +13,6 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QLockFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QUrl>
@@ -22,19 +21,20 @@
 
 namespace glimmora {
 
-namespace {
+LiveWallWindows::LiveWallWindows(QString executable, QObject* parent)
+    : QObject(parent),
+      m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable),
+      m_processes(m_executable) {}
 
-// The registration is a file: looked at off the UI thread, like any other.
-QCoro::Task<std::optional<qint64>> lookUpRegisteredWall(QString eventId) {
-    // Named before it is awaited (see runInBackground).
-    auto lookUp = [eventId] { return LiveWallWindows::registeredWallProcess(eventId); };
+QCoro::Task<std::optional<LiveWallRegistration::Wall>>
+LiveWallWindows::lookUpRegisteredWall(QString eventId) {
+    // The registration is a file: looked at off the UI thread, like any other. Named before it
+    // is awaited (see runInBackground).
+    auto lookUp = [eventId, executable = m_executable] {
+        return LiveWallRegistration::find(eventId, executable);
+    };
     co_return co_await runOnDisk(std::move(lookUp));
 }
-
-} // namespace
-
-LiveWallWindows::LiveWallWindows(QString executable, QObject* parent)
-    : QObject(parent), m_processes(std::move(executable)) {}
 
 QString LiveWallWindows::endpointNameFor(const QString& eventId) {
     QString user = qEnvironmentVariable("USERNAME");
@@ -48,29 +48,14 @@ QString LiveWallWindows::endpointNameFor(const QString& eventId) {
     return QStringLiteral("glimmora-live-wall-") + QString::fromLatin1(digest.toHex().left(32));
 }
 
-QString LiveWallWindows::registrationPathFor(const QString& eventId) {
-    return QDir(QDir::tempPath()).filePath(endpointNameFor(eventId) + QStringLiteral(".lock"));
-}
-
-std::optional<qint64> LiveWallWindows::registeredWallProcess(const QString& eventId) {
-    QLockFile registration(registrationPathFor(eventId));
-    // A wall holds its registration for as long as it runs, however old the file is.
-    registration.setStaleLockTime(0);
-    if (registration.tryLock(0)) {
-        // Free, or left behind by a wall that ended.
-        registration.unlock();
+std::optional<qint64> LiveWallWindows::registeredWallProcess(const QString& eventId,
+                                                             const QString& executable) {
+    const std::optional<LiveWallRegistration::Wall> wall = LiveWallRegistration::find(
+        eventId, executable.isEmpty() ? QCoreApplication::applicationFilePath() : executable);
+    if (!wall) {
         return std::nullopt;
     }
-    qint64 processId = 0;
-    QString host;
-    QString application;
-    if (registration.error() != QLockFile::LockFailedError ||
-        !registration.getLockInfo(&processId, &host, &application) || processId <= 0 ||
-        processId == QCoreApplication::applicationPid()) {
-        // Held for a moment by another look-up of this very process, which is never a wall.
-        return std::nullopt;
-    }
-    return processId;
+    return wall->processId;
 }
 
 bool LiveWallWindows::isLiveWallWindowForEvent(const WindowProcess& window,
@@ -104,7 +89,7 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
         qDebug().noquote() << "Existing Live Wall window could not be focused:" << error.text();
     };
     const std::optional<WindowProcess> existing = findLiveWallWindow(eventId);
-    std::optional<qint64> orphan;
+    std::optional<LiveWallRegistration::Wall> orphan;
     if (!existing) {
         orphan = co_await lookUpRegisteredWall(eventId);
         if (!self) {
@@ -126,7 +111,7 @@ QCoro::Task<> LiveWallWindows::openLiveWallWindow(EventModel event) {
         co_await self->m_processes.terminate(existing->id);
     } else if (orphan) {
         // Left running by an operator application that ended without closing it.
-        ForeignProcess::allowForeground(*orphan);
+        ForeignProcess::allowForeground(orphan->processId);
         try {
             co_await WindowMessageClient::send(endpointNameFor(eventId), focusMethod,
                                                self->m_processes.timing().messageTimeout);
@@ -231,7 +216,7 @@ QCoro::Task<> LiveWallWindows::tellJoinCode(QString eventId) {
         try {
             if (const std::optional<WindowProcess> window = findLiveWallWindow(eventId)) {
                 co_await m_processes.send(window->id, message);
-            } else if (co_await lookUpRegisteredWall(eventId)) {
+            } else if (co_await self->lookUpRegisteredWall(eventId)) {
                 if (!self) {
                     co_return;
                 }
@@ -261,11 +246,12 @@ QCoro::Task<> LiveWallWindows::closeLiveWallWindow(QString eventId) {
         }
     }
     // A wall left running by an operator application that ended without closing it.
-    const std::optional<qint64> orphan = co_await lookUpRegisteredWall(eventId);
+    const std::optional<LiveWallRegistration::Wall> orphan =
+        co_await self->lookUpRegisteredWall(eventId);
     if (!self) {
         co_return;
     }
-    if (orphan && !own.contains(*orphan)) {
+    if (orphan && !own.contains(orphan->processId)) {
         co_await self->endRegisteredWall(eventId, *orphan, true);
     }
 }
@@ -277,7 +263,8 @@ QCoro::Task<> LiveWallWindows::notifyModerationChanged(QString eventId) {
             co_return;
         }
         QPointer<LiveWallWindows> self(this);
-        const std::optional<qint64> orphan = co_await lookUpRegisteredWall(eventId);
+        const std::optional<LiveWallRegistration::Wall> orphan =
+            co_await lookUpRegisteredWall(eventId);
         if (!self || !orphan) {
             co_return;
         }
@@ -288,37 +275,49 @@ QCoro::Task<> LiveWallWindows::notifyModerationChanged(QString eventId) {
     }
 }
 
-QCoro::Task<bool> LiveWallWindows::endRegisteredWall(QString eventId, qint64 processId, bool ask) {
+QCoro::Task<bool> LiveWallWindows::endRegisteredWall(QString eventId,
+                                                     LiveWallRegistration::Wall wall, bool ask) {
+    QPointer<LiveWallWindows> self(this);
     const WindowProcessManager::Timing timing = m_processes.timing();
     if (ask) {
         try {
             co_await WindowMessageClient::send(endpointNameFor(eventId), closeMethod,
                                                timing.messageTimeout);
-            const bool closed =
-                co_await waitForRegistrationGone(eventId, processId, timing.terminateTimeout);
+            if (!self) {
+                co_return false;
+            }
+            const bool closed = co_await self->waitForRegistrationGone(eventId, wall.processId,
+                                                                       timing.terminateTimeout);
             if (closed) {
                 co_return true;
             }
         } catch (const AppError& error) {
             qDebug().noquote() << "Could not close Live Wall window cleanly:" << error.text();
         }
+        if (!self) {
+            co_return false;
+        }
     }
-    // It may have ended meanwhile: a failed kill is judged by the registration alone.
-    ForeignProcess::kill(processId);
+    // Only the very process that registered, looked at again right before: its id may have
+    // passed to another process meanwhile. It may have ended meanwhile too: a failed kill is
+    // judged by the registration alone.
+    ForeignProcess::killIf(wall.processId, wall.identity);
     const bool ended =
-        co_await waitForRegistrationGone(eventId, processId, timing.terminateTimeout);
+        co_await self->waitForRegistrationGone(eventId, wall.processId, timing.terminateTimeout);
     if (!ended) {
-        qDebug().noquote() << "Could not end the Live Wall window process" << processId;
+        qDebug().noquote() << "Could not end the Live Wall window process" << wall.processId;
     }
     co_return ended;
 }
 
 QCoro::Task<bool> LiveWallWindows::waitForRegistrationGone(QString eventId, qint64 processId,
                                                            std::chrono::milliseconds timeout) {
+    QPointer<LiveWallWindows> self(this);
     const QDeadlineTimer deadline(timeout);
     while (true) {
-        const std::optional<qint64> registered = co_await lookUpRegisteredWall(eventId);
-        if (registered != processId) {
+        const std::optional<LiveWallRegistration::Wall> registered =
+            co_await lookUpRegisteredWall(eventId);
+        if (!self || !registered || registered->processId != processId) {
             co_return true;
         }
         if (deadline.hasExpired()) {

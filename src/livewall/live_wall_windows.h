@@ -1,6 +1,7 @@
 #pragma once
 
 #include "event/event_model.h"
+#include "livewall/live_wall_registration.h"
 #include "platform/window_process_manager.h"
 
 #include <QCoro/QCoroTask>
@@ -37,11 +38,11 @@ public:
     // wall: named after the user (so that two users of one PC never meet) and the event.
     static QString endpointNameFor(const QString& eventId);
 
-    // The lock file a running wall of the event holds, naming its process.
-    static QString registrationPathFor(const QString& eventId);
-    // The process of the wall that holds the event's registration, if one runs, whoever
-    // started it.
-    static std::optional<qint64> registeredWallProcess(const QString& eventId);
+    // The process of the wall registered under the event, if one runs as it registered and
+    // runs `executable` (the running program's own when empty), whoever started it
+    // (LiveWallRegistration).
+    static std::optional<qint64> registeredWallProcess(const QString& eventId,
+                                                       const QString& executable = {});
 
     static bool isLiveWallWindowForEvent(const WindowProcess& window, const QString& eventId);
     // The first wall of the event, counting one that is still starting.
@@ -69,16 +70,19 @@ public:
     static std::optional<QString> joinLinkOf(const QString& message);
 
 private:
+    // The wall registered under the event that runs this application's wall program.
+    QCoro::Task<std::optional<LiveWallRegistration::Wall>> lookUpRegisteredWall(QString eventId);
     // Ends a wall this application did not start: asked to close first when `ask`, killed when
-    // it does not end. Whether it ended.
-    QCoro::Task<bool> endRegisteredWall(QString eventId, qint64 processId, bool ask);
+    // it does not end, if it is still the registered process right before. Whether it ended.
+    QCoro::Task<bool> endRegisteredWall(QString eventId, LiveWallRegistration::Wall wall, bool ask);
     // Whether the wall's process let go of the event's registration within the time-out.
-    static QCoro::Task<bool> waitForRegistrationGone(QString eventId, qint64 processId,
-                                                     std::chrono::milliseconds timeout);
+    QCoro::Task<bool> waitForRegistrationGone(QString eventId, qint64 processId,
+                                              std::chrono::milliseconds timeout);
 
     // Sends the event's join code message to its wall, own or left running.
     QCoro::Task<> tellJoinCode(QString eventId);
 
+    QString m_executable;
     WindowProcessManager m_processes;
     QSet<QString> m_opening;
     QHash<QString, QString> m_joinCodes;

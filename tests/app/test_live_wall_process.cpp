@@ -151,7 +151,9 @@ private slots:
         LiveWallWindows crashed(QStringLiteral(GLIMMORA_APP_PATH));
         wait(crashed.openLiveWallWindow(event));
         QCOMPARE(crashed.processes().windows().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(LiveWallWindows::registeredWallProcess(event.eventId()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(LiveWallWindows::registeredWallProcess(
+                                     event.eventId(), QStringLiteral(GLIMMORA_APP_PATH)),
+                                 30000);
 
         LiveWallWindows restarted(QStringLiteral(GLIMMORA_APP_PATH));
         wait(restarted.openLiveWallWindow(event));
@@ -161,7 +163,8 @@ private slots:
         wait(restarted.closeLiveWallWindow(event.eventId()));
         QVERIFY(
             QTest::qWaitFor([&crashed] { return crashed.processes().windows().isEmpty(); }, 10000));
-        QVERIFY(!LiveWallWindows::registeredWallProcess(event.eventId()));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(event.eventId(),
+                                                        QStringLiteral(GLIMMORA_APP_PATH)));
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace glimmora;
 using namespace glimmora::test;
 
@@ -203,6 +205,51 @@ private slots:
         } catch (const AppError& error) {
             QVERIFY2(error.message().startsWith(QStringLiteral("Invalid image data")),
                      error.what());
+        }
+    }
+
+    // A few kilobytes that declare a picture of hundreds of megapixels are refused from their
+    // header, whichever size the picture is wanted at; an iPhone's 48-megapixel photo is not.
+    void aHeicBombIsRefusedBeforeDecoding_data() {
+        QTest::addColumn<QByteArray>("heic");
+        QTest::addColumn<bool>("refused");
+        const QByteArray small = heicFromPicture(markedPhoto(64, 48));
+        QVERIFY(!small.isEmpty());
+        // 67 megapixels, coded for real.
+        QTest::newRow("flat 8192 x 8192") << flatHeic(QSize(8192, 8192)) << true;
+        QTest::newRow("declares 16384 x 16384")
+            << withDeclaredSize(small, QSize(16384, 16384)) << true;
+        QTest::newRow("declares a side beyond the decoder's limit")
+            << withDeclaredSize(small, QSize(20000, 200)) << true;
+        QTest::newRow("declares 50 megapixels and one row more")
+            << withDeclaredSize(small, QSize(10000, 5001)) << true;
+        QTest::newRow("declares an iPhone's 48 megapixels")
+            << withDeclaredSize(small, QSize(8064, 6048)) << false;
+    }
+    void aHeicBombIsRefusedBeforeDecoding() {
+        QFETCH(QByteArray, heic);
+        QFETCH(bool, refused);
+        QVERIFY(!heic.isEmpty());
+        const std::function<QImage()> decodes[] = {
+            [&] { return PictureDecoder::decodeToCover(heic, 1000); },
+            [&] {
+                return PictureDecoder::decodeToBounds(heic, QSize(320, 320), Qt::KeepAspectRatio);
+            },
+            [&] { return PictureDecoder::decodeToCover(heic, 0); }};
+        for (const auto& decode : decodes) {
+            try {
+                const QImage image = decode();
+                QVERIFY2(!refused, "decoded");
+                QVERIFY(!image.isNull());
+            } catch (const AppError& error) {
+                QVERIFY2(refused, error.what());
+                QCOMPARE(error.text(),
+                         QStringLiteral("Exception: Invalid image data: picture too large"));
+            }
+            if (!refused) {
+                // Decoding it whole would enlarge the few coded pixels to 48 megapixels.
+                break;
+            }
         }
     }
 };

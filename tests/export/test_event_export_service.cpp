@@ -328,25 +328,72 @@ private slots:
         QVERIFY(QDir(joinPath(exportFolder(), "Display Photos")).isEmpty());
     }
 
-    void stopsAtAnUndecodablePhoto() {
+    // Guests' files that are no picture, or broken ones, among good photos: every original is
+    // copied, every good photo drawn, and the result names the one that could not be.
+    void anUndecodablePhotoIsNamedAndTheExportGoesOn_data() {
+        QTest::addColumn<QByteArray>("photo");
+        const QByteArray jpeg = encode(bandedPhoto(90, 60, Qt::red, Qt::red, Qt::red), "jpg");
+        const QByteArray heic = heicFromPicture(bandedPhoto(90, 60, Qt::red, Qt::red, Qt::red));
+        QVERIFY(!heic.isEmpty());
+        QTest::newRow("text") << QByteArray("Dear hosts, thank you!\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated HEIC") << heic.left(heic.size() / 2);
+        QTest::newRow("fake HEIC") << QByteArray("\0\0\0\x18"
+                                                 "ftypheic\0\0\0\0mif1heic",
+                                                 24) +
+                                          QByteArray(500, 'x');
+        QTest::newRow("broken JPEG") << jpeg.left(2) + QByteArray(500, '\x55');
+        QTest::newRow("HEIC bomb") << withDeclaredSize(heic, QSize(16384, 16384));
+    }
+    void anUndecodablePhotoIsNamedAndTheExportGoesOn() {
+        QFETCH(QByteArray, photo);
         addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
         addGuest(eventFolder(),
-                 {.id = "b", .uploadedAt = "2026-03-07T10:00:02.000Z", .photo = "not a picture"});
+                 {.id = "b", .uploadedAt = "2026-03-07T10:00:02.000Z", .photo = photo});
         addPhoto("c", "2026-03-07T10:00:03.000Z", Qt::green);
         EventExportService service;
         Progress progress;
-        try {
+        const EventExportResult result =
             wait(service.exportEvent(m_destination, m_event, [&](int done, int total) {
                 progress.append({done, total});
             }));
-            QFAIL("the export went ahead");
-        } catch (const AppError& error) {
-            QVERIFY2(error.text().startsWith("Exception: Invalid image data"), error.what());
+        QCOMPARE(progress, Progress({{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+        QVERIFY(!result.complete());
+        QCOMPARE(result.undrawn.size(), 1);
+        QCOMPARE(result.undrawn.first().photoFileName, QStringLiteral("photo_b.jpg"));
+        QVERIFY2(!result.undrawn.first().error.isEmpty(), "no reason");
+        for (const QString id : {"a", "b", "c"}) {
+            const QString name = "photo_" + id + ".jpg";
+            QCOMPARE(readFile(joinPath(exportFolder(), "Original Photos", name)),
+                     readFile(joinPath(photosFolder(eventFolder()), name)));
         }
-        QCOMPARE(progress, Progress({{0, 3}, {1, 3}}));
         QVERIFY(QFileInfo::exists(joinPath(exportFolder(), "Display Photos", "photo_a.png")));
-        QVERIFY(!QFileInfo::exists(joinPath(exportFolder(), "Display Photos", "photo_c.png")));
+        QVERIFY(!QFileInfo::exists(joinPath(exportFolder(), "Display Photos", "photo_b.png")));
+        QVERIFY(test::colorsNear(
+            centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "photo_c.png"))),
+            Qt::green));
         QVERIFY(!service.isExporting());
+    }
+
+    void theUndrawnNoticeNamesThePhotos_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("one") << 1 << "Export finished, but 1 photo could not be drawn: p0.jpg";
+        QTest::newRow("two") << 2
+                             << "Export finished, but 2 photos could not be drawn: p0.jpg, p1.jpg";
+        QTest::newRow("more than are named")
+            << 4
+            << "Export finished, but 4 photos could not be drawn: p0.jpg, p1.jpg, p2.jpg and "
+               "1 more";
+    }
+    void theUndrawnNoticeNamesThePhotos() {
+        QFETCH(int, count);
+        QFETCH(QString, notice);
+        EventExportResult result;
+        for (int i = 0; i < count; ++i) {
+            result.undrawn.append({QStringLiteral("p%1.jpg").arg(i), QStringLiteral("broken")});
+        }
+        QCOMPARE(result.undrawnNotice(3), notice);
     }
 
     void oneExportAtATime() {

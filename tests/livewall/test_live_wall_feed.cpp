@@ -208,24 +208,43 @@ private slots:
         QCOMPARE(namesOf(feed), (QStringList{"c.jpg", "b.jpg", "a.jpg"}));
     }
 
-    void aDamagedModerationFileHidesNothing() {
+    // Not knowing what is hidden, the wall shows nothing new (and never a hidden photo) until
+    // the file can be read again.
+    void aDamagedModerationFileShowsNothingNew() {
         LiveWallPhotoFolder folder;
         folder.addPhoto("a.jpg", 1);
         folder.addPhoto("b.jpg", 2);
-        test::writeFile(joinPath(folder.eventFolder(), PhotoModeration::fileName),
-                        R"({"hidden": ["b.jpg"], "approvalRequired": )");
-        LiveWallFeed feed;
-        feed.setSource(sourceOf(folder));
-        test::wait(feed.loadPhotos());
-        QCOMPARE(namesOf(feed), (QStringList{"b.jpg", "a.jpg"}));
-        QVERIFY(feed.moderationNotice());
-
         PhotoModerationState moderation;
         moderation.hidden = {"b.jpg"};
         PhotoModeration::write(folder.eventFolder(), moderation);
+        LiveWallFeed feed;
+        feed.setSource(sourceOf(folder));
         test::wait(feed.loadPhotos());
         QCOMPARE(namesOf(feed), QStringList{"a.jpg"});
+
+        const QString file = joinPath(folder.eventFolder(), PhotoModeration::fileName);
+        test::writeFile(file, R"({"hidden": ["b.jpg"], "approvalRequired": )");
+        test::writeFile(file + ".bak", "");
+        folder.addPhoto("c.jpg", 3);
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), QStringList{"a.jpg"});
+        QVERIFY(feed.moderationNotice());
+
+        PhotoModeration::write(folder.eventFolder(), moderation);
+        test::wait(feed.loadPhotos());
+        QCOMPARE(namesOf(feed), (QStringList{"c.jpg", "a.jpg"}));
         QVERIFY(!feed.moderationNotice());
+    }
+
+    void aWallStartedOverADamagedModerationFileWaits() {
+        LiveWallPhotoFolder folder;
+        folder.addPhoto("a.jpg", 1);
+        test::writeFile(joinPath(folder.eventFolder(), PhotoModeration::fileName), "{");
+        LiveWallFeed feed;
+        feed.setSource(sourceOf(folder));
+        test::wait(feed.loadPhotos());
+        QVERIFY(namesOf(feed).isEmpty());
+        QVERIFY(feed.moderationNotice());
     }
 
     void stoppedFeedScansNoMore() {

@@ -1,15 +1,25 @@
 #include "base/app_error.h"
+#include "livewall/live_wall_registration.h"
 #include "livewall/live_wall_window_argument.h"
 #include "livewall/live_wall_windows.h"
+#include "platform/foreign_process.h"
 #include "platform/window_message_client.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace glimmora;
 
@@ -51,6 +61,22 @@ private:
                                         .messageTimeout = std::chrono::milliseconds(2000),
                                         .terminateTimeout = std::chrono::milliseconds(2000)});
         return windows;
+    }
+
+    static QString standIn() {
+        return QFileInfo(QStringLiteral(GLIMMORA_STAND_IN)).canonicalFilePath();
+    }
+
+    // A registration as a wall writes it.
+    static void writeRegistration(const QString& eventId, qint64 processId,
+                                  const QString& executable, qint64 startTime) {
+        const QString path = LiveWallRegistration::pathFor(eventId);
+        QVERIFY(!path.isEmpty());
+        test::writeFile(path, QStringLiteral(R"({"processId":%1,"startTime":%2,"executable":"%3"})")
+                                  .arg(processId)
+                                  .arg(startTime)
+                                  .arg(executable)
+                                  .toUtf8());
     }
 
     static bool waitUntilEmpty(LiveWallWindows& windows) {
@@ -122,13 +148,95 @@ private slots:
         QVERIFY(waitUntilEmpty(*windows));
     }
 
-    // Two look-ups at once in the operator application: the one holding the registration for a
-    // moment is never taken for a wall (to be ended).
+    // A registration that names this very process (an operator application) is never taken
+    // for a wall to be ended.
     void thisProcessIsNeverARegisteredWall() {
         const QString id = uniqueEventId(QStringLiteral("self"));
-        QLockFile lookUp(LiveWallWindows::registrationPathFor(id));
-        QVERIFY(lookUp.tryLock(0));
-        QVERIFY(!LiveWallWindows::registeredWallProcess(id));
+        const qint64 self = QCoreApplication::applicationPid();
+        const std::optional<ForeignProcess::Identity> identity = ForeignProcess::identify(self);
+        QVERIFY(identity);
+        writeRegistration(id, self, identity->executable, identity->startTime);
+        QVERIFY(!LiveWallWindows::registeredWallProcess(id, identity->executable));
+        QFile::remove(LiveWallRegistration::pathFor(id));
+    }
+
+    // Registrations live where only this user writes. One left in the shared temporary folder,
+    // where walls once registered and any local user can write, is nobody's: closing the wall
+    // ends nothing.
+    void aRegistrationPlantedInTheSharedFolderIsIgnored() {
+        const QString id = uniqueEventId(QStringLiteral("planted"));
+        QProcess victim;
+        victim.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(victim.waitForStarted());
+        const QString planted =
+            QDir(QDir::tempPath()).filePath(LiveWallWindows::endpointNameFor(id) + ".lock");
+        test::writeFile(planted, QByteArray::number(victim.processId()) + "\nsleep\n" +
+                                     QSysInfo::machineHostName().toUtf8() + "\n");
+        QVERIFY(!LiveWallRegistration::folder().startsWith(QDir::tempPath() + "/glimmora"));
+        auto windows = makeWindows();
+        test::wait(windows->closeLiveWallWindow(id));
+        QCOMPARE(victim.state(), QProcess::Running);
+        QVERIFY(!victim.waitForFinished(300));
+        QFile::remove(planted);
+        victim.kill();
+        victim.waitForFinished();
+    }
+
+    // What a registration names is ended only when it is that very process of the wall's
+    // program, started when the registration says (an id passes to other processes in time).
+    void onlyTheRegisteredWallProcessIsEnded_data() {
+        QTest::addColumn<bool>("wallProgramIsSleep");
+        QTest::addColumn<bool>("namesSleep");
+        QTest::addColumn<qint64>("startOffset");
+        QTest::addColumn<bool>("foreignOwner");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("another program than the wall's")
+            << false << true << qint64(0) << false << false;
+        QTest::newRow("claims the wall's program") << false << false << qint64(0) << false << false;
+        QTest::newRow("an id that passed to another process")
+            << true << true << qint64(1) << false << false;
+        QTest::newRow("written by another user") << true << true << qint64(0) << true << false;
+        QTest::newRow("the wall's very process") << true << true << qint64(0) << false << true;
+    }
+    void onlyTheRegisteredWallProcessIsEnded() {
+        QFETCH(bool, wallProgramIsSleep);
+        QFETCH(bool, namesSleep);
+        QFETCH(qint64, startOffset);
+        QFETCH(bool, foreignOwner);
+        QFETCH(bool, ended);
+        const QString id = uniqueEventId(QStringLiteral("named"));
+        QProcess process;
+        process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(process.waitForStarted());
+        const std::optional<ForeignProcess::Identity> identity =
+            ForeignProcess::identify(process.processId());
+        QVERIFY(identity);
+        writeRegistration(id, process.processId(), namesSleep ? identity->executable : standIn(),
+                          identity->startTime + startOffset);
+        if (foreignOwner) {
+#ifdef Q_OS_UNIX
+            if (geteuid() != 0) {
+                QSKIP("only root can hand a file to another user");
+            }
+            QVERIFY(::chown(QFile::encodeName(LiveWallRegistration::pathFor(id)).constData(), 65534,
+                            65534) == 0);
+#else
+            QSKIP("on Windows the registrations' folder is the user's own");
+#endif
+        }
+        // The wall's program as the operator application knows it: here the stand-in, or sleep.
+        LiveWallWindows windows(wallProgramIsSleep ? identity->executable : standIn());
+        windows.processes().setTiming({.startTimeout = std::chrono::milliseconds(1000),
+                                       .messageTimeout = std::chrono::milliseconds(300),
+                                       .terminateTimeout = std::chrono::milliseconds(2000)});
+        test::wait(windows.closeLiveWallWindow(id));
+        // The kill may have been seen already while the close was awaited.
+        const bool finished =
+            process.state() == QProcess::NotRunning || process.waitForFinished(ended ? 5000 : 300);
+        QCOMPARE(finished, ended);
+        process.kill();
+        process.waitForFinished();
+        QFile::remove(LiveWallRegistration::pathFor(id));
     }
 
     void joinCodeMessages_data() {
@@ -202,7 +310,7 @@ private slots:
         test::wait(windows->closeLiveWallWindow(eventId));
         QVERIFY(waitUntilEmpty(*windows));
         QVERIFY(!logLines().contains(QStringLiteral("closeCurrentWindow")));
-        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId, standIn()));
     }
 
     // The operator application ended without closing its wall (a crash): the next one finds
@@ -212,7 +320,8 @@ private slots:
         const QString eventId = uniqueEventId(QStringLiteral("left"));
         test::wait(crashed->openLiveWallWindow(eventWithId(eventId)));
         const qint64 wall = crashed->findLiveWallWindow(eventId)->processId;
-        QCOMPARE(LiveWallWindows::registeredWallProcess(eventId), std::optional<qint64>(wall));
+        QCOMPARE(LiveWallWindows::registeredWallProcess(eventId, standIn()),
+                 std::optional<qint64>(wall));
 
         auto restarted = makeWindows();
         test::wait(restarted->openLiveWallWindow(eventWithId(eventId)));
@@ -225,7 +334,7 @@ private slots:
         const QStringList lines = logLines();
         QCOMPARE(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("stop refreshing"),
                                                            QStringLiteral("closeCurrentWindow")}));
-        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId, standIn()));
     }
 
     // A wall left running that no longer answers is ended and replaced by a new one.
@@ -238,7 +347,7 @@ private slots:
         const QString eventId = uniqueEventId(QStringLiteral("hung"));
         test::wait(crashed->openLiveWallWindow(eventWithId(eventId)));
         QVERIFY(QTest::qWaitFor([&] { return logLines().contains("started " + eventId); }, 10000));
-        QTRY_VERIFY_WITH_TIMEOUT(LiveWallWindows::registeredWallProcess(eventId), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LiveWallWindows::registeredWallProcess(eventId, standIn()), 10000);
 
         auto restarted = makeWindows();
         restarted->processes().setTiming({.startTimeout = std::chrono::milliseconds(10000),
@@ -249,12 +358,12 @@ private slots:
         QCOMPARE(restarted->processes().windows().size(), 1);
         QCOMPARE(logLines().count("started " + eventId), 2);
         QTRY_COMPARE_WITH_TIMEOUT(
-            LiveWallWindows::registeredWallProcess(eventId),
+            LiveWallWindows::registeredWallProcess(eventId, standIn()),
             std::optional<qint64>(restarted->findLiveWallWindow(eventId)->processId), 10000);
 
         test::wait(restarted->closeLiveWallWindow(eventId));
         QVERIFY(waitUntilEmpty(*restarted));
-        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId));
+        QVERIFY(!LiveWallWindows::registeredWallProcess(eventId, standIn()));
     }
 
     void anEndedWallIsOpenedAgain() {

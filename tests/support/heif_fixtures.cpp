@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstring>
 #include <libheif/heif.h>
@@ -73,21 +74,14 @@ QByteArray written(heif_context* context) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
-
-QByteArray heicFromPicture(const QImage& picture, int thumbnailSide) {
+QByteArray encodedByHeifEnc(const QImage& picture, const QStringList& options) {
     QTemporaryDir folder;
     const QString input = folder.filePath(QStringLiteral("picture.png"));
     const QString output = folder.filePath(QStringLiteral("picture.heic"));
     if (!picture.save(input)) {
         return {};
     }
-    QStringList arguments{QStringLiteral("-q"), QString::number(quality), QStringLiteral("-o"),
-                          output};
-    if (thumbnailSide > 0) {
-        arguments << QStringLiteral("-t") << QString::number(thumbnailSide);
-    }
-    arguments << input;
+    const QStringList arguments = QStringList(options) << QStringLiteral("-o") << output << input;
     QProcess encoder;
     encoder.start(QStringLiteral("heif-enc"), arguments);
     if (!encoder.waitForFinished(120000) || encoder.exitStatus() != QProcess::NormalExit ||
@@ -98,6 +92,34 @@ QByteArray heicFromPicture(const QImage& picture, int thumbnailSide) {
     }
     QFile file(output);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray heicFromPicture(const QImage& picture, int thumbnailSide) {
+    QStringList options{QStringLiteral("-q"), QString::number(quality)};
+    if (thumbnailSide > 0) {
+        options << QStringLiteral("-t") << QString::number(thumbnailSide);
+    }
+    return encodedByHeifEnc(picture, options);
+}
+
+QByteArray flatHeic(QSize size) {
+    QImage flat(size, QImage::Format_Grayscale8);
+    flat.fill(128);
+    return encodedByHeifEnc(flat, {QStringLiteral("-q"), QStringLiteral("10"), QStringLiteral("-p"),
+                                   QStringLiteral("preset=ultrafast")});
+}
+
+QByteArray withDeclaredSize(const QByteArray& heic, QSize declared) {
+    QByteArray changed = heic;
+    // An "ispe" box: its type, four bytes of version and flags, then width and height.
+    for (qsizetype at = changed.indexOf("ispe"); at >= 0 && at + 16 <= changed.size();
+         at = changed.indexOf("ispe", at + 4)) {
+        qToBigEndian(quint32(declared.width()), changed.data() + at + 8);
+        qToBigEndian(quint32(declared.height()), changed.data() + at + 12);
+    }
+    return changed;
 }
 
 QByteArray turnedHeic(const QImage& stored, int exifOrientation) {

@@ -22,4 +22,11 @@ QByteArray turnedHeic(const QImage& stored, int exifOrientation);
 // same size, so a test sees which one was decoded.
 QByteArray heicWithThumbnail(const QImage& picture, const QImage& other, int thumbnailSide);
 
+// A flat grey picture of `size` made by heif-enc at its fastest: a few kilobytes however large the
+// picture, as a guest's "HEIC bomb" is. Empty when heif-enc fails.
+QByteArray flatHeic(QSize size);
+
+// `heic` with every size in its header rewritten to `declared`; the coded pixels stay as they are.
+QByteArray withDeclaredSize(const QByteArray& heic, QSize declared);
+
 } // namespace glimmora::test

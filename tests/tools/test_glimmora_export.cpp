@@ -87,6 +87,32 @@ private slots:
                     .contains("photo_2.jpg"));
     }
 
+    // Not the whole export: everything else is written, and the photos without a display photo
+    // are named with the reason.
+    void namesThePhotosItCouldNotDrawAndFails() {
+        QTemporaryDir dir;
+        qputenv("APPDATA", dir.filePath("appdata").toUtf8());
+        const EventModel event = EventFiles::createEvent(
+            {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
+        addGuest(event.eventFolderPath(),
+                 {.id = "1", .uploadedAt = "2026-03-07T10:00:01.000Z", .photo = "not a picture"});
+        addGuest(event.eventFolderPath(), {.id = "2",
+                                           .uploadedAt = "2026-03-07T10:00:02.000Z",
+                                           .photo = encode(scenePhoto(64, 48), "jpg")});
+        QDir().mkpath(dir.filePath("out"));
+        std::unique_ptr<QProcess> process(run({event.eventFolderPath(), dir.filePath("out")}));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 1);
+        const QString errors = QString::fromUtf8(process->readAllStandardError());
+        QVERIFY2(errors.contains("Export finished, but 1 photo could not be drawn: photo_1.jpg\n"
+                                 "photo_1.jpg: Exception: Invalid image data"),
+                 qPrintable(errors));
+        QVERIFY(process->readAllStandardOutput().isEmpty());
+        const QString folder = joinPath(dir.filePath("out"), "Gala - Export");
+        QVERIFY(QFileInfo::exists(joinPath(folder, "Display Photos", "photo_2.png")));
+        QVERIFY(QFileInfo::exists(joinPath(folder, "Original Photos", "photo_1.jpg")));
+    }
+
     void reportsTheErrorAndFails() {
         QTemporaryDir dir;
         std::unique_ptr<QProcess> process(run({dir.filePath("missing"), dir.path()}));

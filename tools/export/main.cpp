@@ -48,8 +48,16 @@ QCoro::Task<int> exportEvent(QString eventFolder, QString destination) {
             photos = total;
             bar.update(done, total);
         };
-        co_await service.exportEvent(destination, event, progress);
+        const EventExportResult result = co_await service.exportEvent(destination, event, progress);
         bar.finish();
+        if (!result.complete()) {
+            // Everything else is exported, but it is not the whole export: each photo is named.
+            err << "\n" << result.undrawnNotice(int(result.undrawn.size())) << "\n";
+            for (const EventExportResult::Undrawn& photo : result.undrawn) {
+                err << photo.photoFileName << ": " << photo.error << "\n";
+            }
+            co_return 1;
+        }
         const double seconds = clock.elapsed() / 1000.0;
         out << "Exported " << photos << " photos to "
             << QDir::toNativeSeparators(

@@ -380,7 +380,12 @@ QCoro::Task<> EventDashboardController::setShowJoinCodeOnWall(bool shown) {
     try {
         // The whole state read and written back: the operator's other decisions stay.
         auto write = [folder = m_event.eventFolderPath(), shown] {
-            PhotoModerationState state = PhotoModeration::read(folder).state;
+            PhotoModeration::Loaded loaded = PhotoModeration::read(folder);
+            // Written over, a file that could not be read would lose every decision in it.
+            if (!loaded.readable()) {
+                throw AppError::plain(*loaded.notice);
+            }
+            PhotoModerationState state = std::move(loaded.state);
             state.showJoinCodeOnWall = shown;
             PhotoModeration::write(folder, state);
         };
@@ -431,16 +436,20 @@ QCoro::Task<> EventDashboardController::exportEvent() {
     std::optional<QString> failure;
     try {
         auto running = exports->exportEvent(*destination, m_event, std::move(progress));
-        co_await std::move(running);
+        const EventExportResult result = co_await std::move(running);
+        // Everything else is exported; the operator still learns which photos have no display
+        // photo.
+        if (!result.complete()) {
+            failure = result.undrawnNotice(undrawnNamesShown);
+        }
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = QStringLiteral("Export failed: ") + errorText(e);
     }
     if (!self) {
         co_return;
     }
     if (failure) {
-        showNotice(QStringLiteral("Export failed: ") + *failure, NoticeKind::Error,
-                   exportFailureNoticeMs);
+        showNotice(*failure, NoticeKind::Error, exportFailureNoticeMs);
     }
     m_exporting = false;
     emit changed();

@@ -51,6 +51,8 @@ public:
 
     static constexpr int noticeMs = 4000;
     static constexpr int exportFailureNoticeMs = 8000;
+    // Photos named in the notice of an export that could not draw some; the rest are counted.
+    static constexpr int undrawnNamesShown = 5;
     static constexpr int maxAiChips = 6;
 
     EventDashboardController(EventModel event, DashboardServices services,

@@ -107,6 +107,22 @@ QCoro::Task<> PhotosController::rescan() {
     if (!self) {
         co_return;
     }
+    // A file that could not be read is looked at again: once it can be, the screen shows what
+    // it holds and changes are saved again.
+    if (m_damagedNotice && m_loaded) {
+        auto reading = runOnDisk([folder] { return PhotoModeration::read(folder); });
+        PhotoModeration::Loaded loaded = co_await std::move(reading);
+        if (!self) {
+            co_return;
+        }
+        if (loaded.readable() && m_damagedNotice && !m_writing) {
+            m_state = loaded.state;
+            m_written = loaded.state;
+            m_damagedNotice.reset();
+            m_model->setModeration(m_state);
+            emit changed();
+        }
+    }
     m_scanning = false;
     const int before = m_model->rowCount();
     const bool added = !result.added.isEmpty();
@@ -203,6 +219,12 @@ QCoro::Task<> PhotosController::setApprovalRequired(bool required) {
 
 QCoro::Task<> PhotosController::change(PhotoModerationState next, QString changedPhoto) {
     const QPointer<PhotosController> self(this);
+    // What the file holds is not known: writing now would lose every decision in it.
+    if (m_damagedNotice) {
+        emit notice(QStringLiteral("Could not save moderation: the moderation file could not be "
+                                   "read, so nothing was changed."));
+        co_return;
+    }
     m_state = std::move(next);
     m_model->setModeration(m_state, changedPhoto);
     emit changed();
@@ -239,7 +261,6 @@ QCoro::Task<> PhotosController::change(PhotoModerationState next, QString change
         co_return;
     }
     m_written = writing;
-    m_damagedNotice.reset();
     emit changed();
     if (m_moderationChanged) {
         m_moderationChanged(m_eventId);

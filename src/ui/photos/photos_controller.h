@@ -40,8 +40,8 @@ public:
     const PhotoModerationState& moderation() const { return m_state; }
     PhotoStatus status(const QString& fileName) const;
     bool approvalRequired() const { return m_state.approvalRequired; }
-    // Set when the moderation file could not be read: nothing is hidden until the operator
-    // changes something, which writes a sound file.
+    // Set when the moderation file could not be read: nothing is shown as hidden, and changes
+    // are refused rather than written over what the file holds, until a rescan can read it.
     const std::optional<QString>& damagedNotice() const { return m_damagedNotice; }
     bool isLoaded() const { return m_loaded; }
     int photoCount() const;

@@ -170,9 +170,11 @@ void PhotosPage::refresh() {
     m_summary->setText(m_controller->isLoaded() ? m_controller->summaryText()
                                                 : QStringLiteral("Reading photos…"));
     const std::optional<QString>& damaged = m_controller->damagedNotice();
+    // Changes are refused meanwhile: saved, they would lose what the file holds.
     m_damaged->setText(damaged ? QStringLiteral("The moderation file could not be read, so "
-                                                "nothing is hidden: %1")
-                                     .arg(*damaged)
+                                                "nothing is hidden here and no change is saved "
+                                                "until it can be read (%1 in the event folder).")
+                                     .arg(PhotoModeration::fileName)
                                : QString());
     m_damaged->setVisible(damaged.has_value());
     if (m_approval->isChecked() != m_controller->approvalRequired()) {

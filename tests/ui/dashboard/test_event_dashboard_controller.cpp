@@ -278,6 +278,37 @@ private slots:
         QVERIFY(!dashboard->isExporting());
     }
 
+    // A guest's file that is no picture: the export goes on, and the operator is told which
+    // photos have no display photo, on red as a failure is, never as a plain success.
+    void anExportThatCouldNotDrawSomePhotosSaysWhich() {
+        const EventModel event = newEvent();
+        addGuest(event.eventFolderPath(), {.id = QStringLiteral("good"),
+                                           .uploadedAt = QStringLiteral("2026-03-07T18:00:00.000Z"),
+                                           .photo = encode(scenePhoto(320, 240), "jpg")});
+        addGuest(event.eventFolderPath(), {.id = QStringLiteral("note"),
+                                           .uploadedAt = QStringLiteral("2026-03-07T18:00:01.000Z"),
+                                           .photo = "Hello from table 4"});
+        addGuest(event.eventFolderPath(), {.id = QStringLiteral("cut"),
+                                           .uploadedAt = QStringLiteral("2026-03-07T18:00:02.000Z"),
+                                           .photo = encode(scenePhoto(320, 240), "jpg").left(2)});
+        const auto dashboard = opened(event);
+        const QString exports = m_fixture.path(QStringLiteral("exports"));
+        QDir().mkpath(exports);
+        m_fixture.setExportFolder(exports);
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        wait(dashboard->exportEvent());
+        QVERIFY(!dashboard->isExporting());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(0).toString(),
+                 QStringLiteral("Export finished, but 2 photos could not be drawn: "
+                                "photo_note.jpg, photo_cut.jpg"));
+        QCOMPARE(notices.first().at(1).value<Controller::NoticeKind>(),
+                 Controller::NoticeKind::Error);
+        const QString folder = EventExportService::exportFolderPath(exports, event.eventName());
+        QVERIFY(QFileInfo::exists(joinPath(folder, "Display Photos", "photo_good.png")));
+        QCOMPARE(QDir(joinPath(folder, "Original Photos")).entryList(QDir::Files).size(), 3);
+    }
+
     // Keeps what the screen intends: an edit serves the returned event again, reviving a
     // stopped session, and the stopped link is never shown again.
     void editsServeOnlyWhatTheyReturn() {
@@ -463,6 +494,30 @@ private slots:
         wait(dashboard->refreshStats());
         QCOMPARE(dashboard->moderationCountsText(), QStringLiteral("1 hidden"));
         QCOMPARE(notices.size(), 1);
+    }
+
+    // The join code switch is saved with the operator's other decisions: over a file that
+    // could not be read it is not saved at all, and the operator is told.
+    void theJoinCodeSwitchNeverWritesOverADamagedFile() {
+        const EventModel event = newEvent();
+        const QString file = joinPath(event.eventFolderPath(), PhotoModeration::fileName);
+        const QByteArray damaged = "{\"hidden\": [\"photo_1.jpg\"], \"appro";
+        writeFile(file, damaged);
+        const auto dashboard = opened(event);
+        QSignalSpy notices(dashboard.get(), &Controller::notice);
+        wait(dashboard->setShowJoinCodeOnWall(true));
+        QCOMPARE(readFile(file), damaged);
+        QVERIFY(!notices.isEmpty());
+        QVERIFY(notices.last().first().toString().startsWith(
+            QStringLiteral("Could not save the join code setting: ")));
+
+        PhotoModerationState state;
+        state.hidden = {QStringLiteral("photo_1.jpg")};
+        writeFile(file, PhotoModeration::toJson(state));
+        wait(dashboard->setShowJoinCodeOnWall(false));
+        const PhotoModerationState written = PhotoModeration::read(event.eventFolderPath()).state;
+        QCOMPARE(written.hidden, state.hidden);
+        QVERIFY(!written.showJoinCodeOnWall);
     }
 
     void countsPicturesOnly() {

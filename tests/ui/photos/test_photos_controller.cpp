@@ -5,6 +5,7 @@
 #include "ui/photos/photos_controller.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -221,22 +222,61 @@ private slots:
             10000);
     }
 
-    void aDamagedFileHidesNothingAndSaysSo() {
+    // What the file holds is not known, so nothing is written over it: the press is refused and
+    // said so, until the file can be read again.
+    void aDamagedFileIsNeverWrittenOver() {
         PhotosFixture event;
         const QString photo = event.addPhoto(QStringLiteral("x"), 1);
-        writeFile(event.moderationPath(), "{\"hidden\": [\"photo_x.jpg\"");
+        const QByteArray damaged = "{\"hidden\": [\"photo_x.jpg\"], \"approvalRequired\": tru";
+        writeFile(event.moderationPath(), damaged);
         PhotosController controller(QStringLiteral("event-1"), event.folder(), announce());
         wait(controller.open());
         QVERIFY(controller.damagedNotice());
         QCOMPARE(int(controller.status(photo)), int(PhotoStatus::Shown));
         QCOMPARE(controller.hiddenCount(), 0);
 
-        // The next change writes a sound file, and the notice goes.
+        QSignalSpy notices(&controller, &PhotosController::notice);
         wait(controller.toggleHidden(photo));
+        wait(controller.setApprovalRequired(true));
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("Could not save moderation: the moderation file could not be read, "
+                                "so nothing was changed."));
+        QCOMPARE(readFile(event.moderationPath()), damaged);
+        QVERIFY(!QFileInfo::exists(event.moderationPath() + ".bak"));
+        QCOMPARE(int(controller.status(photo)), int(PhotoStatus::Shown));
+        QVERIFY(m_announced.isEmpty());
+
+        // Mended by hand: the screen takes what it holds, and saves again.
+        writeFile(event.moderationPath(), "{\"hidden\": [\"photo_x.jpg\"]}");
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.damagedNotice(), 10000);
+        QCOMPARE(int(controller.status(photo)), int(PhotoStatus::Hidden));
+        wait(controller.toggleHidden(photo));
+        QVERIFY(PhotoModeration::read(event.folder()).state.hidden.isEmpty());
+    }
+
+    // After a crash between the writer's two renames only the backup is there: the screen shows
+    // and keeps what it holds, and the next change loses none of it.
+    void aCrashLeavingOnlyTheBackupLosesNothing() {
+        PhotosFixture event;
+        const QString hidden = event.addPhoto(QStringLiteral("h"), 1);
+        const QString other = event.addPhoto(QStringLiteral("o"), 2);
+        PhotoModerationState state;
+        state.hidden = {hidden};
+        state.showJoinCodeOnWall = true;
+        state.approvalRequired = true;
+        state.approved = {hidden, other};
+        writeFile(event.moderationPath() + ".bak", PhotoModeration::toJson(state));
+        PhotosController controller(QStringLiteral("event-1"), event.folder(), announce());
+        wait(controller.open());
         QVERIFY(!controller.damagedNotice());
-        const PhotoModeration::Loaded loaded = PhotoModeration::read(event.folder());
-        QVERIFY(!loaded.notice);
-        QVERIFY(loaded.state.hidden.contains(photo));
+        QCOMPARE(int(controller.status(hidden)), int(PhotoStatus::Hidden));
+        wait(controller.toggleHidden(other));
+        const PhotoModerationState written = PhotoModeration::read(event.folder()).state;
+        QCOMPARE(written.hidden, (QSet<QString>{hidden, other}));
+        QVERIFY(written.approvalRequired);
+        QVERIFY(written.showJoinCodeOnWall);
+        QCOMPARE(written.approved, (QSet<QString>{hidden, other}));
     }
 
     void aFailedWriteIsUndoneAndShown() {
@@ -244,8 +284,8 @@ private slots:
         const QString photo = event.addPhoto(QStringLiteral("x"), 1);
         PhotosController controller(QStringLiteral("event-1"), event.folder(), announce());
         wait(controller.open());
-        // A folder where the file should be: it cannot be written.
-        QDir(event.folder()).mkpath(QStringLiteral("moderation.json/inside"));
+        // A folder where the writer's temporary file should be: it cannot be written.
+        QDir(event.folder()).mkpath(QStringLiteral("moderation.json.tmp/inside"));
         QSignalSpy notices(&controller, &PhotosController::notice);
         wait(controller.toggleHidden(photo));
         QCOMPARE(notices.size(), 1);
