@@ -519,7 +519,12 @@ private slots:
     // In an event that already holds many photos, with devices uploading at once, an answer
     // that says the CSV is synced finds its row in the CSV at once.
     void syncedAnswersHaveTheirRow() {
-        startEvent(false);
+        constexpr int streams = 8;
+        constexpr int perStream = 30;
+        // One device sends all the streams, more at once than a phone would.
+        HttpLimits limits;
+        limits.maxUploadsPerDevice = streams;
+        startEvent(false, {}, limits);
         QDir().mkpath(photos());
         for (int i = 0; i < 3000; ++i) {
             const QString id = QStringLiteral("old-%1").arg(i);
@@ -537,8 +542,6 @@ private slots:
             test::writeFile(photos("photo_" + id + ".json"), dumpJson(record));
             test::writeFile(photos("photo_" + id + ".jpg"), "jpeg");
         }
-        constexpr int streams = 8;
-        constexpr int perStream = 30;
         int answered = 0;
         int synced = 0;
         QStringList missing;
