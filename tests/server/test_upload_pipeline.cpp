@@ -700,7 +700,8 @@ private slots:
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size(), body.size() / 2);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 10000);
-        QCOMPARE(photoEntries().size(), 1);
+        // The new photo's file is made on the disk thread right after the leftover goes.
+        QTRY_COMPARE_WITH_TIMEOUT(photoEntries().size(), 1, 5000);
         socket.write(body.mid(body.size() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(answer.endsWith(storedBody("sub-1", true, false)), 10000);
         QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
