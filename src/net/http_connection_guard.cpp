@@ -41,7 +41,10 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
     });
     // Often enough that a body is ended soon after its time is up, whatever the limits.
     m_bodyCheck.setInterval(
-        std::clamp(std::min(m_limits.bodyStallTimeoutMs, m_limits.headTimeoutMs) / 4, 10, 1000));
+        std::clamp(std::min({m_limits.bodyStallTimeoutMs, m_limits.bodyRoomWaitTimeoutMs,
+                             m_limits.headTimeoutMs}) /
+                       4,
+                   10, 1000));
     connect(&m_bodyCheck, &QTimer::timeout, this, &HttpConnectionGuard::checkBody);
     socket->setReadBufferSize(readAheadBytes);
     // Connected before the HTTP server connects its own reader, so this runs first.
@@ -423,7 +426,7 @@ void HttpConnectionGuard::checkBody() {
         return;
     }
     if (m_waitingForBudget) {
-        if (m_waitClock.elapsed() > m_limits.bodyStallTimeoutMs) {
+        if (m_waitClock.elapsed() > m_limits.bodyRoomWaitTimeoutMs) {
             refuse(HttpResponse::text(503, "Server busy"));
         }
         return;

@@ -19,9 +19,11 @@ struct HttpLimits {
     // A body must arrive at least this fast on average (after a grace period of headTimeoutMs);
     // checked on a clock, so a body that stops is checked too.
     qint64 minBodyBytesPerSecond = 8 * 1024;
-    // A body that brings no byte for this long ends with 408, and one that waited this long for
-    // room in the budget below ends with 503: either way its room goes to others.
+    // A body that brings no byte for this long ends with 408, and its room goes to others.
     int bodyStallTimeoutMs = 20'000;
+    // A body that waited this long for room in the budget below ends with 503, so that a
+    // client is never left waiting without an answer.
+    int bodyRoomWaitTimeoutMs = 20'000;
     // Request bodies being read, over all connections together; a request whose body has no
     // room waits, unread, for others to make room. The HTTP server holds a body twice while it
     // reads it, so memory for bodies stays below twice this.
