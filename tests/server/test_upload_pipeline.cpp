@@ -834,7 +834,8 @@ private slots:
             stalled.push_back(rawUpload(QStringLiteral("stalled-%1").arg(i), 1000, 15'000'000));
         }
         QTest::qWait(300);
-        QCOMPARE(upload({.submissionId = "honest"}).body, storedBody("honest", true, false));
+        const auto honest = rawUpload("honest", 1 << 30);
+        QTRY_VERIFY_WITH_TIMEOUT(honest->answer.endsWith(storedBody("honest", true, false)), 10000);
         for (const auto& upload : stalled) {
             QVERIFY(upload->answer.isEmpty());
             upload->socket.abort();
