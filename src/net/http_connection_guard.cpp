@@ -60,8 +60,11 @@ HttpConnectionGuard::~HttpConnectionGuard() {
 
 void HttpConnectionGuard::requestAnswered() {
     if (m_state == State::Answering) {
-        // The answer said so; the socket closes once all of it is out.
+        // The answer said so; the socket closes once all of it is out. Bytes the client sent
+        // after the body are dropped first: closing on unread bytes would reset the connection.
         m_uploader.clear();
+        m_socket->setReadBufferSize(readAheadBytes);
+        dropInput();
         m_socket->disconnectFromHost();
         return;
     }
