@@ -49,6 +49,14 @@ GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, HttpGuardPolicy pol
         return open.all < m_limits.maxDeviceSockets &&
                open.fromAddress < m_limits.maxDeviceSocketsPerAddress;
     };
+    m_policy.uploaderRoom = [this](const QString& uploader) {
+        forgetClosed();
+        const auto inFlight = std::count_if(
+            m_connections.cbegin(), m_connections.cend(), [&uploader](const Connection& open) {
+                return open.guard && open.guard->uploader() == uploader;
+            });
+        return inFlight < m_limits.maxUploadsPerDevice;
+    };
 }
 
 void GuardedTcpServer::incomingConnection(qintptr handle) {

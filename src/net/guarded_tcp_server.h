@@ -11,7 +11,7 @@ namespace glimmora {
 
 // The listener of the local event server: puts a guard on every connection before the HTTP
 // server sees it, caps simultaneous connections and device sockets (each in all and from one
-// address), and can abort every connection at once.
+// address) and one device's uploads in flight, and can abort every connection at once.
 class GuardedTcpServer : public QTcpServer {
     Q_OBJECT
 

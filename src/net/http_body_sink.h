@@ -3,6 +3,7 @@
 #include "net/http_response.h"
 
 #include <QByteArrayView>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -20,7 +21,12 @@ public:
     // Whether it takes more bytes now. While it does not, nothing more is read from the client;
     // it calls back, as it was told when it was made, once it does.
     virtual bool hasRoom() const = 0;
-    // The whole body has arrived; the answer follows.
+    // Bytes of the body it holds in memory now (not yet on the disk); the memory budget of
+    // bodies counts them.
+    virtual qint64 heldBytes() const = 0;
+    // The whole body has arrived; the answer follows. From here on the sink lives on its own,
+    // released by its owner: the body is complete, so it is kept and answered even when the
+    // connection ends meanwhile, and the sink deletes itself once it is done.
     virtual void finish() = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "net/http_request_head.h"
 #include "net/request_log.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -16,8 +17,12 @@ const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
 
 // What a connection may read ahead of the guard's decision on a head: enough for any head
 // (and a small body), so that a body arriving with its head is not in memory before it has
-// room in the budget.
+// room in the budget. A taken body's room grows and shrinks in steps of this size.
 constexpr qint64 readAheadBytes = 64 * 1024;
+
+qint64 roundUpToStep(qint64 bytes) {
+    return (bytes + readAheadBytes - 1) / readAheadBytes * readAheadBytes;
+}
 
 } // namespace
 
@@ -34,6 +39,13 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpLimits& l
             refuse(HttpResponse::text(408, "Request timed out"));
         }
     });
+    // Often enough that a body is ended soon after its time is up, whatever the limits.
+    m_bodyCheck.setInterval(
+        std::clamp(std::min({m_limits.bodyStallTimeoutMs, m_limits.bodyRoomWaitTimeoutMs,
+                             m_limits.headTimeoutMs}) /
+                       4,
+                   10, 1000));
+    connect(&m_bodyCheck, &QTimer::timeout, this, &HttpConnectionGuard::checkBody);
     socket->setReadBufferSize(readAheadBytes);
     // Connected before the HTTP server connects its own reader, so this runs first.
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnectionGuard::inspect);
@@ -48,7 +60,11 @@ HttpConnectionGuard::~HttpConnectionGuard() {
 
 void HttpConnectionGuard::requestAnswered() {
     if (m_state == State::Answering) {
-        // The answer said so; the socket closes once all of it is out.
+        // The answer said so; the socket closes once all of it is out. Bytes the client sent
+        // after the body are dropped first: closing on unread bytes would reset the connection.
+        m_uploader.clear();
+        m_socket->setReadBufferSize(readAheadBytes);
+        dropInput();
         m_socket->disconnectFromHost();
         return;
     }
@@ -82,28 +98,30 @@ void HttpConnectionGuard::startDeadline(int ms) {
 }
 
 void HttpConnectionGuard::inspect() {
-    if (m_state == State::Upgraded) {
+    if (m_state == State::Upgraded || m_state == State::Answering) {
+        // An answering connection reads nothing more: see requestComplete.
         return;
     }
-    if (m_state == State::Refused || m_state == State::Answering) {
+    if (m_state == State::Refused) {
         dropInput();
         return;
     }
-    if (m_sink && m_paused) {
+    if (m_sink && (m_sinkFull || m_waitingForBudget)) {
         // Left in the socket, whose full buffer holds the client back.
         return;
     }
     const qint64 available = m_socket->bytesAvailable();
-    if (!m_sink && m_state == State::Body && available <= m_bodyRemaining) {
+    if (!m_sink && m_state == State::Body && available <= m_framing->plainBytesAhead()) {
         // All of it is body: only its length matters, so the bytes are not copied.
-        m_bodyRemaining -= available;
-        m_bodyReceived += available;
-        if (m_bodyReceived > m_bodyLimit) {
+        m_framing->skip(available);
+        if (m_framing->received() > m_bodyLimit) {
             refuse(m_policy.oversizedAnswer(m_path, m_query));
             return;
         }
-        bodyBytes({});
-        if (m_bodyRemaining == 0 && m_state == State::Body) {
+        if (available > 0) {
+            bodyProgress();
+        }
+        if (m_framing->done()) {
             requestComplete();
         }
         return;
@@ -114,37 +132,29 @@ void HttpConnectionGuard::inspect() {
     const QByteArray& bytes = m_readBuffer;
     qsizetype pos = 0;
     m_requestStart = -1;
-    while (pos < bytes.size() && m_state != State::Refused && m_state != State::Upgraded &&
-           m_state != State::Answering && !(m_sink && m_paused)) {
-        switch (m_state) {
-        case State::Head:
+    while (pos < bytes.size() && (m_state == State::Head || m_state == State::Body) &&
+           !(m_sink && (m_sinkFull || m_waitingForBudget))) {
+        if (m_state == State::Head) {
             if (!consumeHead(bytes, pos)) {
                 return;
             }
-            break;
-        case State::Body:
-            consumeBody(bytes, pos);
-            break;
-        case State::ChunkSize:
-        case State::ChunkData:
-        case State::ChunkDataEnd:
-        case State::Trailers:
-            if (!consumeChunked(bytes, pos) && !(m_sink && m_paused)) {
-                return;
+        } else {
+            if (m_sink && !reserveForSink(bytes.size() - pos)) {
+                break;
             }
-            break;
-        case State::Upgraded:
-        case State::Answering:
-        case State::Refused:
-            return;
+            const qsizetype before = pos;
+            consumeBody(bytes, pos);
+            if (pos == before && m_state == State::Body) {
+                break;
+            }
         }
     }
-    if (m_sink && m_state != State::Refused) {
+    if (m_sink && m_state == State::Body) {
         // What was read of the taken request is gone from the socket; nothing else reads it.
         if (m_socket->isTransactionStarted()) {
             m_socket->commitTransaction();
         }
-        m_socket->skip(m_state == State::Answering ? m_socket->bytesAvailable() : pos);
+        m_socket->skip(pos);
     }
 }
 
@@ -195,7 +205,6 @@ bool HttpConnectionGuard::parseHead() {
     m_path = target.path();
     m_query = QUrlQuery(target);
     m_bodyLimit = m_policy.bodyLimit ? m_policy.bodyLimit(m_path) : m_limits.maxSmallBodyBytes;
-    m_bodyReceived = 0;
     m_head.clear();
     // A request sent before the last was answered; the last one's room goes back first.
     releaseBody();
@@ -229,15 +238,36 @@ bool HttpConnectionGuard::parseHead() {
         return false;
     }
     if (m_policy.bodyTaker) {
+        const QString uploader = m_policy.uploader ? m_policy.uploader(*head, target) : QString();
+        if (!uploader.isEmpty() && m_policy.uploaderRoom && !m_policy.uploaderRoom(uploader)) {
+            refuse(HttpResponse::text(429, "Too many uploads from this device at once"));
+            return false;
+        }
         const HttpReply reply(m_socket, head->method, m_path, true);
+        // The sink may outlive this guard: the connection can end while its last piece is
+        // written.
         if (std::unique_ptr<HttpBodySink> sink =
-                m_policy.bodyTaker(*head, target, reply, [this] { sinkHasRoom(); })) {
+                m_policy.bodyTaker(*head, target, reply, [guard = QPointer(this)] {
+                    if (guard) {
+                        guard->sinkHasRoom();
+                    }
+                })) {
             if (!takeOver(std::move(sink))) {
                 return false;
             }
+            m_uploader = uploader;
         }
     }
-    return startBody(chunked, contentLength.value_or(0));
+    if (!m_sink) {
+        // The HTTP server reads the rest of the path's bodies whole; they are small.
+        m_bodyLimit = std::min(m_bodyLimit, m_limits.maxSmallBodyBytes);
+        if (contentLength.value_or(0) > m_bodyLimit) {
+            refuse(m_policy.oversizedAnswer(m_path, m_query));
+            return false;
+        }
+    }
+    return startBody(chunked ? HttpBodyFraming::chunked()
+                             : HttpBodyFraming::sized(contentLength.value_or(0)));
 }
 
 bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink) {
@@ -257,221 +287,202 @@ bool HttpConnectionGuard::takeOver(std::unique_ptr<HttpBodySink> sink) {
     return true;
 }
 
-bool HttpConnectionGuard::startBody(bool chunked, qint64 contentLength) {
-    if (!chunked && contentLength == 0) {
+bool HttpConnectionGuard::startBody(HttpBodyFraming framing) {
+    m_framing = std::move(framing);
+    if (m_framing->done()) {
         requestComplete();
         return true;
     }
-    if (chunked) {
-        m_state = State::ChunkSize;
-        m_line.clear();
-    } else {
-        m_state = State::Body;
-        m_bodyRemaining = contentLength;
+    m_state = State::Body;
+    m_deadline.stop();
+    restartBodyClocks();
+    m_bodyCheck.start();
+    if (m_sink) {
+        // Room is reserved as bytes arrive.
+        return true;
     }
-    // A body the HTTP server reads is read only once there is room in memory for all of it; a
-    // body taken over holds no more than a small, fixed amount.
+    // A body the HTTP server reads is read only once there is room in memory for all of it.
     if (m_policy.bodyBudget) {
-        const qint64 room = m_sink    ? m_limits.streamedBodyMemoryBytes
-                            : chunked ? m_bodyLimit
-                                      : contentLength;
         m_budgetHeld = true;
-        if (!m_policy.bodyBudget->reserve(this, room, [this] {
-                m_waitingForBudget = false;
-                resumeBody();
-            })) {
-            m_waitingForBudget = true;
-            pauseBody();
+        const qint64 room =
+            m_framing->plainBytesAhead() > 0 ? m_framing->plainBytesAhead() : m_bodyLimit;
+        if (!m_policy.bodyBudget->reserve(this, room, [this] { budgetGranted(); })) {
+            waitForBudget();
             return true;
         }
     }
-    if (!m_sink) {
-        // The HTTP server holds the whole request until it is complete; all of it must fit.
-        m_socket->setReadBufferSize(0);
-    }
-    startBodyClock();
+    // The HTTP server holds the whole request until it is complete; all of it must fit.
+    m_socket->setReadBufferSize(0);
     return true;
 }
 
+void HttpConnectionGuard::consumeBody(QByteArrayView bytes, qsizetype& pos) {
+    while (pos < bytes.size()) {
+        const HttpBodyFraming::Piece piece = m_framing->next(bytes.sliced(pos));
+        pos += piece.consumed;
+        if (m_framing->received() > m_bodyLimit) {
+            refuse(m_policy.oversizedAnswer(m_path, m_query));
+            return;
+        }
+        if (m_framing->malformed()) {
+            refuse(HttpResponse::text(400, "Bad request"));
+            return;
+        }
+        if (!piece.data.isEmpty()) {
+            bodyProgress();
+            if (m_sink) {
+                if (const std::optional<HttpResponse> refusal = m_sink->write(piece.data)) {
+                    refuse(*refusal);
+                    return;
+                }
+            }
+        }
+        if (m_framing->done()) {
+            requestComplete();
+            return;
+        }
+        if (m_sink && !m_sink->hasRoom()) {
+            // What is left stays in the socket; once its buffer is full, the client's TCP waits.
+            m_sinkFull = true;
+            return;
+        }
+        if (piece.consumed == 0) {
+            return;
+        }
+    }
+}
+
+bool HttpConnectionGuard::reserveForSink(qint64 incoming) {
+    if (!m_policy.bodyBudget) {
+        return true;
+    }
+    const qint64 wanted = std::min(roundUpToStep(m_sink->heldBytes() + incoming),
+                                   std::max(m_limits.streamedBodyMemoryBytes, readAheadBytes));
+    if (m_budgetHeld && m_policy.bodyBudget->reservedBy(this) >= wanted) {
+        return true;
+    }
+    m_budgetHeld = true;
+    if (m_policy.bodyBudget->reserve(this, wanted, [this] { budgetGranted(); })) {
+        return true;
+    }
+    waitForBudget();
+    return false;
+}
+
+void HttpConnectionGuard::shrinkReservation() {
+    if (m_sink && m_budgetHeld && !m_waitingForBudget) {
+        const qint64 wanted = roundUpToStep(m_sink->heldBytes() +
+                                            std::min(m_socket->bytesAvailable(), readAheadBytes));
+        if (wanted < m_policy.bodyBudget->reservedBy(this)) {
+            m_policy.bodyBudget->reserve(this, wanted, {});
+        }
+    }
+}
+
+void HttpConnectionGuard::waitForBudget() {
+    m_waitingForBudget = true;
+    m_waitClock.start();
+    if (!m_sink) {
+        // The socket takes no more from the system while it holds a byte, and the HTTP server
+        // keeps what it read of the request until the request is complete: the client's TCP
+        // waits.
+        m_socket->setReadBufferSize(1);
+    }
+}
+
+void HttpConnectionGuard::budgetGranted() {
+    m_waitingForBudget = false;
+    // The wait was the server's, not the client's.
+    restartBodyClocks();
+    if (!m_sink) {
+        m_socket->setReadBufferSize(0);
+    }
+    // What waits in the socket brings no new signal.
+    QMetaObject::invokeMethod(this, &HttpConnectionGuard::inspect, Qt::QueuedConnection);
+}
+
 void HttpConnectionGuard::sinkHasRoom() {
-    if (m_sink && m_paused && !m_waitingForBudget) {
-        resumeBody();
+    if (!m_sink || m_state != State::Body) {
+        return;
+    }
+    shrinkReservation();
+    if (m_sinkFull && m_sink->hasRoom()) {
+        m_sinkFull = false;
+        restartBodyClocks();
+        QMetaObject::invokeMethod(this, &HttpConnectionGuard::inspect, Qt::QueuedConnection);
     }
 }
 
-void HttpConnectionGuard::startBodyClock() {
-    m_bodyClock.start();
-    if (m_state == State::Body) {
-        startDeadline(m_limits.headTimeoutMs +
-                      int(std::min<qint64>(m_bodyRemaining * 1000 / m_limits.minBodyBytesPerSecond,
-                                           24 * 3600 * 1000)));
-    } else {
-        startDeadline(m_limits.headTimeoutMs);
+void HttpConnectionGuard::restartBodyClocks() {
+    m_rateClock.start();
+    m_rateBase = m_framing ? m_framing->received() : 0;
+    m_sinceProgress.start();
+}
+
+void HttpConnectionGuard::bodyProgress() {
+    m_sinceProgress.start();
+}
+
+void HttpConnectionGuard::checkBody() {
+    if (m_state != State::Body) {
+        m_bodyCheck.stop();
+        return;
+    }
+    if (m_waitingForBudget) {
+        if (m_waitClock.elapsed() > m_limits.bodyRoomWaitTimeoutMs) {
+            refuse(HttpResponse::text(503, "Server busy"));
+        }
+        return;
+    }
+    if (m_sinkFull) {
+        // Waiting for the disk.
+        return;
+    }
+    if (m_sinceProgress.elapsed() > m_limits.bodyStallTimeoutMs) {
+        refuse(HttpResponse::text(408, "Request timed out"));
+        return;
+    }
+    const qint64 elapsedMs = m_rateClock.elapsed();
+    if (elapsedMs > m_limits.headTimeoutMs &&
+        (m_framing->received() - m_rateBase) * 1000 / elapsedMs < m_limits.minBodyBytesPerSecond) {
+        refuse(HttpResponse::text(408, "Request timed out"));
     }
 }
 
-void HttpConnectionGuard::pauseBody() {
-    m_paused = true;
+void HttpConnectionGuard::requestComplete() {
+    m_bodyCheck.stop();
+    // The server is working on it; the idle time starts when it has answered.
     m_deadline.stop();
     if (m_sink) {
-        // What is left stays in the socket; once its buffer is full, the client's TCP waits.
+        m_state = State::Answering;
+        releaseBody();
+        // Nothing more is read from the connection, so that a client that closed its sending
+        // side after the body is not taken for gone: one byte of the request stays in the
+        // socket, which then reads no further, and the answer still goes out.
+        if (m_socket->isTransactionStarted()) {
+            m_socket->commitTransaction();
+        }
+        m_socket->setReadBufferSize(1);
+        m_socket->skip(std::max<qint64>(0, m_socket->bytesAvailable() - 1));
+        m_sink.release()->finish();
         return;
     }
-    // The socket takes no more from the system while it holds a byte, and the HTTP server keeps
-    // what it read of the request until the request is complete: the client's TCP waits.
-    m_socket->setReadBufferSize(1);
-}
-
-void HttpConnectionGuard::resumeBody() {
-    if (!m_paused) {
-        return;
-    }
-    m_paused = false;
-    if (m_sink) {
-        startBodyClock();
-        // What waits in the socket brings no new signal.
-        QMetaObject::invokeMethod(this, &HttpConnectionGuard::inspect, Qt::QueuedConnection);
-        return;
-    }
-    m_socket->setReadBufferSize(0);
-    startBodyClock();
+    m_state = State::Head;
 }
 
 void HttpConnectionGuard::releaseBody() {
     if (m_budgetHeld) {
         m_budgetHeld = false;
         m_waitingForBudget = false;
-        m_paused = false;
         m_policy.bodyBudget->release(this);
     }
 }
 
-void HttpConnectionGuard::consumeBody(const QByteArray& bytes, qsizetype& pos) {
-    const qint64 take = std::min<qint64>(bytes.size() - pos, m_bodyRemaining);
-    const QByteArrayView piece = QByteArrayView(bytes).sliced(pos, take);
-    pos += take;
-    m_bodyRemaining -= take;
-    m_bodyReceived += take;
-    if (m_bodyReceived > m_bodyLimit) {
-        refuse(m_policy.oversizedAnswer(m_path, m_query));
-        return;
-    }
-    bodyBytes(piece);
-    if (m_bodyRemaining == 0 && m_state == State::Body) {
-        requestComplete();
-    }
-}
-
-bool HttpConnectionGuard::consumeChunked(const QByteArray& bytes, qsizetype& pos) {
-    while (pos < bytes.size()) {
-        if (m_state == State::ChunkData) {
-            const qint64 take = std::min<qint64>(bytes.size() - pos, m_chunkRemaining);
-            const QByteArrayView piece = QByteArrayView(bytes).sliced(pos, take);
-            pos += take;
-            m_chunkRemaining -= take;
-            m_bodyReceived += take;
-            if (m_bodyReceived > m_bodyLimit) {
-                refuse(m_policy.oversizedAnswer(m_path, m_query));
-                return false;
-            }
-            bodyBytes(piece);
-            if (m_state == State::Refused) {
-                return false;
-            }
-            if (m_sink && m_paused) {
-                if (m_chunkRemaining == 0) {
-                    m_state = State::ChunkDataEnd;
-                    m_line.clear();
-                }
-                return false;
-            }
-            if (m_chunkRemaining == 0) {
-                m_state = State::ChunkDataEnd;
-                m_line.clear();
-            }
-            continue;
-        }
-        // Size lines, the line end after a chunk, and trailers are read line by line.
-        const char c = bytes[pos++];
-        if (c != '\n') {
-            m_line.append(c);
-            if (m_line.size() > 1024) {
-                refuse(HttpResponse::text(400, "Bad request"));
-                return false;
-            }
-            continue;
-        }
-        const QByteArray line = m_line.endsWith('\r') ? m_line.chopped(1) : m_line;
-        m_line.clear();
-        if (m_state == State::ChunkDataEnd) {
-            if (!line.isEmpty()) {
-                refuse(HttpResponse::text(400, "Bad request"));
-                return false;
-            }
-            m_state = State::ChunkSize;
-        } else if (m_state == State::ChunkSize) {
-            bool ok = false;
-            const QByteArray sizeText = line.split(';').first().trimmed();
-            const qint64 size = sizeText.toLongLong(&ok, 16);
-            if (!ok || size < 0 || sizeText.size() > 15) {
-                refuse(HttpResponse::text(400, "Bad request"));
-                return false;
-            }
-            if (size == 0) {
-                m_state = State::Trailers;
-            } else {
-                m_chunkRemaining = size;
-                m_state = State::ChunkData;
-            }
-        } else if (m_state == State::Trailers && line.isEmpty()) {
-            requestComplete();
-            return true;
-        }
-    }
-    return true;
-}
-
-void HttpConnectionGuard::bodyBytes(QByteArrayView bytes) {
-    if (m_sink && !bytes.isEmpty()) {
-        if (const std::optional<HttpResponse> refusal = m_sink->write(bytes)) {
-            refuse(*refusal);
-            return;
-        }
-        if (!m_sink->hasRoom()) {
-            pauseBody();
-            return;
-        }
-    }
-    if (m_paused) {
-        // Bytes read before the pause; the clock starts when the body may be read.
-        return;
-    }
-    const qint64 elapsedMs = m_bodyClock.elapsed();
-    if (elapsedMs > m_limits.headTimeoutMs &&
-        m_bodyReceived * 1000 / elapsedMs < m_limits.minBodyBytesPerSecond) {
-        refuse(HttpResponse::text(408, "Request timed out"));
-        return;
-    }
-    if (m_state != State::Body) {
-        // A chunked body has no known end: each piece must follow the last in time.
-        startDeadline(m_limits.headTimeoutMs);
-    }
-}
-
-void HttpConnectionGuard::requestComplete() {
-    // The server is working on it; the idle time starts when it has answered.
-    m_deadline.stop();
-    if (m_sink) {
-        m_state = State::Answering;
-        releaseBody();
-        m_sink->finish();
-        return;
-    }
-    m_state = State::Head;
-}
-
 void HttpConnectionGuard::refuse(const HttpResponse& response) {
     m_state = State::Refused;
+    m_bodyCheck.stop();
+    m_sinkFull = false;
+    m_uploader.clear();
     releaseBody();
     // Nothing of a refused body is kept.
     m_sink.reset();
@@ -487,6 +498,8 @@ void HttpConnectionGuard::refuse(const HttpResponse& response) {
 
 void HttpConnectionGuard::closeQuietly() {
     m_state = State::Refused;
+    m_bodyCheck.stop();
+    m_uploader.clear();
     releaseBody();
     m_sink.reset();
     m_deadline.stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/http_body_framing.h"
 #include "net/http_body_sink.h"
 #include "net/http_limits.h"
 #include "net/http_reply.h"
@@ -47,6 +48,11 @@ struct HttpGuardPolicy {
                                                 const HttpReply& reply,
                                                 std::function<void()> roomMade)>
         bodyTaker;
+    // Who sends a body taken by the sink (a device), so that one sender's uploads in flight can
+    // be capped; empty for a body that is not counted. Nothing means none is.
+    std::function<QString(const HttpRequestHead& head, const QUrl& target)> uploader;
+    // Whether one more upload from this sender fits; nothing means always.
+    std::function<bool(const QString& uploader)> uploaderRoom;
     // Room in memory for the bodies of all connections together; nothing means no bound.
     std::shared_ptr<UploadBodyBudget> bodyBudget;
 };
@@ -54,8 +60,8 @@ struct HttpGuardPolicy {
 // Watches the bytes of one HTTP connection before the HTTP server reads them: refuses heads that
 // are too large or malformed, requests the server refuses on their head, bodies over their limit
 // (before they are buffered), holds bodies back while memory for them is short, and closes
-// connections that idle or trickle. After a refusal it drops what still arrives for a grace time,
-// then closes. Lives as a child of its socket.
+// connections that idle, stall or trickle. After a refusal it drops what still arrives for a
+// grace time, then closes. Lives as a child of its socket.
 class HttpConnectionGuard : public QObject {
     Q_OBJECT
 
@@ -65,39 +71,43 @@ public:
 
     // The connection has become a device socket.
     bool isUpgraded() const { return m_state == State::Upgraded; }
+    // The sender of the upload in flight on this connection; empty when there is none.
+    const QString& uploader() const { return m_uploader; }
 
 private:
-    // The server has answered the request in flight; the idle time starts.
-    void requestAnswered();
     enum class State {
         Head,
         Body,
-        ChunkSize,
-        ChunkData,
-        ChunkDataEnd,
-        Trailers,
         Upgraded,
         // A taken body is complete; its answer is on its way, then the connection closes.
         Answering,
         Refused
     };
 
+    // The server has answered the request in flight; the idle time starts.
+    void requestAnswered();
     void inspect();
     bool consumeHead(const QByteArray& bytes, qsizetype& pos);
     bool parseHead();
-    void consumeBody(const QByteArray& bytes, qsizetype& pos);
-    bool consumeChunked(const QByteArray& bytes, qsizetype& pos);
-    void bodyBytes(QByteArrayView bytes);
     // Takes the request's body away from the HTTP server for the sink.
     bool takeOver(std::unique_ptr<HttpBodySink> sink);
     // The head is read: the body, if any, follows.
-    bool startBody(bool chunked, qint64 contentLength);
-    void sinkHasRoom();
+    bool startBody(HttpBodyFraming framing);
+    void consumeBody(QByteArrayView bytes, qsizetype& pos);
     void requestComplete();
-    void startBodyClock();
-    // While the budget has no room for this body, nothing more is read from the connection.
-    void pauseBody();
-    void resumeBody();
+    // The body's clocks, looked at regularly: a body that stalls, trickles or waits too long for
+    // room ends.
+    void checkBody();
+    void bodyProgress();
+    void restartBodyClocks();
+    // Room in the budget for what the sink holds and `incoming` bytes more; false when the body
+    // waits for it.
+    bool reserveForSink(qint64 incoming);
+    // Gives back what the sink no longer holds.
+    void shrinkReservation();
+    void waitForBudget();
+    void budgetGranted();
+    void sinkHasRoom();
     // Gives the body's room back.
     void releaseBody();
     void refuse(const HttpResponse& response);
@@ -110,19 +120,24 @@ private:
     HttpGuardPolicy m_policy;
     State m_state = State::Head;
     QByteArray m_head;
-    QByteArray m_line;
     QString m_path;
     QUrlQuery m_query;
     qint64 m_bodyLimit = 0;
-    qint64 m_bodyRemaining = 0;
-    qint64 m_bodyReceived = 0;
-    qint64 m_chunkRemaining = 0;
-    QElapsedTimer m_bodyClock;
+    std::optional<HttpBodyFraming> m_framing;
+    // Room this connection holds in the budget, or is waiting for.
     bool m_budgetHeld = false;
-    bool m_paused = false;
     bool m_waitingForBudget = false;
+    // The sink has no room; the client waits for the disk, not the other way round.
+    bool m_sinkFull = false;
+    // Since the body (or its last resumption) began, with the bytes it had then.
+    QElapsedTimer m_rateClock;
+    qint64 m_rateBase = 0;
+    QElapsedTimer m_sinceProgress;
+    QElapsedTimer m_waitClock;
     QTimer m_deadline;
+    QTimer m_bodyCheck;
     std::unique_ptr<HttpBodySink> m_sink;
+    QString m_uploader;
     QByteArray m_readBuffer;
     // Where the request being read began in the bytes of this read; -1 when it began in an
     // earlier read.

@@ -4,16 +4,47 @@
 
 namespace glimmora {
 
-bool UploadBodyBudget::fits(qint64 bytes) const {
-    return m_reserved == 0 || m_reserved + bytes <= m_capacity;
+std::deque<UploadBodyBudget::Holder>::iterator UploadBodyBudget::holderOf(const void* owner) {
+    return std::find_if(m_holding.begin(), m_holding.end(),
+                        [owner](const Holder& holder) { return holder.owner == owner; });
+}
+
+qint64 UploadBodyBudget::reservedBy(const void* owner) const {
+    for (const Holder& holder : m_holding) {
+        if (holder.owner == owner) {
+            return holder.bytes;
+        }
+    }
+    return 0;
+}
+
+bool UploadBodyBudget::fits(const void* owner, qint64 bytes) const {
+    const qint64 others = m_reserved - reservedBy(owner);
+    return others == 0 || others + bytes <= m_capacity;
 }
 
 bool UploadBodyBudget::reserve(const void* owner, qint64 bytes, std::function<void()> granted) {
     bytes = std::clamp<qint64>(bytes, 0, m_capacity);
-    // Arrivals queue behind those already waiting, so that a large body is not passed forever.
-    if (m_waiting.empty() && fits(bytes)) {
+    std::erase_if(m_waiting, [owner](const Waiter& waiter) { return waiter.owner == owner; });
+    const auto held = holderOf(owner);
+    if (held != m_holding.end()) {
+        if (bytes <= held->bytes || fits(owner, bytes)) {
+            const bool gaveBack = bytes < held->bytes;
+            m_reserved += bytes - held->bytes;
+            held->bytes = bytes;
+            if (gaveBack) {
+                grantWaiting();
+            }
+            return true;
+        }
+        // Waits before new owners: see grantWaiting.
+        m_waiting.push_front({owner, bytes, std::move(granted)});
+        return false;
+    }
+    // New owners queue behind those already waiting, so that a large body is not passed forever.
+    if (m_waiting.empty() && fits(owner, bytes)) {
         m_reserved += bytes;
-        m_holding.push_back({owner, bytes, {}});
+        m_holding.push_back({owner, bytes});
         return true;
     }
     m_waiting.push_back({owner, bytes, std::move(granted)});
@@ -21,20 +52,30 @@ bool UploadBodyBudget::reserve(const void* owner, qint64 bytes, std::function<vo
 }
 
 void UploadBodyBudget::release(const void* owner) {
-    const auto byOwner = [owner](const Holder& holder) { return holder.owner == owner; };
-    std::erase_if(m_waiting, byOwner);
-    const auto held = std::find_if(m_holding.begin(), m_holding.end(), byOwner);
+    std::erase_if(m_waiting, [owner](const Waiter& waiter) { return waiter.owner == owner; });
+    const auto held = holderOf(owner);
     if (held == m_holding.end()) {
         return;
     }
     m_reserved -= held->bytes;
     m_holding.erase(held);
-    while (!m_waiting.empty() && fits(m_waiting.front().bytes)) {
-        Holder next = std::move(m_waiting.front());
+    grantWaiting();
+}
+
+void UploadBodyBudget::grantWaiting() {
+    // Owners that hold room already wait at the front, so they are served first.
+    while (!m_waiting.empty() && fits(m_waiting.front().owner, m_waiting.front().bytes)) {
+        Waiter next = std::move(m_waiting.front());
         m_waiting.pop_front();
-        m_reserved += next.bytes;
-        m_holding.push_back({next.owner, next.bytes, {}});
-        // May release again (a connection that closed meanwhile), which re-enters this loop.
+        const auto held = holderOf(next.owner);
+        if (held != m_holding.end()) {
+            m_reserved += next.bytes - held->bytes;
+            held->bytes = next.bytes;
+        } else {
+            m_reserved += next.bytes;
+            m_holding.push_back({next.owner, next.bytes});
+        }
+        // May reserve or release again, which re-enters this loop.
         next.granted();
     }
 }

@@ -100,6 +100,13 @@ void LocalEventServer::bindListener() {
         }
         return m_uploads->takeBody(QUrlQuery(target), head.contentType, reply, std::move(roomMade));
     };
+    // The device's uploads in flight are capped; the head passed its admission already.
+    policy.uploader = [](const HttpRequestHead& head, const QUrl& target) {
+        if (head.method != "POST" || target.path(QUrl::FullyEncoded) != u"/upload") {
+            return QString();
+        }
+        return QUrlQuery(target).queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
+    };
     auto tcpServer = std::make_unique<GuardedTcpServer>(m_limits, std::move(policy), this);
     if (!tcpServer->listen(QHostAddress::AnyIPv4, m_listenPort)) {
         throw AppError::fileSystem(

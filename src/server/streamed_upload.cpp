@@ -63,7 +63,15 @@ bool StreamedUpload::hasRoom() const {
     return m_pending.size() < writePieceBytes || !m_writing;
 }
 
+qint64 StreamedUpload::heldBytes() const {
+    return m_pending.size() + m_writingBytes + m_fieldBytes.size() +
+           (m_spool->eventFolder.isEmpty() ? m_upload.photoInMemory.size() : 0);
+}
+
 void StreamedUpload::finish() {
+    // The connection's guard lets go: the upload is kept and answered even if the client goes.
+    setParent(&m_pipeline);
+    m_deleteWhenHandedOver = true;
     m_finished = true;
     if (m_reader && !m_upload.formFailure) {
         try {
@@ -171,6 +179,7 @@ void StreamedUpload::writeNext() {
     // fault per page on first use.
     QByteArray piece = std::exchange(m_pending, std::move(m_spare));
     m_pending.resize(0);
+    m_writingBytes = piece.size();
     auto job = [spool = m_spool, piece = std::move(piece),
                 restart = std::exchange(m_restartPending, false), last]() mutable {
         if (spool->failure) {
@@ -203,6 +212,7 @@ void StreamedUpload::writeNext() {
         m_spare = watcher->future().takeResult();
         m_spare.resize(0);
         m_writing = false;
+        m_writingBytes = 0;
         if (last) {
             handOver();
             return;

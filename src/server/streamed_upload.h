@@ -61,6 +61,7 @@ public:
 
     std::optional<HttpResponse> write(QByteArrayView bytes) override;
     bool hasRoom() const override;
+    qint64 heldBytes() const override;
     void finish() override;
 
     // Deletes itself once the submission has gone to the pipeline; for a body that arrived whole.
@@ -93,6 +94,8 @@ private:
 
     QByteArray m_pending;
     QByteArray m_spare;
+    // Of the piece on its way to the disk.
+    qsizetype m_writingBytes = 0;
     bool m_restartPending = false;
     bool m_writing = false;
     bool m_finished = false;

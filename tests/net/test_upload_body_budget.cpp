@@ -46,6 +46,31 @@ private slots:
         QCOMPARE(budget.reserved(), 0);
         QCOMPARE(budget.waiting(), 0);
     }
+
+    // A body's room follows the bytes it holds: more as they arrive, less as they go to disk.
+    // While it waits for more it keeps what it has, and it gets more before a new body gets any,
+    // since finishing gives room back.
+    void roomGrowsAndShrinksWithTheBody() {
+        UploadBodyBudget budget(100);
+        std::vector<int> granted;
+        const int a = 0, b = 0, c = 0;
+        QVERIFY(budget.reserve(&a, 40, {}));
+        QVERIFY(budget.reserve(&b, 40, {}));
+        QVERIFY(budget.reserve(&a, 60, {}));
+        QCOMPARE(budget.reserved(), 100);
+        QVERIFY(!budget.reserve(&c, 10, [&] { granted.push_back(3); }));
+        QVERIFY(!budget.reserve(&b, 50, [&] { granted.push_back(2); }));
+        QCOMPARE(budget.reservedBy(&b), 40);
+
+        QVERIFY(budget.reserve(&a, 50, {}));
+        QCOMPARE(granted, std::vector<int>{2});
+        QCOMPARE(budget.reservedBy(&b), 50);
+        QCOMPARE(budget.reserved(), 100);
+        budget.release(&a);
+        QCOMPARE(granted, (std::vector<int>{2, 3}));
+        QCOMPARE(budget.reserved(), 60);
+        QCOMPARE(budget.waiting(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUploadBodyBudget)

@@ -7,6 +7,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
@@ -16,9 +17,14 @@
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#include <sys/socket.h>
+#endif
+#ifdef Q_OS_WIN
+#include <winsock2.h>
 #endif
 
 using namespace glimmora;
@@ -183,19 +189,56 @@ class TestUploadPipeline : public QObject {
 
     // Sends an upload's head and the first `sent` bytes of its body on a raw connection.
     QByteArray startRawUpload(QTcpSocket& socket, QByteArray& answer, const QByteArray& body,
-                              qint64 declaredLength, qsizetype sent) {
+                              qint64 declaredLength, qsizetype sent, QString deviceId = {}) {
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
         if (!socket.waitForConnected(5000)) {
             return {};
         }
         QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
         socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
-                     "&deviceId=" + m_deviceId.toUtf8() +
+                     "&deviceId=" + (deviceId.isEmpty() ? m_deviceId : deviceId).toUtf8() +
                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
                      "boundary=" +
                      boundary + "\r\nContent-Length: " + QByteArray::number(declaredLength) +
                      "\r\n\r\n" + body.left(sent));
         return body;
+    }
+
+    // An upload on a raw connection of its own, which the test can hold open.
+    struct RawUpload {
+        QTcpSocket socket;
+        QByteArray answer;
+        QByteArray body;
+    };
+    std::unique_ptr<RawUpload> rawUpload(const QString& submissionId, qsizetype sent,
+                                         qsizetype photoBytes = 60 * 1024,
+                                         const QString& deviceId = {}) {
+        auto upload = std::make_unique<RawUpload>();
+        const QByteArray body = multipartBody({.eventId = m_event.eventId(),
+                                               .submissionId = submissionId,
+                                               .photo = QByteArray(photoBytes, 'p')});
+        upload->body = startRawUpload(upload->socket, upload->answer, body, body.size(),
+                                      std::min(sent, body.size()), deviceId);
+        return upload;
+    }
+
+    // Another phone of the same event, joined and connected.
+    QString joinAnotherDevice(std::unique_ptr<test::TestDeviceSocket>& socket) {
+        test::ServerTestClient client(m_server->port());
+        const QByteArray join =
+            client
+                .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
+                         .arg(m_event.eventId(), *m_server->token()))
+                .body;
+        const QString deviceId =
+            QString::fromStdString(Json::parse(join.toStdString())["deviceId"].get<std::string>());
+        socket = std::make_unique<test::TestDeviceSocket>(m_server->port(), *m_server->token(),
+                                                          deviceId);
+        return socket->waitConnected() ? deviceId : QString();
+    }
+
+    static QByteArray statusOf(const QByteArray& answer) {
+        return answer.left(answer.indexOf("\r\n"));
     }
 
 private slots:
@@ -519,7 +562,12 @@ private slots:
     // In an event that already holds many photos, with devices uploading at once, an answer
     // that says the CSV is synced finds its row in the CSV at once.
     void syncedAnswersHaveTheirRow() {
-        startEvent(false);
+        constexpr int streams = 8;
+        constexpr int perStream = 30;
+        // One device sends all the streams, more at once than a phone would.
+        HttpLimits limits;
+        limits.maxUploadsPerDevice = streams;
+        startEvent(false, {}, limits);
         QDir().mkpath(photos());
         for (int i = 0; i < 3000; ++i) {
             const QString id = QStringLiteral("old-%1").arg(i);
@@ -537,8 +585,6 @@ private slots:
             test::writeFile(photos("photo_" + id + ".json"), dumpJson(record));
             test::writeFile(photos("photo_" + id + ".jpg"), "jpeg");
         }
-        constexpr int streams = 8;
-        constexpr int perStream = 30;
         int answered = 0;
         int synced = 0;
         QStringList missing;
@@ -697,7 +743,8 @@ private slots:
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size(), body.size() / 2);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 10000);
-        QCOMPARE(photoEntries().size(), 1);
+        // The new photo's file is made on the disk thread right after the leftover goes.
+        QTRY_COMPARE_WITH_TIMEOUT(photoEntries().size(), 1, 5000);
         socket.write(body.mid(body.size() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(answer.endsWith(storedBody("sub-1", true, false)), 10000);
         QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
@@ -745,6 +792,152 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(secondAnswer.endsWith(storedBody("second", true, false)), 10000);
         QCOMPARE(photoEntries(), (QStringList{"photo_first.jpg", "photo_first.json",
                                               "photo_second.jpg", "photo_second.json"}));
+    }
+
+    // A body that stops coming is answered 408 once it has sent nothing for the stall time, and
+    // the room it held goes to an upload waiting for it; nothing of it is kept.
+    void aStalledBodyIsEndedAndGivesItsRoomBack_data() {
+        QTest::addColumn<int>("sent");
+        QTest::newRow("head only") << 0;
+        QTest::newRow("part of the body") << 1000;
+    }
+    void aStalledBodyIsEndedAndGivesItsRoomBack() {
+        QFETCH(int, sent);
+        HttpLimits limits;
+        limits.bodyStallTimeoutMs = 300;
+        limits.bodyMemoryBudgetBytes = 100 * 1024;
+        startEvent(false, {}, limits);
+        QElapsedTimer clock;
+        clock.start();
+        const auto stalled = rawUpload("stalled", sent);
+        QTest::qWait(50);
+        // Needs more room than the stalled one leaves.
+        const auto honest = rawUpload("honest", 1 << 30);
+        QTRY_VERIFY_WITH_TIMEOUT(!stalled->answer.isEmpty(), 5000);
+        QVERIFY2(clock.elapsed() >= 300, QByteArray::number(clock.elapsed()).constData());
+        QCOMPARE(statusOf(stalled->answer), QByteArray("HTTP/1.1 408 Request Timeout"));
+        QTRY_VERIFY_WITH_TIMEOUT(honest->answer.endsWith(storedBody("honest", true, false)), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stalled->socket.state(), QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(photoEntries(), (QStringList{"photo_honest.jpg", "photo_honest.json"}));
+        QVERIFY(m_server->uploadsInFlight().isEmpty());
+    }
+
+    // Uploads that declare a large body and send almost nothing hold no room they do not use:
+    // however many of them there are, a guest's upload beside them is stored at once.
+    void anUploadIsStoredBesideManyStalledOnes() {
+        HttpLimits limits;
+        // All from one test device here; the cap per device has a test of its own.
+        limits.maxUploadsPerDevice = 1000;
+        startEvent(false, {}, limits);
+        std::vector<std::unique_ptr<RawUpload>> stalled;
+        for (int i = 0; i < 200; ++i) {
+            stalled.push_back(rawUpload(QStringLiteral("stalled-%1").arg(i), 1000, 15'000'000));
+        }
+        QTest::qWait(300);
+        const auto honest = rawUpload("honest", 1 << 30);
+        QTRY_VERIFY_WITH_TIMEOUT(honest->answer.endsWith(storedBody("honest", true, false)), 10000);
+        for (const auto& upload : stalled) {
+            QVERIFY(upload->answer.isEmpty());
+            upload->socket.abort();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(photoEntries(),
+                                  (QStringList{"photo_honest.jpg", "photo_honest.json"}), 5000);
+    }
+
+    // A device has a few uploads in flight at most; one more is refused at its head while the
+    // others go on, and another device is not held back.
+    void aDeviceHasAFewUploadsInFlightAtMost() {
+        startEvent(false);
+        const int cap = HttpLimits().maxUploadsPerDevice;
+        std::vector<std::unique_ptr<RawUpload>> inFlight;
+        for (int i = 0; i < cap; ++i) {
+            inFlight.push_back(rawUpload(QStringLiteral("held-%1").arg(i), 1000));
+        }
+        QTest::qWait(200);
+        const HttpResult refused = upload({.submissionId = "one-more"});
+        QCOMPARE(refused.status, 429);
+        QCOMPARE(refused.body, QByteArray("Too many uploads from this device at once"));
+
+        std::unique_ptr<test::TestDeviceSocket> otherSocket;
+        const QString other = joinAnotherDevice(otherSocket);
+        QVERIFY(!other.isEmpty());
+        const auto fromOther = rawUpload("other", 1 << 30, 60 * 1024, other);
+        QTRY_VERIFY_WITH_TIMEOUT(fromOther->answer.endsWith(storedBody("other", true, false)),
+                                 5000);
+
+        // Once one of them is answered, the device may send again.
+        inFlight.front()->socket.write(inFlight.front()->body.mid(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            inFlight.front()->answer.endsWith(storedBody("held-0", true, false)), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(inFlight.front()->socket.state(),
+                                  QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(upload({.submissionId = "one-more"}).body, storedBody("one-more", true, false));
+        for (const auto& upload : inFlight) {
+            QCOMPARE(upload->socket.state(), upload == inFlight.front()
+                                                 ? QAbstractSocket::UnconnectedState
+                                                 : QAbstractSocket::ConnectedState);
+        }
+    }
+
+    // An upload that waits for room in memory does not wait forever: it is answered 503 and
+    // the upload holding the room goes on.
+    void anUploadWaitingForRoomIsAnsweredInTime() {
+        HttpLimits limits;
+        limits.bodyMemoryBudgetBytes = 100 * 1024;
+        limits.bodyRoomWaitTimeoutMs = 300;
+        startEvent(false, {}, limits);
+        const auto first = rawUpload("first", 1000);
+        QTest::qWait(100);
+        QElapsedTimer clock;
+        clock.start();
+        const auto second = rawUpload("second", 1 << 30);
+        QTRY_VERIFY_WITH_TIMEOUT(!second->answer.isEmpty(), 5000);
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(statusOf(second->answer), QByteArray("HTTP/1.1 503 Service Unavailable"));
+        QVERIFY(second->answer.endsWith("\r\n\r\nServer busy"));
+        first->socket.write(first->body.mid(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(first->answer.endsWith(storedBody("first", true, false)), 5000);
+        QCOMPARE(photoEntries(), (QStringList{"photo_first.jpg", "photo_first.json"}));
+    }
+
+    // A body slower than the minimum rate is ended by the clock once the grace time is over,
+    // even when no further byte arrives to look at it.
+    void aTrickleBelowTheMinimumRateIsEndedOnTheClock() {
+        HttpLimits limits;
+        limits.headTimeoutMs = 500;
+        limits.minBodyBytesPerSecond = 10 * 1024;
+        limits.bodyStallTimeoutMs = 10'000;
+        startEvent(false, {}, limits);
+        QElapsedTimer clock;
+        clock.start();
+        const auto trickle = rawUpload("trickle", 100);
+        for (int i = 1; i <= 3; ++i) {
+            QTest::qWait(100);
+            trickle->socket.write(trickle->body.mid(i * 100, 100));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!trickle->answer.isEmpty(), 5000);
+        QVERIFY(clock.elapsed() >= 500);
+        QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()).constData());
+        QCOMPARE(statusOf(trickle->answer), QByteArray("HTTP/1.1 408 Request Timeout"));
+        QTRY_COMPARE_WITH_TIMEOUT(photoEntries(), QStringList(), 5000);
+    }
+
+    // A client that closes its sending side once the whole body is out still reads its answer,
+    // and the photo is stored.
+    void aClientThatClosesItsSendingSideIsAnswered() {
+        startEvent(false);
+        const auto upload = rawUpload("half-closed", 1 << 30, 3 << 20);
+        QTRY_COMPARE_WITH_TIMEOUT(upload->socket.bytesToWrite(), 0, 5000);
+#ifdef Q_OS_WIN
+        QCOMPARE(::shutdown(SOCKET(upload->socket.socketDescriptor()), SD_SEND), 0);
+#else
+        QCOMPARE(::shutdown(int(upload->socket.socketDescriptor()), SHUT_WR), 0);
+#endif
+        QTRY_VERIFY_WITH_TIMEOUT(upload->answer.endsWith(storedBody("half-closed", true, false)),
+                                 10000);
+        QCOMPARE(photoEntries(), (QStringList{"photo_half-closed.jpg", "photo_half-closed.json"}));
+        QCOMPARE(test::readFile(photos("photo_half-closed.jpg")), QByteArray(3 << 20, 'p'));
+        QTRY_COMPARE_WITH_TIMEOUT(upload->socket.state(), QAbstractSocket::UnconnectedState, 5000);
     }
 
 #ifdef Q_OS_UNIX
