@@ -4,8 +4,9 @@
 #include "base/background.h"
 #include "base/utf8.h"
 #include "event/incoming_photo.h"
+#include "design/photo_signature.h"
 #include "net/multipart_reader.h"
-#include "server/upload_pipeline.h"
+#include "server/write_buffer_pool.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,23 +17,17 @@ namespace glimmora {
 // thread looks at it only between them.
 struct StreamedUpload::Spool {
     QString eventFolder;
-    QDateTime removeLeftoversBefore;
     std::shared_ptr<IncomingPhoto> photo;
     std::exception_ptr failure;
 };
 
-StreamedUpload::StreamedUpload(UploadPipeline& pipeline, QUrlQuery query,
-                               std::optional<QByteArray> contentType, QString eventFolder,
-                               HttpReply reply, std::function<void()> roomMade)
-    : m_pipeline(pipeline), m_reply(std::move(reply)), m_roomMade(std::move(roomMade)),
+StreamedUpload::StreamedUpload(std::optional<QByteArray> contentType, QString eventFolder,
+                               std::shared_ptr<WriteBufferPool> buffers, Hooks hooks)
+    : m_hooks(std::move(hooks)), m_buffers(std::move(buffers)),
       m_spool(std::make_shared<Spool>()) {
-    m_upload.query = std::move(query);
     m_upload.contentType = std::move(contentType);
     m_upload.photoFolder = eventFolder;
     m_spool->eventFolder = std::move(eventFolder);
-    if (!m_spool->eventFolder.isEmpty()) {
-        m_spool->removeLeftoversBefore = m_pipeline.leftoverCutoff(m_spool->eventFolder);
-    }
     // A body that is not a form is read to its end and answered as such then.
     if (m_upload.contentType) {
         const ContentTypeInfo info = MultipartReader::parseContentType(*m_upload.contentType);
@@ -46,7 +41,10 @@ StreamedUpload::StreamedUpload(UploadPipeline& pipeline, QUrlQuery query,
     }
 }
 
-StreamedUpload::~StreamedUpload() = default;
+StreamedUpload::~StreamedUpload() {
+    m_buffers->give(std::move(m_pending));
+    m_buffers->give(std::move(m_spare));
+}
 
 std::optional<HttpResponse> StreamedUpload::write(QByteArrayView bytes) {
     if (m_reader && !m_upload.formFailure) {
@@ -87,6 +85,7 @@ void StreamedUpload::partBegins(const std::optional<QString>& name) {
         }
         m_upload.hasPhoto = true;
         m_upload.photoSize = 0;
+        m_upload.photoHead.clear();
     } else {
         m_part = Part::Field;
         m_fieldName = *name;
@@ -97,8 +96,15 @@ void StreamedUpload::partBegins(const std::optional<QString>& name) {
 void StreamedUpload::partData(QByteArrayView data) {
     if (m_part == Part::Photo) {
         m_upload.photoSize += data.size();
-        if (m_pending.capacity() < 2 * writePieceBytes) {
-            m_pending.reserve(2 * writePieceBytes);
+        if (m_upload.photoHead.size() < PhotoSignature::headBytes) {
+            m_upload.photoHead.append(
+                data.first(std::min(data.size(),
+                                    PhotoSignature::headBytes - m_upload.photoHead.size())));
+        }
+        if (m_pending.capacity() < writeBufferBytes) {
+            QByteArray buffer = m_buffers->take();
+            buffer.append(m_pending);
+            m_pending = std::move(buffer);
         }
         m_pending.append(data);
         if (m_pending.size() >= writePieceBytes) {
@@ -119,7 +125,17 @@ void StreamedUpload::partData(QByteArrayView data) {
 void StreamedUpload::partEnds() {
     if (m_part == Part::Field) {
         try {
-            m_upload.fields.insert(m_fieldName, Utf8::decode(m_fieldBytes));
+            const QString value = Utf8::decode(m_fieldBytes);
+            m_upload.fields.insert(m_fieldName, value);
+            if (m_fieldName == u"styleId" && !value.trimmed().isEmpty() && !m_upload.aiSlot &&
+                m_hooks.takeAiSlot) {
+                // Known before the photo arrives: a generation that cannot start now is not
+                // received at all.
+                m_upload.aiSlot = m_hooks.takeAiSlot();
+                if (!m_upload.aiSlot) {
+                    m_refusal = HttpResponse::text(503, "Server busy");
+                }
+            }
         } catch (...) {
             // The form's own faults come first; this one counts only when there are none.
             if (!m_upload.formFailure) {
@@ -178,10 +194,6 @@ void StreamedUpload::writeNext() {
         }
         try {
             if (!spool->photo) {
-                if (spool->removeLeftoversBefore.isValid()) {
-                    IncomingPhoto::removeLeftovers(spool->eventFolder,
-                                                   spool->removeLeftoversBefore);
-                }
                 spool->photo = IncomingPhoto::create(spool->eventFolder);
             }
             if (restart) {
@@ -211,8 +223,8 @@ void StreamedUpload::writeNext() {
             writeNext();
         }
         // The connection may have stopped reading while this piece was written.
-        if (hasRoom() && m_roomMade) {
-            m_roomMade();
+        if (hasRoom() && m_hooks.roomMade) {
+            m_hooks.roomMade();
         }
     });
     // Only the last piece waits for the disk.
@@ -227,9 +239,8 @@ void StreamedUpload::handOver() {
     m_handedOver = true;
     m_upload.photo = std::move(m_spool->photo);
     m_upload.photoFailure = m_spool->failure;
-    m_pipeline.receive(std::move(m_upload), m_reply);
-    if (m_deleteWhenHandedOver) {
-        deleteLater();
+    if (m_hooks.received) {
+        m_hooks.received(std::move(m_upload));
     }
 }
 

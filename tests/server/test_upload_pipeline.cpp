@@ -39,6 +39,11 @@ struct Upload {
     bool withEventId = true;
 };
 
+// A photo of `size` bytes that begins as a JPEG does; the rest is filler.
+QByteArray jpeg(qsizetype size, char fill = 'p') {
+    return QByteArray("\xff\xd8\xff", 3) + QByteArray(size - 3, fill);
+}
+
 QByteArray textPart(const char* name, const QByteArray& value) {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
            value + "\r\n";
@@ -235,7 +240,7 @@ private slots:
         QCOMPARE(upload({}).body, storedBody("sub-1", true, false));
         const QDateTime written = QFileInfo(photos("photo_sub-1.jpg")).lastModified();
         // The stored photo is kept; the repeat's photo is not looked at.
-        QCOMPARE(upload({.submissionId = "sub-1", .photo = "other"}).body,
+        QCOMPARE(upload({.submissionId = "sub-1", .photo = jpeg(16, 'o')}).body,
                  storedBody("sub-1", true, true));
         // "sub 1" and "sub_1" are the same submission once sanitised.
         QCOMPARE(upload({.submissionId = "sub 1"}).body, storedBody("sub_1", true, false));
@@ -358,7 +363,7 @@ private slots:
         QFETCH(qsizetype, size);
         QFETCH(int, status);
         startEvent(false);
-        const HttpResult result = upload({.photo = QByteArray(size, 'p')});
+        const HttpResult result = upload({.photo = jpeg(size, 'p')});
         QCOMPARE(result.status, status);
         if (status == 413) {
             QCOMPARE(result.body, QByteArray("Photo is too large"));
@@ -469,7 +474,7 @@ private slots:
             QNetworkReply* reply =
                 post(multipartBody({.eventId = m_event.eventId(),
                                     .submissionId = id,
-                                    .photo = QByteArray(64 * 1024, char('a' + stream))}),
+                                    .photo = jpeg(64 * 1024, char('a' + stream))}),
                      "multipart/form-data; boundary=" + boundary);
             connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
                 const HttpResult result = finish(reply);
@@ -586,7 +591,7 @@ private slots:
         QFETCH(QByteArray, expected);
         startEvent(false);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(64 * 1024, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(64 * 1024, 'p')});
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
         QVERIFY(socket.waitForConnected(5000));
@@ -628,7 +633,7 @@ private slots:
     void aBodyCutOffMidwayLeavesNothing() {
         startEvent(false);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(3 << 20, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(3 << 20, 'p')});
         QTcpSocket socket;
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size(), body.size() / 2);
@@ -659,7 +664,7 @@ private slots:
         limits.minBodyBytesPerSecond = 1 << 20;
         startEvent(false, {}, limits);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(300 * 1024, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(300 * 1024, 'p')});
         QTcpSocket socket;
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size() + lengthChange, body.size());
@@ -692,7 +697,7 @@ private slots:
                                  QFileDevice::FileModificationTime));
         file.close();
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(3 << 20, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(3 << 20, 'p')});
         QTcpSocket socket;
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size(), body.size() / 2);
@@ -713,7 +718,7 @@ private slots:
         const auto rawUpload = [&](QTcpSocket& socket, QByteArray& answer, const char* id) {
             const QByteArray body = multipartBody({.eventId = m_event.eventId(),
                                                    .submissionId = id,
-                                                   .photo = QByteArray(60 * 1024, 'p')});
+                                                   .photo = jpeg(60 * 1024, 'p')});
             socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
             QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
             socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
@@ -760,7 +765,7 @@ private slots:
         limit.rlim_cur = 100 * 1024;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
         const HttpResult result =
-            upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')});
+            upload({.submissionId = "big", .photo = jpeg(300 * 1024, 'p')});
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(result.status, 500);
@@ -769,7 +774,7 @@ private slots:
         QVERIFY2(!result.body.contains("Unknown error"), result.body.constData());
         QCOMPARE(photoEntries(), (QStringList{"photo_small.jpg", "photo_small.json"}));
         // Nothing held back: the same submission goes through once the disk has room.
-        QCOMPARE(upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')}).body,
+        QCOMPARE(upload({.submissionId = "big", .photo = jpeg(300 * 1024, 'p')}).body,
                  storedBody("big", true, false));
     }
 #endif
