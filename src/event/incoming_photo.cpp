@@ -58,8 +58,7 @@ int IncomingPhoto::removeLeftovers(const QString& eventFolder, const QDateTime& 
 
 bool IncomingPhoto::isIncomingName(const QString& fileName) {
     // Exactly the names create() makes: anything else in the folder is not ours to remove.
-    static const QRegularExpression pattern(
-        QStringLiteral("^incoming_[0-9a-f]{32}\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral("^incoming_[0-9a-f]{32}\\.part$"));
     return pattern.match(fileName).hasMatch();
 }
 

@@ -64,9 +64,9 @@ std::optional<PhotoStorageFailure> PhotoStorageFailure::probe(const QString& eve
         folder, QStringLiteral("write_check_%1.part").arg(QRandomGenerator::system()->generate()));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const bool denied = file.error() == QFileDevice::PermissionsError ||
-                            !QFileInfo(folder).isWritable();
-        return PhotoStorageFailure{denied ? Kind::ReadOnly
+        const bool denied =
+            file.error() == QFileDevice::PermissionsError || !QFileInfo(folder).isWritable();
+        return PhotoStorageFailure{denied               ? Kind::ReadOnly
                                    : diskIsFull(folder) ? Kind::DiskFull
                                                         : Kind::Unwritable,
                                    file.errorString()};
@@ -82,8 +82,7 @@ std::optional<PhotoStorageFailure> PhotoStorageFailure::probe(const QString& eve
     file.close();
     FileSystem::removeQuietly(path);
     if (!written) {
-        return PhotoStorageFailure{diskIsFull(folder) ? Kind::DiskFull : Kind::Unwritable,
-                                   problem};
+        return PhotoStorageFailure{diskIsFull(folder) ? Kind::DiskFull : Kind::Unwritable, problem};
     }
     if (diskIsFull(folder)) {
         return PhotoStorageFailure{Kind::DiskFull,

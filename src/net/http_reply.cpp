@@ -31,11 +31,11 @@ void HttpReply::send(const HttpResponse& response) const {
     }
     m_state->sent = true;
     // One line per request; never the query string, which carries the session token.
-    QString line = QStringLiteral("%1 %2 %3 %4ms")
-                       .arg(QString::fromLatin1(m_state->method),
-                            RequestLog::printablePath(m_state->path))
-                       .arg(response.status)
-                       .arg(m_state->clock.elapsed());
+    QString line =
+        QStringLiteral("%1 %2 %3 %4ms")
+            .arg(QString::fromLatin1(m_state->method), RequestLog::printablePath(m_state->path))
+            .arg(response.status)
+            .arg(m_state->clock.elapsed());
     if (!response.logNote.isEmpty()) {
         line += QStringLiteral(" (%1)").arg(response.logNote);
     }

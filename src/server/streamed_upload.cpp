@@ -3,8 +3,8 @@
 #include "base/app_error.h"
 #include "base/background.h"
 #include "base/utf8.h"
-#include "event/incoming_photo.h"
 #include "design/photo_signature.h"
+#include "event/incoming_photo.h"
 #include "net/multipart_reader.h"
 #include "server/write_buffer_pool.h"
 
@@ -23,8 +23,7 @@ struct StreamedUpload::Spool {
 
 StreamedUpload::StreamedUpload(std::optional<QByteArray> contentType, QString eventFolder,
                                std::shared_ptr<WriteBufferPool> buffers, Hooks hooks)
-    : m_hooks(std::move(hooks)), m_buffers(std::move(buffers)),
-      m_spool(std::make_shared<Spool>()) {
+    : m_hooks(std::move(hooks)), m_buffers(std::move(buffers)), m_spool(std::make_shared<Spool>()) {
     m_upload.contentType = std::move(contentType);
     m_upload.photoFolder = eventFolder;
     m_spool->eventFolder = std::move(eventFolder);
@@ -97,9 +96,8 @@ void StreamedUpload::partData(QByteArrayView data) {
     if (m_part == Part::Photo) {
         m_upload.photoSize += data.size();
         if (m_upload.photoHead.size() < PhotoSignature::headBytes) {
-            m_upload.photoHead.append(
-                data.first(std::min(data.size(),
-                                    PhotoSignature::headBytes - m_upload.photoHead.size())));
+            m_upload.photoHead.append(data.first(
+                std::min(data.size(), PhotoSignature::headBytes - m_upload.photoHead.size())));
         }
         if (m_pending.capacity() < writeBufferBytes) {
             QByteArray buffer = m_buffers->take();

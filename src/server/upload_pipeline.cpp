@@ -6,18 +6,18 @@
 #include "base/date_time.h"
 #include "base/json_values.h"
 #include "base/utf8.h"
+#include "design/photo_signature.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
 #include "event/incoming_photo.h"
 #include "event/photo_record.h"
 #include "event/photo_submission.h"
-#include "design/photo_signature.h"
 #include "net/multipart_reader.h"
+#include "net/upload_body_budget.h"
 #include "server/ai_upload_handler.h"
 #include "server/device_registry.h"
 #include "server/event_session.h"
 #include "server/write_buffer_pool.h"
-#include "net/upload_body_budget.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
