@@ -8,7 +8,8 @@
 
 namespace glimmora {
 
-PhotoStorageWatch::PhotoStorageWatch(QObject* parent) : QObject(parent) {
+// The timer is a child, so that it moves with the server to the server's thread.
+PhotoStorageWatch::PhotoStorageWatch(QObject* parent) : QObject(parent), m_probeTimer(this) {
     m_probeTimer.setInterval(probeIntervalMs);
     connect(&m_probeTimer, &QTimer::timeout, this, &PhotoStorageWatch::probe);
 }
