@@ -99,10 +99,8 @@ void StreamedUpload::partData(QByteArrayView data) {
             m_upload.photoHead.append(data.first(
                 std::min(data.size(), PhotoSignature::headBytes - m_upload.photoHead.size())));
         }
-        if (m_pending.capacity() < writeBufferBytes) {
-            QByteArray buffer = m_buffers->take();
-            buffer.append(m_pending);
-            m_pending = std::move(buffer);
+        if (m_pending.capacity() == 0) {
+            m_pending = m_buffers->take();
         }
         m_pending.append(data);
         if (m_pending.size() >= writePieceBytes) {
@@ -173,7 +171,8 @@ void StreamedUpload::writeNext() {
             m_upload.photoInMemory.clear();
             m_restartPending = false;
         }
-        m_upload.photoInMemory.append(std::exchange(m_pending, {}));
+        m_upload.photoInMemory.append(m_pending.view());
+        m_pending.clear();
         if (m_finished) {
             handOver();
         }
@@ -183,8 +182,7 @@ void StreamedUpload::writeNext() {
     const bool last = m_finished;
     // Two buffers take turns, one filling while the other is written: fresh memory costs a page
     // fault per page on first use.
-    QByteArray piece = std::exchange(m_pending, std::move(m_spare));
-    m_pending.resize(0);
+    WriteBuffer piece = std::exchange(m_pending, std::move(m_spare));
     auto job = [spool = m_spool, piece = std::move(piece),
                 restart = std::exchange(m_restartPending, false), last]() mutable {
         if (spool->failure) {
@@ -197,7 +195,7 @@ void StreamedUpload::writeNext() {
             if (restart) {
                 spool->photo->restart();
             }
-            spool->photo->append(piece);
+            spool->photo->append(piece.view());
             if (last) {
                 spool->photo->finish();
             }
@@ -207,11 +205,11 @@ void StreamedUpload::writeNext() {
         }
         return std::move(piece);
     };
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
-    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, last] {
+    auto* watcher = new QFutureWatcher<WriteBuffer>(this);
+    connect(watcher, &QFutureWatcher<WriteBuffer>::finished, this, [this, watcher, last] {
         watcher->deleteLater();
         m_spare = watcher->future().takeResult();
-        m_spare.resize(0);
+        m_spare.clear();
         m_writing = false;
         if (last) {
             handOver();

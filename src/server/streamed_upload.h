@@ -3,6 +3,7 @@
 #include "net/http_body_sink.h"
 #include "net/multipart_stream_reader.h"
 #include "server/ai_generation_slots.h"
+#include "server/write_buffer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -101,8 +102,8 @@ private:
     qsizetype m_fieldBytesHeld = 0;
     std::optional<HttpResponse> m_refusal;
 
-    QByteArray m_pending;
-    QByteArray m_spare;
+    WriteBuffer m_pending;
+    WriteBuffer m_spare;
     bool m_restartPending = false;
     bool m_writing = false;
     bool m_finished = false;

@@ -2,22 +2,21 @@
 
 namespace glimmora {
 
-QByteArray WriteBufferPool::take() {
-    if (!m_idle.isEmpty()) {
-        return m_idle.takeLast();
+WriteBuffer WriteBufferPool::take() {
+    if (m_idle.empty()) {
+        return WriteBuffer(m_bufferBytes);
     }
-    QByteArray buffer;
-    buffer.reserve(m_bufferBytes);
+    WriteBuffer buffer = std::move(m_idle.back());
+    m_idle.pop_back();
     return buffer;
 }
 
-void WriteBufferPool::give(QByteArray buffer) {
-    if (m_idle.size() >= maxIdle || !buffer.isDetached() || buffer.capacity() < m_bufferBytes ||
-        buffer.capacity() > 2 * m_bufferBytes) {
+void WriteBufferPool::give(WriteBuffer buffer) {
+    if (int(m_idle.size()) >= maxIdle || buffer.capacity() != m_bufferBytes) {
         return;
     }
-    buffer.resize(0);
-    m_idle.append(std::move(buffer));
+    buffer.clear();
+    m_idle.push_back(std::move(buffer));
 }
 
 } // namespace glimmora
