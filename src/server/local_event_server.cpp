@@ -68,8 +68,13 @@ void LocalEventServer::configureEvent(const EventConfiguration& configuration) {
         m_devices->clearIdentities();
         m_session.forgetToken();
     }
+    const QString folderBefore = m_storage->eventFolder();
     m_session.settleAfterConfiguration();
     m_storage->watch(m_session.eventFolderPath().value_or(QString()));
+    if (m_httpServer && m_storage->eventFolder() != folderBefore) {
+        // Served from now on without another start.
+        removeLeftovers();
+    }
     emit connectedDevicesChanged();
 }
 

@@ -23,6 +23,7 @@ public:
 
     // The folder photos are saved in; another one starts with a clean slate.
     void watch(const QString& eventFolder);
+    const QString& eventFolder() const { return m_eventFolder; }
     void failed(const PhotoStorageFailure& failure);
     void stored();
 

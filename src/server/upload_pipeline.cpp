@@ -146,7 +146,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload, Holds& h
         co_return HttpResponse::text(413, "Photo is too large");
     }
     if (!PhotoSignature::recognises(upload.photoHead)) {
-        // Never worth sending again: the device is told so apart from failures that pass.
+        // A 400: the device is not to send it again, unlike a failure that may pass.
         co_return HttpResponse::text(400, "Photo is not a JPEG, PNG, WebP or HEIF picture");
     }
     if (upload.photoFailure) {
