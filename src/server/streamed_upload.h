@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/upload_limits.h"
 #include "net/http_body_sink.h"
 #include "net/multipart_stream_reader.h"
 #include "server/ai_generation_slots.h"
@@ -59,6 +60,7 @@ public:
     static constexpr qsizetype writeBufferBytes = 2 * writePieceBytes;
     // All text fields of one upload together; a name and a message are a few hundred bytes.
     static constexpr qsizetype maxFieldBytes = 256 * 1024;
+    static_assert(maxFieldBytes < UploadLimits::maxFormBytes, "the fields fit in an upload's body");
 
     // What the upload tells its owner, and asks of it.
     struct Hooks {
