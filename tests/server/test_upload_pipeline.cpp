@@ -823,6 +823,30 @@ private slots:
         QCOMPARE(photoEntries(), (QStringList{names[3], names[1], names[2], names[4]}));
     }
 
+    // A listening server given another event cleans that event's folder as it would at start.
+    void anotherEventFolderIsCleanedWhenServed() {
+        startEvent(false);
+        QTemporaryDir otherLocation;
+        const EventModel other = EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                                          .eventName = "Ball",
+                                                          .saveLocation = otherLocation.path()});
+        const QString otherPhotos = joinPath(other.eventFolderPath(), "Photos");
+        QVERIFY(QDir().mkpath(otherPhotos));
+        const QString leftover =
+            joinPath(otherPhotos, "incoming_00112233445566778899aabbccddeeff.part");
+        test::writeFile(leftover, "half a photo");
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        m_server->configureEvent({.eventId = other.eventId(),
+                                  .eventName = "Ball",
+                                  .eventFolderPath = other.eventFolderPath(),
+                                  .isActive = true});
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 10000);
+    }
+
     // The host tool serving the same folder beside the application starts while a photo is
     // arriving: the photo is not taken from under the upload.
     void aSecondServerOnTheFolderLeavesLiveUploadsAlone() {
@@ -839,11 +863,25 @@ private slots:
                                .eventFolderPath = m_event.eventFolderPath(),
                                .isActive = true});
         test::wait(second.start());
-        QTest::qWait(500);
-        QCOMPARE(photoEntries().size(), 1);
+        // The second server stores a photo of its own meanwhile.
+        test::ServerTestClient client(second.port());
+        const QString deviceId = jsonText(jsonMember(
+            parseJson(client
+                          .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
+                                   .arg(m_event.eventId(), *second.token()))
+                          .body),
+            "deviceId"));
+        test::TestDeviceSocket device(second.port(), *second.token(), deviceId);
+        QVERIFY(device.waitConnected());
+        QCOMPARE(
+            client.upload(*second.token(), deviceId, m_event.eventId(), "Bo", "Hi", jpeg(1024, 'b'))
+                .status,
+            200);
+        QCOMPARE(photoEntries().filter(u".part").size(), 1);
         socket.write(body.mid(body.size() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(answer.endsWith(storedBody("sub-1", true, false)), 10000);
-        QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
+        QVERIFY(photoEntries().contains("photo_sub-1.jpg"));
+        QVERIFY(photoEntries().contains("photo_sub-1.json"));
         test::wait(second.stop());
     }
 
