@@ -4,9 +4,15 @@
 // latency of /health while the devices wait. A first round warms both processes up (threads,
 // TLS, first-touch memory) and is shown apart. All traffic stays on 127.0.0.1.
 // Usage: bench_ai_uploads [rounds] [delay-ms] [photo-width]
+//
+// With "memory" first, what glimmora-host (its own process) holds while AI uploads wait on a slow
+// gateway: devices send all their uploads of a large photo at once, and the host's resident
+// memory is sampled until every upload is answered. Prints the answers by status and the peak.
+// Usage: bench_ai_uploads memory [uploads] [devices] [photo-bytes] [delay-ms] [host-program]
 
 #include "ai/ai_gateway_client.h"
 #include "ai/ai_gateway_credential_provider.h"
+#include "ai/ai_gateway_settings.h"
 #include "ai/ai_template_library.h"
 #include "base/date_time.h"
 #include "base/json_values.h"
@@ -18,15 +24,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -100,11 +110,224 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
+// Resident memory of a process in bytes; -1 where the system does not tell.
+qint64 residentBytes(qint64 pid) {
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return -1;
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+QProcess* startGateway(int delayMs, QUrl& url) {
+    auto* gateway = new QProcess();
+    gateway->setProcessChannelMode(QProcess::SeparateChannels);
+    gateway->start(QStringLiteral(GLIMMORA_DEV_GATEWAY_PATH),
+                   {"--port", "0", "--cert", GLIMMORA_TEST_CERT, "--key", GLIMMORA_TEST_KEY,
+                    "--account-key", QString::fromLatin1(accountKey), "--delay-ms",
+                    QString::number(delayMs)});
+    if (!gateway->waitForReadyRead(20000)) {
+        std::fprintf(stderr, "glimmora-dev-gateway did not start: %s\n",
+                     gateway->readAllStandardError().constData());
+        delete gateway;
+        return nullptr;
+    }
+    url = QUrl(QString::fromUtf8(gateway->readLine().trimmed()));
+    return gateway;
+}
+
+// One upload on a connection of its own, its body handed to the socket a piece at a time so that
+// the bench holds the photo once, however many are on their way.
+constexpr qint64 feedPieceBytes = 64 * 1024;
+
+struct RawUpload {
+    std::unique_ptr<QTcpSocket> socket;
+    QByteArray head;
+    QByteArray tail;
+    qint64 sent = 0;
+    QByteArray answer;
+    bool done = false;
+};
+
+int memoryBench(int argc, char* argv[]) {
+    const int uploads = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+    const int devices = argc > 3 ? std::max(1, atoi(argv[3])) : 1;
+    const qint64 photoBytes = argc > 4 ? std::max(1024LL, atoll(argv[4])) : 15'000'000;
+    const int delayMs = argc > 5 ? std::max(0, atoi(argv[5])) : 90'000;
+    const QString hostProgram =
+        argc > 6 ? QString::fromLocal8Bit(argv[6])
+                 : QCoreApplication::applicationDirPath() + QStringLiteral("/glimmora-host");
+    QTemporaryDir appData;
+    QUrl gatewayUrl;
+    std::unique_ptr<QProcess> gateway(startGateway(delayMs, gatewayUrl));
+    if (!gateway) {
+        return 1;
+    }
+    QTemporaryDir events;
+    EventModel event = EventFiles::createEvent({.collectPhoneNumber = false,
+                                                .eventDate = DateTime::nowLocal(),
+                                                .eventName = "Bench",
+                                                .saveLocation = events.path()});
+    const EventAiStyle style(EventAiStyle::Fields{
+        .id = "s1",
+        .name = "Astronaut",
+        .prompt = AiTemplateLibrary::findTemplate(QStringLiteral("astronaut"))->prompt,
+        .templateId = QStringLiteral("astronaut")});
+    event = event.copyWith({.ai = EventAiSettings(true, {style})});
+    EventFiles::saveEvent(event);
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), appData.path());
+    environment.insert(QString::fromLatin1(AiGatewaySettings::baseUrlVariable),
+                       gatewayUrl.toString());
+    environment.insert(QString::fromLatin1(AiGatewaySettings::caFileVariable),
+                       QStringLiteral(GLIMMORA_TEST_CERT));
+    environment.insert(QStringLiteral("GLIMMORA_AI_ACCOUNT_KEY"), QString::fromLatin1(accountKey));
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::SeparateChannels);
+    // The host's one line per request goes nowhere.
+    host.setStandardErrorFile(QProcess::nullDevice());
+    host.start(hostProgram, {event.eventFolderPath(), "--port", "0"});
+    if (!host.waitForReadyRead(20000)) {
+        std::fprintf(stderr, "%s did not start\n", qPrintable(hostProgram));
+        return 1;
+    }
+    const QUrl link(QString::fromUtf8(host.readLine().trimmed()));
+    const int port = link.port();
+    const QUrlQuery linkQuery(link);
+    const QString token = linkQuery.queryItemValue(QStringLiteral("token"));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    QNetworkAccessManager network;
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    QStringList deviceIds;
+    for (int i = 0; i < devices; ++i) {
+        QUrl join(base + QStringLiteral("/join"));
+        join.setQuery(linkQuery);
+        QNetworkReply* reply = network.get(QNetworkRequest(join));
+        waitFor([&] { return reply->isFinished(); }, 10000);
+        deviceIds.append(jsonText(jsonMember(parseJson(reply->readAll()), "deviceId")));
+        reply->deleteLater();
+        sockets.push_back(std::make_unique<QWebSocket>());
+        QWebSocket* socket = sockets.back().get();
+        bool greeted = false;
+        QObject::connect(socket, &QWebSocket::textMessageReceived, [&greeted] { greeted = true; });
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/device?token=%2&deviceId=%3")
+                              .arg(port)
+                              .arg(token, deviceIds.last())));
+        if (!waitFor([&] { return greeted; }, 10000)) {
+            std::fprintf(stderr, "device %d did not connect\n", i);
+            return 1;
+        }
+    }
+
+    // A real JPEG padded to the size: the host holds its bytes, the gateway decodes the picture.
+    const QByteArray photoBytesData = [&] {
+        QByteArray jpeg = photo(640);
+        jpeg.append(QByteArray(std::max<qint64>(0, photoBytes - jpeg.size()), '\0'));
+        return jpeg;
+    }();
+    std::printf("AI uploads held by glimmora-host: %d uploads of %lld bytes from %d device(s) at "
+                "once, gateway delay %d ms, host %s\n",
+                uploads, photoBytes, devices, delayMs, qPrintable(hostProgram));
+    std::fflush(stdout);
+    const qint64 idle = residentBytes(host.processId());
+    std::vector<std::unique_ptr<RawUpload>> sending;
+    for (int i = 0; i < uploads; ++i) {
+        auto upload = std::make_unique<RawUpload>();
+        const QByteArray fields = part("eventId", event.eventId()) + part("name", "Guest") +
+                                  part("message", "Hello") +
+                                  part("submissionId", QStringLiteral("mem-%1").arg(i)) +
+                                  part("styleId", "s1") + "--" + boundary +
+                                  "\r\nContent-Disposition: form-data; name=\"photo\"; "
+                                  "filename=\"p.jpg\"\r\nContent-Type: image/jpeg\r\n\r\n";
+        upload->tail = "\r\n--" + boundary + "--\r\n";
+        const qint64 length = fields.size() + photoBytesData.size() + upload->tail.size();
+        upload->head = "POST /upload?token=" + token.toUtf8() +
+                       "&deviceId=" + deviceIds[i % devices].toUtf8() +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
+                       "boundary=" +
+                       boundary + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n" +
+                       fields;
+        upload->socket = std::make_unique<QTcpSocket>();
+        RawUpload* raw = upload.get();
+        const auto feed = [raw, &photoBytesData] {
+            while (raw->socket->bytesToWrite() < 4 * feedPieceBytes &&
+                   raw->sent <= photoBytesData.size()) {
+                if (raw->sent == photoBytesData.size()) {
+                    raw->socket->write(raw->tail);
+                    ++raw->sent;
+                    break;
+                }
+                const qint64 take = std::min(feedPieceBytes, photoBytesData.size() - raw->sent);
+                raw->socket->write(photoBytesData.constData() + raw->sent, take);
+                raw->sent += take;
+            }
+        };
+        QObject::connect(raw->socket.get(), &QTcpSocket::connected, [raw, feed] {
+            raw->socket->write(raw->head);
+            feed();
+        });
+        QObject::connect(raw->socket.get(), &QTcpSocket::bytesWritten, feed);
+        QObject::connect(raw->socket.get(), &QTcpSocket::readyRead,
+                         [raw] { raw->answer += raw->socket->readAll(); });
+        QObject::connect(raw->socket.get(), &QTcpSocket::disconnected, [raw] { raw->done = true; });
+        QObject::connect(raw->socket.get(), &QTcpSocket::errorOccurred,
+                         [raw] { raw->done = true; });
+        raw->socket->connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+        sending.push_back(std::move(upload));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 peak = idle;
+    const auto answered = [&] {
+        return std::all_of(sending.begin(), sending.end(), [](const auto& upload) {
+            return upload->done || upload->answer.contains("\r\n\r\n");
+        });
+    };
+    while (!answered() && clock.elapsed() < delayMs + 180'000) {
+        peak = std::max(peak, residentBytes(host.processId()));
+        waitFor([] { return false; }, 100);
+    }
+    QMap<QByteArray, int> statuses;
+    for (const auto& upload : sending) {
+        const QByteArray line = upload->answer.left(upload->answer.indexOf("\r\n"));
+        statuses[line.isEmpty() ? QByteArray("(no answer)") : line.mid(9)] += 1;
+    }
+    std::printf("answers after %.1f s:\n", double(clock.elapsed()) / 1000);
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it) {
+        std::printf("  %-28s %d\n", it.key().constData(), it.value());
+    }
+    std::printf("host resident memory: idle %.0f MiB, peak %.0f MiB; target under 300 MiB -> %s\n",
+                double(idle) / (1 << 20), double(peak) / (1 << 20),
+                peak < 300LL * 1024 * 1024 ? "met" : "NOT met");
+    sending.clear();
+    host.terminate();
+    host.waitForFinished(10000);
+    gateway->kill();
+    gateway->waitForFinished(5000);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 1 && QByteArrayView(argv[1]) == "memory") {
+        return memoryBench(argc, argv);
+    }
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int delayMs = argc > 2 ? std::max(0, atoi(argv[2])) : 2000;
     const int photoWidth = argc > 3 ? std::max(64, atoi(argv[3])) : 1600;

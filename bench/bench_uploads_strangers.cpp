@@ -248,7 +248,7 @@ int run(int argc, char** argv) {
     }
 
     // Meanwhile the honest device uploads 2 MB photos one after another.
-    const QByteArray photo(2 * 1024 * 1024, 'j');
+    const QByteArray photo = "\xff\xd8\xff" + QByteArray(2 * 1024 * 1024 - 3, 'j');
     int honestSent = 0;
     int honestStored = 0;
     int honestAnswered = 0;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace glimmora {
 
@@ -41,19 +42,24 @@ std::unique_ptr<IncomingPhoto> IncomingPhoto::create(const QString& eventFolder)
     return photo;
 }
 
-void IncomingPhoto::removeLeftovers(const QString& eventFolder, const QDateTime& before) {
+int IncomingPhoto::removeLeftovers(const QString& eventFolder, const QDateTime& before) {
     const QDir photos(joinPath(eventFolder, EventFolderNames::photosFolder));
     const QFileInfoList files = photos.entryInfoList({incomingPrefix + u'*' + incomingSuffix},
                                                      QDir::Files | QDir::Hidden | QDir::System);
+    int removed = 0;
     for (const QFileInfo& file : files) {
-        if (isIncomingName(file.fileName()) && file.lastModified() < before) {
-            FileSystem::removeQuietly(file.filePath());
+        if (isIncomingName(file.fileName()) && file.lastModified() < before &&
+            FileSystem::removeQuietly(file.filePath())) {
+            ++removed;
         }
     }
+    return removed;
 }
 
 bool IncomingPhoto::isIncomingName(const QString& fileName) {
-    return fileName.startsWith(incomingPrefix) && fileName.endsWith(incomingSuffix);
+    // Exactly the names create() makes: anything else in the folder is not ours to remove.
+    static const QRegularExpression pattern(QStringLiteral("^incoming_[0-9a-f]{32}\\.part$"));
+    return pattern.match(fileName).hasMatch();
 }
 
 IncomingPhoto::IncomingPhoto(const QString& path) : m_path(path), m_file(path) {}

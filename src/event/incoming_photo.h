@@ -18,10 +18,13 @@ public:
     // Makes the file, and the photos folder inside the event folder if it is missing. Raises when
     // the event folder is gone (nothing is made in its place) or the file cannot be made.
     static std::unique_ptr<IncomingPhoto> create(const QString& eventFolder);
-    // Removes what an earlier run left behind when it stopped in the middle of an upload: files
-    // of this kind last written before `before`.
-    static void removeLeftovers(const QString& eventFolder, const QDateTime& before);
-    // Whether a file name in the photos folder is one of these.
+    // A photo still arriving is written to at least this often (the connection's slowest
+    // accepted rate); one untouched for longer belongs to no live upload of any server.
+    static constexpr qint64 leftoverAgeSeconds = 10 * 60;
+    // Removes what a run left behind when it stopped in the middle of an upload: files of this
+    // kind untouched since before `before`. Returns how many were removed.
+    static int removeLeftovers(const QString& eventFolder, const QDateTime& before);
+    // Whether a file name in the photos folder is exactly one of these.
     static bool isIncomingName(const QString& fileName);
 
     ~IncomingPhoto();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/date_time.h"
+#include "base/upload_limits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,8 +14,8 @@ namespace glimmora {
 // One guest photo's record: the JSON file stored beside the photo in the event's "Photos" folder.
 // The upload writes it; the guest CSV, the export and the live wall read it.
 struct PhotoRecord {
-    // An upload's whole body is at most 16 MiB, so no record it writes is larger.
-    static constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+    // No record an upload writes is larger than the upload's whole body.
+    static constexpr qint64 maxFileBytes = UploadLimits::maxBodyBytes;
 
     QString eventId;
     QString submissionId;

@@ -43,7 +43,10 @@ GuardedTcpServer::GuardedTcpServer(const HttpLimits& limits, HttpGuardPolicy pol
     setListenBacklogSize(std::min(limits.maxConnections, 1024));
     // Room as well for the event's files, the AI gateway and the process's own.
     makeRoomForDescriptors(limits.maxConnections + limits.maxDeviceSockets + 512);
-    m_policy.bodyBudget = std::make_shared<UploadBodyBudget>(limits.bodyMemoryBudgetBytes);
+    // The server may share its budget with what it holds beyond the bodies.
+    if (!m_policy.bodyBudget) {
+        m_policy.bodyBudget = std::make_shared<UploadBodyBudget>(limits.bodyMemoryBudgetBytes);
+    }
     m_policy.deviceSocketRoom = [this](const QHostAddress& peer) {
         const Counts open = count(true, peer);
         return open.all < m_limits.maxDeviceSockets &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/upload_limits.h"
+
 #include <QtGlobal>
 
 namespace glimmora {
@@ -11,7 +13,7 @@ struct HttpLimits {
     // Bodies on paths other than the upload.
     qint64 maxSmallBodyBytes = 64 * 1024;
     // The largest photo plus room for the text fields and the multipart framing.
-    qint64 maxUploadBodyBytes = 15 * 1024 * 1024 + 1024 * 1024;
+    qint64 maxUploadBodyBytes = UploadLimits::maxBodyBytes;
     // A request head must arrive completely within this time.
     int headTimeoutMs = 30'000;
     // A connection that sends nothing between requests is closed after this time.

@@ -31,11 +31,15 @@ void HttpReply::send(const HttpResponse& response) const {
     }
     m_state->sent = true;
     // One line per request; never the query string, which carries the session token.
-    qDebug().noquote() << QStringLiteral("%1 %2 %3 %4ms")
-                              .arg(QString::fromLatin1(m_state->method),
-                                   RequestLog::printablePath(m_state->path))
-                              .arg(response.status)
-                              .arg(m_state->clock.elapsed());
+    QString line =
+        QStringLiteral("%1 %2 %3 %4ms")
+            .arg(QString::fromLatin1(m_state->method), RequestLog::printablePath(m_state->path))
+            .arg(response.status)
+            .arg(m_state->clock.elapsed());
+    if (!response.logNote.isEmpty()) {
+        line += QStringLiteral(" (%1)").arg(response.logNote);
+    }
+    qDebug().noquote() << line;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     if (m_state->responder) {
         QHttpHeaders headers;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <utility>
 
@@ -14,6 +15,8 @@ struct HttpResponse {
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Why the request failed, for the request log only; never sent.
+    QString logNote;
 
     // Compact UTF-8 JSON, not cached.
     static HttpResponse json(int status, const Json& body);

@@ -14,7 +14,7 @@
 #include <QDebug>
 #include <QImageWriter>
 
-#include <algorithm>
+#include <optional>
 
 namespace glimmora {
 
@@ -28,24 +28,50 @@ HttpResponse errorJson(int status, const char* code, const QString& message) {
     return HttpResponse::json(status, body);
 }
 
-bool isBase64Text(const QByteArray& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '+' || c == '/' || c == '=';
-    });
+// Standard base64 with its padding, which every device decodes, from text in either alphabet
+// (a gateway may answer in the URL-safe one); nothing when the text is not base64 at all.
+std::optional<QByteArray> standardBase64(QByteArray text) {
+    qsizetype length = text.size();
+    while (length > 0 && text[length - 1] == '=') {
+        --length;
+    }
+    if (text.size() - length > 2) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < length; ++i) {
+        char& c = text[i];
+        if (c == '-') {
+            c = '+';
+        } else if (c == '_') {
+            c = '/';
+        } else if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '+' || c == '/')) {
+            return std::nullopt;
+        }
+    }
+    if (length % 4 == 1) {
+        return std::nullopt;
+    }
+    text.truncate(length);
+    text.append((4 - length % 4) % 4, '=');
+    return text;
 }
 
 // The success answer written directly: the picture is megabytes of base64, which needs no
 // escaping, so it is copied once instead of going through a JSON document. Nothing when the
 // text holds anything else.
 std::optional<HttpResponse> successAnswer(const QString& generationId, const QString& image) {
-    const QByteArray bytes = image.toLatin1();
-    if (bytes.size() != image.size() || !isBase64Text(bytes)) {
+    QByteArray latin1 = image.toLatin1();
+    if (latin1.size() != image.size()) {
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = standardBase64(std::move(latin1));
+    if (!bytes) {
         return std::nullopt;
     }
     HttpResponse response = HttpResponse::json(200, Json::object());
     response.body = R"({"status":"ai_generation_complete","generationId":)" +
-                    dumpJson(jsonString(generationId)) + R"(,"imageBase64":")" + bytes +
+                    dumpJson(jsonString(generationId)) + R"(,"imageBase64":")" + *bytes +
                     R"(","resultAvailable":true,"message":"AI generation completed on Windows."})";
     return response;
 }
@@ -80,7 +106,7 @@ const QString AiUploadHandler::credentialUnavailableMessage = QStringLiteral(
 
 QCoro::Task<HttpResponse> AiUploadHandler::answer(const EventSession& session, QString eventId,
                                                   QString submissionId, QString styleId,
-                                                  QByteArray photo) {
+                                                  std::function<QCoro::Task<QByteArray>()> photo) {
     const auto gatewayStyleId = session.gatewayStyleIds().constFind(styleId);
     if (!session.aiEnabled() || gatewayStyleId == session.gatewayStyleIds().constEnd()) {
         co_return errorJson(400, "UNKNOWN_AI_STYLE",
@@ -107,12 +133,14 @@ QCoro::Task<HttpResponse> AiUploadHandler::answer(const EventSession& session, Q
 
     const QString generationId = stableAiGenerationId(eventId, submissionId);
     // Named before it is awaited: GCC 12 destroys temporaries of a co_await expression twice.
-    auto convert = [bytes = std::move(photo)] { return gatewayPhoto(bytes); };
-    photo = co_await runInBackground(std::move(convert));
+    auto read = photo();
+    QByteArray bytes = co_await std::move(read);
+    auto convert = [bytes = std::move(bytes)] { return gatewayPhoto(bytes); };
+    bytes = co_await runInBackground(std::move(convert));
     AiGenerateRequest request{.deviceIdentifier = credential->deviceIdentifier,
                               .eventId = eventId,
                               .generationId = generationId,
-                              .imageBytes = photo,
+                              .imageBytes = std::move(bytes),
                               .accountKey = credential->accountKey,
                               .styleId = gatewayStyle};
     const AiGatewayResult result = co_await client->generate(std::move(request));

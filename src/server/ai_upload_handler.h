@@ -6,6 +6,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+
 namespace glimmora {
 
 class EventSession;
@@ -16,9 +18,10 @@ class EventSession;
 // the server keeps answering everyone else.
 class AiUploadHandler {
 public:
+    // `photo` gives the photo's bytes once the gateway is to be called; it may wait for them.
     static QCoro::Task<HttpResponse> answer(const EventSession& session, QString eventId,
                                             QString submissionId, QString styleId,
-                                            QByteArray photo);
+                                            std::function<QCoro::Task<QByteArray>()> photo);
 
     // Sent to devices when this PC holds no gateway credential.
     static const QString credentialUnavailableMessage;

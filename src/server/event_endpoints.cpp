@@ -5,7 +5,6 @@
 #include "server/event_session.h"
 #include "server/guest_page.h"
 #include "server/request_query.h"
-#include "server/upload_pipeline.h"
 
 namespace glimmora {
 
@@ -27,9 +26,8 @@ HttpResponse deniedResponse(const char* message) {
 
 } // namespace
 
-EventEndpoints::EventEndpoints(const EventSession& session, DeviceRegistry& devices,
-                               UploadPipeline& uploads)
-    : m_session(session), m_devices(devices), m_uploads(uploads) {}
+EventEndpoints::EventEndpoints(const EventSession& session, DeviceRegistry& devices)
+    : m_session(session), m_devices(devices) {}
 
 void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& reply) {
     const QString path = request.url().path(QUrl::FullyEncoded);
@@ -55,18 +53,8 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
             reply.send(HttpResponse::text(426, "WebSocket upgrade required"));
         }
     } else if (path == u"/upload") {
-        if (request.method() != QHttpServerRequest::Method::Post) {
-            reply.send(methodNotAllowed());
-        } else {
-            UploadRequest upload{request.query(), std::nullopt, request.body()};
-            // Read by name, which every Qt version offers (the header list changed type in 6.8);
-            // the lookup ignores case, and an empty value is no content type.
-            if (const QByteArray contentType = request.value("content-type");
-                !contentType.isEmpty()) {
-                upload.contentType = contentType;
-            }
-            m_uploads.handle(std::move(upload), reply);
-        }
+        // A POST's body is taken as it arrives, before the HTTP server would see the request.
+        reply.send(methodNotAllowed());
     } else {
         reply.send(HttpResponse::text(404, "Endpoint not found"));
     }

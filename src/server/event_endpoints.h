@@ -14,17 +14,17 @@ namespace glimmora {
 
 class DeviceRegistry;
 class EventSession;
-class UploadPipeline;
 
 // The server's HTTP endpoints: /health, /join (which admits devices), /device (the socket's
-// admission) and /upload (handed to the upload pipeline), and the answer to an oversized body.
+// admission) and the refusals of /upload (whose bodies go to the upload pipeline as they arrive),
+// and the answer to an oversized body.
 class EventEndpoints {
 public:
     // What /health answers. Phones look for this text to find the server: a contract with them
     // that must not change.
     static constexpr const char* healthText = "QUORVEL_EVENT_SERVER_OK";
 
-    EventEndpoints(const EventSession& session, DeviceRegistry& devices, UploadPipeline& uploads);
+    EventEndpoints(const EventSession& session, DeviceRegistry& devices);
 
     void handle(const QHttpServerRequest& request, const HttpReply& reply);
     // Nothing when a device socket may open; the refusal otherwise.
@@ -39,7 +39,6 @@ private:
 
     const EventSession& m_session;
     DeviceRegistry& m_devices;
-    UploadPipeline& m_uploads;
 };
 
 } // namespace glimmora

@@ -2,13 +2,18 @@
 
 #include "ai/ai_style_synchronizer.h"
 #include "base/app_error.h"
+#include "base/background.h"
 #include "base/json_values.h"
+#include "event/incoming_photo.h"
 #include "net/guarded_tcp_server.h"
 #include "net/http_server_adapter.h"
+#include "net/upload_body_budget.h"
 #include "server/device_registry.h"
+#include "server/photo_storage_watch.h"
 #include "server/upload_pipeline.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDebug>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -17,10 +22,18 @@ namespace glimmora {
 
 LocalEventServer::LocalEventServer(quint16 listenPort, HttpLimits limits, QObject* parent)
     : QObject(parent), m_listenPort(listenPort), m_limits(limits),
-      m_devices(new DeviceRegistry(this)),
-      m_uploads(new UploadPipeline(m_session, *m_devices, this)),
-      m_endpoints(m_session, *m_devices, *m_uploads) {
+      m_bodyBudget(std::make_shared<UploadBodyBudget>(limits.bodyMemoryBudgetBytes)),
+      m_devices(new DeviceRegistry(this)), m_storage(new PhotoStorageWatch(this)),
+      m_uploads(new UploadPipeline(m_session, *m_devices, m_bodyBudget, this)),
+      m_endpoints(m_session, *m_devices) {
     connect(m_devices, &DeviceRegistry::changed, this, &LocalEventServer::connectedDevicesChanged);
+    connect(m_uploads, &UploadPipeline::storageFailed, m_storage, &PhotoStorageWatch::failed);
+    connect(m_uploads, &UploadPipeline::photoStored, m_storage, &PhotoStorageWatch::stored);
+    connect(m_storage, &PhotoStorageWatch::changed, this, &LocalEventServer::storageProblemChanged);
+}
+
+QString LocalEventServer::storageProblem() const {
+    return m_storage->problemText();
 }
 
 const QSet<QString>& LocalEventServer::uploadsInFlight() const {
@@ -55,7 +68,13 @@ void LocalEventServer::configureEvent(const EventConfiguration& configuration) {
         m_devices->clearIdentities();
         m_session.forgetToken();
     }
+    const QString folderBefore = m_storage->eventFolder();
     m_session.settleAfterConfiguration();
+    m_storage->watch(m_session.eventFolderPath().value_or(QString()));
+    if (m_httpServer && m_storage->eventFolder() != folderBefore) {
+        // Served from now on without another start.
+        removeLeftovers();
+    }
     emit connectedDevicesChanged();
 }
 
@@ -74,11 +93,31 @@ QCoro::Task<QString> LocalEventServer::start() {
         co_return QStringLiteral("Server already running");
     }
     bindListener();
+    removeLeftovers();
     co_return QStringLiteral("Server running on port %1").arg(port());
+}
+
+void LocalEventServer::removeLeftovers() {
+    const QString folder = m_session.eventFolderPath().value_or(QString());
+    if (folder.isEmpty()) {
+        return;
+    }
+    // Only files no live upload can own, of this server or of another one on the same folder
+    // (the host tool beside the application): each is written to far more often than this.
+    const QDateTime before =
+        QDateTime::currentDateTimeUtc().addSecs(-IncomingPhoto::leftoverAgeSeconds);
+    auto remove = [folder, before] {
+        const int removed = IncomingPhoto::removeLeftovers(folder, before);
+        if (removed > 0) {
+            qDebug().noquote() << "Removed photos left arriving by an earlier run:" << removed;
+        }
+    };
+    runOnDisk(std::move(remove));
 }
 
 void LocalEventServer::bindListener() {
     HttpGuardPolicy policy;
+    policy.bodyBudget = m_bodyBudget;
     policy.bodyLimit = [limits = m_limits](const QString& path) {
         return path == u"/upload" ? limits.maxUploadBodyBytes : limits.maxSmallBodyBytes;
     };

@@ -22,6 +22,8 @@ class AiGatewayCredentialProvider;
 class DeviceRegistry;
 class GuardedTcpServer;
 class HttpServerAdapter;
+class PhotoStorageWatch;
+class UploadBodyBudget;
 class UploadPipeline;
 
 // The LAN server that guests' devices join, hold a socket to and upload to. One per process;
@@ -88,23 +90,33 @@ public:
         return m_session.credentialProvider();
     }
 
+    // Why guest photos cannot be saved in the event folder just now ("Photos cannot be saved:
+    // the disk is full"); empty while they can.
+    QString storageProblem() const;
+
     // Trimmed; characters other than ASCII letters, digits, "_" and "-" become "_"; at most 120.
     static QString sanitizeClientId(const QString& value);
 
 signals:
     // The number of connected devices may have changed.
     void connectedDevicesChanged();
+    // Whether photos can be saved, or why not, changed.
+    void storageProblemChanged();
 
 private:
     void broadcastEventState(const QString& status);
     void bindListener();
     QCoro::Task<> forceCloseListener();
     void acceptDeviceSockets();
+    // Removes, off the server's thread, what uploads cut off long ago left in the photos folder.
+    void removeLeftovers();
 
     quint16 m_listenPort;
     HttpLimits m_limits;
     EventSession m_session;
+    std::shared_ptr<UploadBodyBudget> m_bodyBudget;
     DeviceRegistry* m_devices;
+    PhotoStorageWatch* m_storage;
     UploadPipeline* m_uploads;
     EventEndpoints m_endpoints;
     HttpServerAdapter* m_httpServer = nullptr;

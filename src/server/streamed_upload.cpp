@@ -3,9 +3,10 @@
 #include "base/app_error.h"
 #include "base/background.h"
 #include "base/utf8.h"
+#include "design/photo_signature.h"
 #include "event/incoming_photo.h"
 #include "net/multipart_reader.h"
-#include "server/upload_pipeline.h"
+#include "server/write_buffer_pool.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,23 +17,16 @@ namespace glimmora {
 // thread looks at it only between them.
 struct StreamedUpload::Spool {
     QString eventFolder;
-    QDateTime removeLeftoversBefore;
     std::shared_ptr<IncomingPhoto> photo;
     std::exception_ptr failure;
 };
 
-StreamedUpload::StreamedUpload(UploadPipeline& pipeline, QUrlQuery query,
-                               std::optional<QByteArray> contentType, QString eventFolder,
-                               HttpReply reply, std::function<void()> roomMade)
-    : m_pipeline(pipeline), m_reply(std::move(reply)), m_roomMade(std::move(roomMade)),
-      m_spool(std::make_shared<Spool>()) {
-    m_upload.query = std::move(query);
+StreamedUpload::StreamedUpload(std::optional<QByteArray> contentType, QString eventFolder,
+                               std::shared_ptr<WriteBufferPool> buffers, Hooks hooks)
+    : m_hooks(std::move(hooks)), m_buffers(std::move(buffers)), m_spool(std::make_shared<Spool>()) {
     m_upload.contentType = std::move(contentType);
     m_upload.photoFolder = eventFolder;
     m_spool->eventFolder = std::move(eventFolder);
-    if (!m_spool->eventFolder.isEmpty()) {
-        m_spool->removeLeftoversBefore = m_pipeline.leftoverCutoff(m_spool->eventFolder);
-    }
     // A body that is not a form is read to its end and answered as such then.
     if (m_upload.contentType) {
         const ContentTypeInfo info = MultipartReader::parseContentType(*m_upload.contentType);
@@ -46,7 +40,10 @@ StreamedUpload::StreamedUpload(UploadPipeline& pipeline, QUrlQuery query,
     }
 }
 
-StreamedUpload::~StreamedUpload() = default;
+StreamedUpload::~StreamedUpload() {
+    m_buffers->give(std::move(m_pending));
+    m_buffers->give(std::move(m_spare));
+}
 
 std::optional<HttpResponse> StreamedUpload::write(QByteArrayView bytes) {
     if (m_reader && !m_upload.formFailure) {
@@ -70,7 +67,7 @@ qint64 StreamedUpload::heldBytes() const {
 
 void StreamedUpload::finish() {
     // The connection's guard lets go: the upload is kept and answered even if the client goes.
-    setParent(&m_pipeline);
+    setParent(m_hooks.keeper);
     m_deleteWhenHandedOver = true;
     m_finished = true;
     if (m_reader && !m_upload.formFailure) {
@@ -95,6 +92,7 @@ void StreamedUpload::partBegins(const std::optional<QString>& name) {
         }
         m_upload.hasPhoto = true;
         m_upload.photoSize = 0;
+        m_upload.photoHead.clear();
     } else {
         m_part = Part::Field;
         m_fieldName = *name;
@@ -105,8 +103,12 @@ void StreamedUpload::partBegins(const std::optional<QString>& name) {
 void StreamedUpload::partData(QByteArrayView data) {
     if (m_part == Part::Photo) {
         m_upload.photoSize += data.size();
-        if (m_pending.capacity() < 2 * writePieceBytes) {
-            m_pending.reserve(2 * writePieceBytes);
+        if (m_upload.photoHead.size() < PhotoSignature::headBytes) {
+            m_upload.photoHead.append(data.first(
+                std::min(data.size(), PhotoSignature::headBytes - m_upload.photoHead.size())));
+        }
+        if (m_pending.capacity() == 0) {
+            m_pending = m_buffers->take();
         }
         m_pending.append(data);
         if (m_pending.size() >= writePieceBytes) {
@@ -127,7 +129,17 @@ void StreamedUpload::partData(QByteArrayView data) {
 void StreamedUpload::partEnds() {
     if (m_part == Part::Field) {
         try {
-            m_upload.fields.insert(m_fieldName, Utf8::decode(m_fieldBytes));
+            const QString value = Utf8::decode(m_fieldBytes);
+            m_upload.fields.insert(m_fieldName, value);
+            if (m_fieldName == u"styleId" && !value.trimmed().isEmpty() && !m_upload.aiSlot &&
+                m_hooks.takeAiSlot) {
+                // Known before the photo arrives: a generation that cannot start now is not
+                // received at all.
+                m_upload.aiSlot = m_hooks.takeAiSlot();
+                if (!m_upload.aiSlot) {
+                    m_refusal = HttpResponse::text(503, "Server busy");
+                }
+            }
         } catch (...) {
             // The form's own faults come first; this one counts only when there are none.
             if (!m_upload.formFailure) {
@@ -167,7 +179,8 @@ void StreamedUpload::writeNext() {
             m_upload.photoInMemory.clear();
             m_restartPending = false;
         }
-        m_upload.photoInMemory.append(std::exchange(m_pending, {}));
+        m_upload.photoInMemory.append(m_pending.view());
+        m_pending.clear();
         if (m_finished) {
             handOver();
         }
@@ -177,8 +190,7 @@ void StreamedUpload::writeNext() {
     const bool last = m_finished;
     // Two buffers take turns, one filling while the other is written: fresh memory costs a page
     // fault per page on first use.
-    QByteArray piece = std::exchange(m_pending, std::move(m_spare));
-    m_pending.resize(0);
+    WriteBuffer piece = std::exchange(m_pending, std::move(m_spare));
     m_writingBytes = piece.size();
     auto job = [spool = m_spool, piece = std::move(piece),
                 restart = std::exchange(m_restartPending, false), last]() mutable {
@@ -187,16 +199,12 @@ void StreamedUpload::writeNext() {
         }
         try {
             if (!spool->photo) {
-                if (spool->removeLeftoversBefore.isValid()) {
-                    IncomingPhoto::removeLeftovers(spool->eventFolder,
-                                                   spool->removeLeftoversBefore);
-                }
                 spool->photo = IncomingPhoto::create(spool->eventFolder);
             }
             if (restart) {
                 spool->photo->restart();
             }
-            spool->photo->append(piece);
+            spool->photo->append(piece.view());
             if (last) {
                 spool->photo->finish();
             }
@@ -206,11 +214,11 @@ void StreamedUpload::writeNext() {
         }
         return std::move(piece);
     };
-    auto* watcher = new QFutureWatcher<QByteArray>(this);
-    connect(watcher, &QFutureWatcher<QByteArray>::finished, this, [this, watcher, last] {
+    auto* watcher = new QFutureWatcher<WriteBuffer>(this);
+    connect(watcher, &QFutureWatcher<WriteBuffer>::finished, this, [this, watcher, last] {
         watcher->deleteLater();
         m_spare = watcher->future().takeResult();
-        m_spare.resize(0);
+        m_spare.clear();
         m_writing = false;
         m_writingBytes = 0;
         if (last) {
@@ -221,8 +229,8 @@ void StreamedUpload::writeNext() {
             writeNext();
         }
         // The connection may have stopped reading while this piece was written.
-        if (hasRoom() && m_roomMade) {
-            m_roomMade();
+        if (hasRoom() && m_hooks.roomMade) {
+            m_hooks.roomMade();
         }
     });
     // Only the last piece waits for the disk.
@@ -237,7 +245,9 @@ void StreamedUpload::handOver() {
     m_handedOver = true;
     m_upload.photo = std::move(m_spool->photo);
     m_upload.photoFailure = m_spool->failure;
-    m_pipeline.receive(std::move(m_upload), m_reply);
+    if (m_hooks.received) {
+        m_hooks.received(std::move(m_upload));
+    }
     if (m_deleteWhenHandedOver) {
         deleteLater();
     }

@@ -2,18 +2,22 @@
 
 #include "base/app_error.h"
 #include "base/background.h"
+#include "base/coroutine_wait_list.h"
 #include "base/date_time.h"
 #include "base/json_values.h"
 #include "base/utf8.h"
+#include "design/photo_signature.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_synchronizer.h"
 #include "event/incoming_photo.h"
 #include "event/photo_record.h"
 #include "event/photo_submission.h"
 #include "net/multipart_reader.h"
+#include "net/upload_body_budget.h"
 #include "server/ai_upload_handler.h"
 #include "server/device_registry.h"
 #include "server/event_session.h"
+#include "server/write_buffer_pool.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -56,41 +60,34 @@ private:
 } // namespace
 
 UploadPipeline::UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
-                               QObject* parent)
-    : QObject(parent), m_session(session), m_devices(devices),
-      m_csv(new GuestCsvSynchronizer(this)), m_startedAt(QDateTime::currentDateTimeUtc()) {}
+                               std::shared_ptr<UploadBodyBudget> memory, QObject* parent)
+    : QObject(parent), m_session(session), m_devices(devices), m_memory(std::move(memory)),
+      m_buffers(std::make_shared<WriteBufferPool>(StreamedUpload::writeBufferBytes)),
+      m_csv(new GuestCsvSynchronizer(this)) {}
 
-void UploadPipeline::handle(UploadRequest request, HttpReply reply) {
-    auto* upload = new StreamedUpload(*this, request.query, request.contentType,
-                                      m_session.eventFolderPath().value_or(QString()), reply, {});
-    upload->setParent(this);
-    upload->deleteWhenHandedOver();
-    if (const std::optional<HttpResponse> refusal = upload->write(request.body)) {
-        reply.send(*refusal);
-        upload->deleteLater();
-        return;
-    }
-    upload->finish();
-}
+UploadPipeline::~UploadPipeline() = default;
 
 std::unique_ptr<HttpBodySink> UploadPipeline::takeBody(const QUrlQuery& query,
                                                        std::optional<QByteArray> contentType,
                                                        const HttpReply& reply,
                                                        std::function<void()> roomMade) {
-    return std::make_unique<StreamedUpload>(*this, query, std::move(contentType),
-                                            m_session.eventFolderPath().value_or(QString()), reply,
-                                            std::move(roomMade));
-}
-
-QDateTime UploadPipeline::leftoverCutoff(const QString& eventFolder) {
-    if (m_foldersSeen.contains(eventFolder)) {
-        return {};
-    }
-    m_foldersSeen.insert(eventFolder);
-    return m_startedAt;
+    const QString deviceId = query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
+    StreamedUpload::Hooks hooks;
+    hooks.received = [this, query, reply](ReceivedUpload upload) {
+        upload.query = query;
+        receive(std::move(upload), reply);
+    };
+    hooks.takeAiSlot = [this, deviceId] { return m_aiGenerations.take(deviceId); };
+    hooks.roomMade = std::move(roomMade);
+    hooks.keeper = this;
+    return std::make_unique<StreamedUpload>(std::move(contentType),
+                                            m_session.eventFolderPath().value_or(QString()),
+                                            m_buffers, std::move(hooks));
 }
 
 QCoro::Task<> UploadPipeline::receive(ReceivedUpload upload, HttpReply reply) {
+    // Kept until the answer is sent.
+    Holds holds{std::move(upload.aiSlot), {}};
     // Checked again now that the body is in: a session paused or refreshed meanwhile ends here.
     if (!m_session.hasValidToken(upload.query) || !m_devices.isConnectedDevice(upload.query)) {
         Json body = Json::object();
@@ -101,14 +98,14 @@ QCoro::Task<> UploadPipeline::receive(ReceivedUpload upload, HttpReply reply) {
     }
     HttpResponse response;
     try {
-        response = co_await answer(std::move(upload));
+        response = co_await answer(std::move(upload), holds);
     } catch (const std::exception& e) {
         response = HttpResponse::text(500, ("Upload failed: " + errorText(e)).toUtf8());
     }
     reply.send(response);
 }
 
-QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload) {
+QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload, Holds& holds) {
     if (!upload.contentType) {
         co_return HttpResponse::text(400, "Missing Content-Type");
     }
@@ -149,16 +146,20 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload) {
     if (upload.photoSize > maxPhotoBytes) {
         co_return HttpResponse::text(413, "Photo is too large");
     }
+    if (!PhotoSignature::recognises(upload.photoHead)) {
+        // A 400: the device is not to send it again, unlike a failure that may pass.
+        co_return HttpResponse::text(400, "Photo is not a JPEG, PNG, WebP or HEIF picture");
+    }
+    if (upload.photoFailure) {
+        co_return co_await storageFailure(upload.photoFolder, errorText(upload.photoFailure));
+    }
 
     if (!styleId.isEmpty()) {
-        QByteArray photo = std::move(upload.photoInMemory);
-        if (upload.photoFailure) {
-            std::rethrow_exception(upload.photoFailure);
-        }
-        if (upload.photo) {
-            auto read = [file = upload.photo] { return file->readAll(); };
-            photo = co_await runOnDisk(std::move(read));
-        }
+        auto photo = [this, file = std::move(upload.photo),
+                      inMemory = std::move(upload.photoInMemory), size = upload.photoSize,
+                      &holds]() mutable {
+            return aiPhoto(std::move(file), std::move(inMemory), size, holds);
+        };
         co_return co_await AiUploadHandler::answer(m_session, eventId, submissionId, styleId,
                                                    std::move(photo));
     }
@@ -166,9 +167,6 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload) {
     const QString eventFolder = m_session.eventFolderPath().value_or(QString());
     if (eventFolder.isEmpty()) {
         co_return HttpResponse::text(500, "Event folder is not configured");
-    }
-    if (upload.photoFailure) {
-        std::rethrow_exception(upload.photoFailure);
     }
     if (!upload.photo || upload.photoFolder != eventFolder) {
         // The photo arrived while the server had another event folder, or none.
@@ -228,9 +226,20 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
 
     // The photo is on the disk already; it is renamed into place after its record.
     auto write = [files, photo, record] { return files.store(*photo, record); };
-    if (co_await runOnDisk(std::move(write))) {
+    bool alreadyStored = false;
+    std::exception_ptr failure;
+    try {
+        alreadyStored = co_await runOnDisk(std::move(write));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_return co_await storageFailure(eventFolder, errorText(failure));
+    }
+    if (alreadyStored) {
         co_return co_await replay(eventFolder, fileName, files.recordFile());
     }
+    emit photoStored();
     const bool csvSynced = co_await syncGuestCsv(eventFolder, files.recordFile());
     co_return storedAnswer(fileName, csvSynced, false);
 }
@@ -239,6 +248,54 @@ QCoro::Task<HttpResponse> UploadPipeline::replay(QString eventFolder, QString fi
                                                  QString recordFile) {
     const bool csvSynced = co_await syncGuestCsv(eventFolder, recordFile);
     co_return storedAnswer(fileName, csvSynced, true);
+}
+
+QCoro::Task<QByteArray> UploadPipeline::aiPhoto(std::shared_ptr<IncomingPhoto> photo,
+                                                QByteArray inMemory, qint64 size, Holds& holds) {
+    // Counted against the room of the request bodies until the answer is sent: the photo, and
+    // then the picture, stay in memory for as long as the gateway takes.
+    struct Reservation {
+        std::shared_ptr<UploadBodyBudget> budget;
+        ~Reservation() {
+            if (budget) {
+                budget->release(this);
+            }
+        }
+    };
+    if (m_memory) {
+        auto reservation = std::make_shared<Reservation>();
+        reservation->budget = m_memory;
+        CoroutineWaitList granted(this);
+        if (!m_memory->reserve(reservation.get(), size, [&granted] { granted.releaseAll(); })) {
+            co_await granted.wait();
+        }
+        holds.memory = std::move(reservation);
+    }
+    if (!photo) {
+        co_return inMemory;
+    }
+    // Read, then removed at once: nothing of an AI upload stays in the event folder.
+    auto held = std::make_shared<std::shared_ptr<IncomingPhoto>>(std::move(photo));
+    auto read = [held] {
+        QByteArray bytes = (*held)->readAll();
+        // The last holder: the file goes now, on the disk thread.
+        held->reset();
+        return bytes;
+    };
+    co_return co_await runOnDisk(std::move(read));
+}
+
+QCoro::Task<HttpResponse> UploadPipeline::storageFailure(QString eventFolder, QString detail) {
+    auto classify = [eventFolder, detail] {
+        return PhotoStorageFailure::classify(eventFolder, detail);
+    };
+    const PhotoStorageFailure failure = co_await runOnDisk(std::move(classify));
+    emit storageFailed(failure);
+    // The guest sees what kind of failure it is; the paths stay in the log.
+    HttpResponse response =
+        HttpResponse::text(500, QStringLiteral("Upload failed: %1").arg(failure.text()).toUtf8());
+    response.logNote = failure.text() + QStringLiteral(": ") + failure.detail;
+    co_return response;
 }
 
 QCoro::Task<bool> UploadPipeline::syncGuestCsv(QString eventFolder, QString recordFile) {

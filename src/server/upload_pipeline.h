@@ -1,30 +1,29 @@
 #pragma once
 
+#include "base/upload_limits.h"
+#include "event/photo_storage_failure.h"
 #include "net/http_body_sink.h"
 #include "net/http_reply.h"
 #include "net/http_response.h"
+#include "server/ai_generation_slots.h"
 #include "server/streamed_upload.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUrlQuery>
+
+#include <memory>
 
 namespace glimmora {
 
 class DeviceRegistry;
 class EventSession;
 class GuestCsvSynchronizer;
-
-// What an upload request carries, taken from the HTTP request before the handler waits.
-struct UploadRequest {
-    QUrlQuery query;
-    std::optional<QByteArray> contentType;
-    QByteArray body;
-};
+class UploadBodyBudget;
+class WriteBufferPool;
 
 // POST /upload: stores a guest photo and its record durably (or sends it to the AI gateway when
 // the device names a style), answers repeated submissions as replays, and brings the guest CSV
@@ -33,44 +32,61 @@ class UploadPipeline : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr qint64 maxPhotoBytes = 15 * 1024 * 1024;
+    static constexpr qint64 maxPhotoBytes = UploadLimits::maxPhotoBytes;
 
     // Reads the session and whether the uploading device is connected; never the whole server.
+    // An AI photo is held in memory until its answer is sent, and counts against `memory`, the
+    // budget the request bodies share.
     UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
-                   QObject* parent = nullptr);
+                   std::shared_ptr<UploadBodyBudget> memory, QObject* parent = nullptr);
+    ~UploadPipeline() override;
 
-    // An upload whose body the HTTP server read whole.
-    void handle(UploadRequest request, HttpReply reply);
     // Takes an upload's body as it arrives; the connection guard feeds it.
     std::unique_ptr<HttpBodySink> takeBody(const QUrlQuery& query,
                                            std::optional<QByteArray> contentType,
                                            const HttpReply& reply, std::function<void()> roomMade);
-    // Answers an upload whose body has arrived.
-    QCoro::Task<> receive(ReceivedUpload upload, HttpReply reply);
-    // The first time an upload comes for the folder: photos still arriving in it that were last
-    // written before this pipeline began are what an earlier run left; an invalid time after.
-    QDateTime leftoverCutoff(const QString& eventFolder);
 
     // Keys "{eventId}:{submissionId}" of submissions being written.
     const QSet<QString>& uploadsInFlight() const { return m_uploadsInFlight; }
+    const AiGenerationSlots& aiGenerations() const { return m_aiGenerations; }
 
     // Holds every owned submission this long before it is written; lets tests show what a
     // duplicate sees while the first copy is slow.
     void setWriteDelayForTesting(int ms) { m_writeDelayMs = ms; }
 
+signals:
+    // A photo could not be saved in the event folder.
+    void storageFailed(const PhotoStorageFailure& failure);
+    // A photo was saved: the event folder takes photos.
+    void photoStored();
+
 private:
-    QCoro::Task<HttpResponse> answer(ReceivedUpload upload);
+    // What an upload holds until its answer is sent.
+    struct Holds {
+        std::optional<AiGenerationSlots::Slot> aiSlot;
+        std::shared_ptr<void> memory;
+    };
+
+    // Answers an upload whose body has arrived.
+    QCoro::Task<> receive(ReceivedUpload upload, HttpReply reply);
+    QCoro::Task<HttpResponse> answer(ReceivedUpload upload, Holds& holds);
+    // The photo of an AI upload in memory, once the budget has room for it.
+    QCoro::Task<QByteArray> aiPhoto(std::shared_ptr<IncomingPhoto> photo, QByteArray inMemory,
+                                    qint64 size, Holds& holds);
     QCoro::Task<HttpResponse> store(QString eventFolder, QString eventId, QString submissionId,
                                     std::shared_ptr<IncomingPhoto> photo, QByteArray record);
     QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName, QString recordFile);
     QCoro::Task<bool> syncGuestCsv(QString eventFolder, QString recordFile);
+    // The answer to a photo that could not be saved, told in plain words; reported to the owner.
+    QCoro::Task<HttpResponse> storageFailure(QString eventFolder, QString detail);
 
     const EventSession& m_session;
     const DeviceRegistry& m_devices;
+    std::shared_ptr<UploadBodyBudget> m_memory;
+    std::shared_ptr<WriteBufferPool> m_buffers;
     GuestCsvSynchronizer* m_csv;
     QSet<QString> m_uploadsInFlight;
-    QDateTime m_startedAt;
-    QSet<QString> m_foldersSeen;
+    AiGenerationSlots m_aiGenerations;
     int m_writeDelayMs = 0;
 };
 

@@ -435,7 +435,8 @@ private slots:
             "\r\n--x\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nAnn\r\n"
             "--x\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\nHi\r\n"
             "--x\r\nContent-Disposition: form-data; name=\"submissionId\"\r\n\r\ns1\r\n"
-            "--x\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\njpeg\r\n--x--\r\n";
+            "--x\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\n\xff\xd8\xff "
+            "jpeg\r\n--x--\r\n";
         const QByteArray answer = m_client->raw(
             uploadHead(QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId),
                        "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) +

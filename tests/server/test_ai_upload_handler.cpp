@@ -2,8 +2,10 @@
 #include "ai/ai_template_library.h"
 #include "base/app_paths.h"
 #include "event/event_files.h"
+#include "server/ai_generation_slots.h"
 #include "server/ai_upload_handler.h"
 #include "server/local_event_server.h"
+#include "server/upload_pipeline.h"
 #include "support/dev_gateway_fixture.h"
 #include "support/heif_fixtures.h"
 #include "support/server_test_client.h"
@@ -84,7 +86,7 @@ class TestAiUploadHandler : public QObject {
 
     // An event offering the unedited "astronaut" template as style "s1", with `devices` devices
     // joined and connected.
-    void startEvent(int devices = 1) {
+    void startEvent(int devices = 1, HttpLimits limits = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_event = EventFiles::createEvent({.collectPhoneNumber = false,
                                            .eventDate = DateTime::nowLocal(),
@@ -94,7 +96,7 @@ class TestAiUploadHandler : public QObject {
                                                       .name = "Astronaut",
                                                       .prompt = AiTemplateLibraryPrompt(),
                                                       .templateId = QStringLiteral("astronaut")});
-        m_server = std::make_unique<LocalEventServer>(0);
+        m_server = std::make_unique<LocalEventServer>(0, limits);
         m_server->configureAiGateway(m_fixture.client(), m_credentials);
         m_server->configureEvent({.eventId = m_event.eventId(),
                                   .eventName = "Gala",
@@ -310,6 +312,117 @@ private slots:
             QCOMPARE(finish(upload).status, 200);
         }
         QVERIFY(photosFolderIsEmpty());
+    }
+
+    // Each generation holds its photo, and then its picture, for as long as the gateway takes:
+    // beyond the server's or the device's share, an AI upload is answered busy at once, and the
+    // place comes back with the answer.
+    void generationsInFlightAreCapped_data() {
+        QTest::addColumn<QList<int>>("uploadsPerDevice");
+        QTest::newRow("one device") << QList<int>{AiGenerationSlots::maxPerDevice + 1};
+        QList<int> many(AiGenerationSlots::maxInFlight / AiGenerationSlots::maxPerDevice,
+                        AiGenerationSlots::maxPerDevice);
+        many.append(1);
+        QTest::newRow("in all") << many;
+    }
+    void generationsInFlightAreCapped() {
+        QFETCH(QList<int>, uploadsPerDevice);
+        startEvent(int(uploadsPerDevice.size()));
+        m_fixture.gateway->setMisbehaviour({.delayMs = 3000});
+        // A network client of its own for each upload: one client sends at most six at once.
+        std::vector<std::unique_ptr<QNetworkAccessManager>> clients;
+        QList<QNetworkReply*> uploads;
+        for (int device = 0; device < uploadsPerDevice.size(); ++device) {
+            for (int i = 0; i < uploadsPerDevice[device]; ++i) {
+                clients.push_back(std::make_unique<QNetworkAccessManager>());
+                QNetworkRequest request(
+                    QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
+                             .arg(m_server->port())
+                             .arg(*m_server->token(), m_deviceIds[device])));
+                request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+                uploads.append(clients.back()->post(
+                    request,
+                    aiUpload(m_event.eventId(), QStringLiteral("d%1-%2").arg(device).arg(i), "s1",
+                             samplePhoto())));
+            }
+        }
+        QList<QNetworkReply*> busy;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                busy.clear();
+                for (QNetworkReply* upload : uploads) {
+                    if (upload->isFinished()) {
+                        busy.append(upload);
+                    }
+                }
+                return busy.size() == 1;
+            },
+            20000));
+        const test::HttpResult refused = finish(busy.first());
+        QCOMPARE(refused.status, 503);
+        QCOMPARE(refused.body, QByteArray("Server busy"));
+        uploads.removeOne(busy.first());
+        for (QNetworkReply* upload : uploads) {
+            QVERIFY(!upload->isFinished());
+        }
+        for (QNetworkReply* upload : uploads) {
+            QCOMPARE(finish(upload).status, 200);
+        }
+        QCOMPARE(m_server->uploads().aiGenerations().inFlight(), 0);
+        m_fixture.gateway->setMisbehaviour({});
+        QCOMPARE(finish(post("after")).status, 200);
+        QVERIFY(photosFolderIsEmpty());
+    }
+
+    // An AI photo is held in memory until its answer is sent, and counts as such against the
+    // room of the bodies being read: an upload that does not fit beside it waits for the answer.
+    void anAiPhotoHoldsItsRoomUntilAnswered() {
+        HttpLimits limits;
+        limits.bodyMemoryBudgetBytes = 400 * 1024;
+        limits.streamedBodyMemoryBytes = 64 * 1024;
+        startEvent(1, limits);
+        m_fixture.gateway->setMisbehaviour({.delayMs = 1500});
+        // A JPEG decoder stops at the picture's end; what follows only takes room.
+        const QByteArray large = samplePhoto() + QByteArray(360 * 1024, '\0');
+        QNetworkAccessManager other;
+        QNetworkReply* ai = post("ai", "s1", 0, large);
+        QVERIFY(QTest::qWaitFor([&] { return m_fixture.gateway->requestCount("/generate") == 1; },
+                                20000));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
+                     .arg(m_server->port())
+                     .arg(*m_server->token(), m_deviceIds[0])));
+        request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+        QNetworkReply* plain =
+            other.post(request, aiUpload(m_event.eventId(), "plain", "", samplePhoto()));
+        const test::HttpResult stored = finish(plain);
+        QCOMPARE(stored.status, 200);
+        QVERIFY(ai->isFinished());
+        QCOMPARE(finish(ai).status, 200);
+    }
+
+    // A gateway may send the picture in base64url; devices always get standard base64 with its
+    // padding.
+    void thePictureReachesDevicesInStandardBase64_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("standard") << int(QByteArray::Base64Encoding);
+        QTest::newRow("url-safe") << int(QByteArray::Base64UrlEncoding);
+        QTest::newRow("url-safe without padding")
+            << int(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    }
+    void thePictureReachesDevicesInStandardBase64() {
+        QFETCH(int, encoding);
+        startEvent();
+        // Bytes whose base64 holds both characters the alphabets differ in, and padding.
+        const QByteArray picture = samplePhoto() + QByteArray("\xfb\xff\xbf\xfe", 4);
+        const QByteArray sent = picture.toBase64(QByteArray::Base64Options(encoding));
+        m_fixture.gateway->setMisbehaviour(
+            {.mode = Mode::RawBody,
+             .status = 200,
+             .body = R"({"ok":true,"imageBase64":")" + sent + R"("})"});
+        const test::HttpResult result = finish(post("sub-1"));
+        QCOMPARE(result.status, 200);
+        QCOMPARE(textOf(parsed(result.body), "imageBase64").toLatin1(), picture.toBase64());
     }
 };
 

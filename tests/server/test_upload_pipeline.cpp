@@ -2,14 +2,19 @@
 #include "base/app_paths.h"
 #include "event/event_files.h"
 #include "server/local_event_server.h"
+#include "server/photo_storage_watch.h"
 #include "server/upload_pipeline.h"
+#include "support/heif_fixtures.h"
 #include "support/server_test_client.h"
 #include "support/test_support.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +49,11 @@ struct Upload {
     QByteArray photo = QByteArray("\xff\xd8\xff\xe0 jpeg bytes \r\n--not-a-boundary", 32);
     bool withEventId = true;
 };
+
+// A photo of `size` bytes that begins as a JPEG does; the rest is filler.
+QByteArray jpeg(qsizetype size, char fill = 'p') {
+    return QByteArray("\xff\xd8\xff", 3) + QByteArray(size - 3, fill);
+}
 
 QByteArray textPart(const char* name, const QByteArray& value) {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
@@ -107,12 +117,16 @@ class TestUploadPipeline : public QObject {
     EventModel m_event;
     QString m_deviceId;
 
-    void startEvent(bool collectPhone, EventAiSettings ai = {}, HttpLimits limits = {}) {
+    void startEvent(bool collectPhone, EventAiSettings ai = {}, HttpLimits limits = {},
+                    const std::function<void()>& beforeStart = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_event = EventFiles::createEvent({.collectPhoneNumber = collectPhone,
                                            .eventDate = DateTime::nowLocal(),
                                            .eventName = "Gala",
                                            .saveLocation = m_dir->path()});
+        if (beforeStart) {
+            beforeStart();
+        }
         m_server = std::make_unique<LocalEventServer>(0, limits);
         m_server->configureEvent({.eventId = m_event.eventId(),
                                   .eventName = "Gala",
@@ -278,7 +292,7 @@ private slots:
         QCOMPARE(upload({}).body, storedBody("sub-1", true, false));
         const QDateTime written = QFileInfo(photos("photo_sub-1.jpg")).lastModified();
         // The stored photo is kept; the repeat's photo is not looked at.
-        QCOMPARE(upload({.submissionId = "sub-1", .photo = "other"}).body,
+        QCOMPARE(upload({.submissionId = "sub-1", .photo = jpeg(16, 'o')}).body,
                  storedBody("sub-1", true, true));
         // "sub 1" and "sub_1" are the same submission once sanitised.
         QCOMPARE(upload({.submissionId = "sub 1"}).body, storedBody("sub_1", true, false));
@@ -401,13 +415,116 @@ private slots:
         QFETCH(qsizetype, size);
         QFETCH(int, status);
         startEvent(false);
-        const HttpResult result = upload({.photo = QByteArray(size, 'p')});
+        const HttpResult result = upload({.photo = jpeg(size, 'p')});
         QCOMPARE(result.status, status);
         if (status == 413) {
             QCOMPARE(result.body, QByteArray("Photo is too large"));
         } else {
             QCOMPARE(QFileInfo(photos("photo_sub-1.jpg")).size(), size);
         }
+    }
+
+    // Only pictures the application reads are taken; a file that begins like one passes, broken
+    // or not, and the export skips what it cannot decode.
+    void onlyPicturesAreTaken_data() {
+        QTest::addColumn<QByteArray>("photo");
+        QTest::addColumn<int>("status");
+        QImage picture(48, 32, QImage::Format_RGB32);
+        picture.fill(QColor(200, 90, 40));
+        const auto encoded = [&picture](const char* format) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, format);
+            return bytes;
+        };
+        const QByteArray jpegPhoto = encoded("JPEG");
+        QTest::newRow("jpeg") << jpegPhoto << 200;
+        QTest::newRow("png") << encoded("PNG") << 200;
+        QTest::newRow("webp") << encoded("WEBP") << 200;
+        QTest::newRow("heic") << test::heicFromPicture(picture) << 200;
+        QTest::newRow("truncated jpeg") << jpegPhoto.left(100) << 200;
+        QTest::newRow("text") << QByteArray("Dear couple, congratulations!\n") << 400;
+        QTest::newRow("html") << QByteArray("<!DOCTYPE html><html></html>") << 400;
+        QTest::newRow("gif") << QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14) << 400;
+        QTest::newRow("riff, not webp") << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << 400;
+        QTest::newRow("ftyp of no picture") << QByteArray("\x00\x00\x00\x18"
+                                                          "ftypisom\x00\x00\x02\x00isomiso2",
+                                                          24)
+                                            << 400;
+        QTest::newRow("two bytes of jpeg") << QByteArray("\xff\xd8", 2) << 400;
+    }
+    void onlyPicturesAreTaken() {
+        QFETCH(QByteArray, photo);
+        QFETCH(int, status);
+        QVERIFY(!photo.isEmpty());
+        startEvent(false);
+        const HttpResult result = upload({.photo = photo});
+        QCOMPARE(result.status, status);
+        if (status == 200) {
+            QCOMPARE(test::readFile(photos("photo_sub-1.jpg")), photo);
+        } else {
+            QCOMPARE(result.body, QByteArray("Photo is not a JPEG, PNG, WebP or HEIF picture"));
+            QCOMPARE(photoEntries(), QStringList());
+        }
+    }
+
+    // When the event folder cannot take photos, the guest is told what kind of failure it is
+    // (never a path) and the server reports it to its owner until a probe write works again.
+    void storageFailuresAreReportedUntilTheyPass_data() {
+        QTest::addColumn<QString>("breakage");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("photos folder replaced by a file")
+            << "file" << QByteArray("the photo could not be written");
+        QTest::newRow("read-only event folder")
+            << "read-only" << QByteArray("the event folder is read-only");
+    }
+    void storageFailuresAreReportedUntilTheyPass() {
+        QFETCH(QString, breakage);
+        QFETCH(QByteArray, error);
+        startEvent(false);
+        QCOMPARE(upload({.submissionId = "before"}).status, 200);
+        const QString photosFolder = joinPath(folder(), "Photos");
+        const auto restore = [&] {
+            if (breakage == u"file") {
+                QFile::remove(photosFolder);
+                QDir().mkpath(photosFolder);
+            } else {
+                const auto all =
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+                QFile::setPermissions(photosFolder, all);
+                QFile::setPermissions(folder(), all);
+            }
+        };
+        if (breakage == u"file") {
+            QVERIFY(QDir(photosFolder).removeRecursively());
+            test::writeFile(photosFolder, "not a folder");
+        } else {
+            const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+            QVERIFY(QFile::setPermissions(photosFolder, readOnly));
+            QVERIFY(QFile::setPermissions(folder(), readOnly));
+            if (QFileInfo(photosFolder).isWritable()) {
+                restore();
+                QSKIP("Permissions do not bind this user (root)");
+            }
+        }
+        QSignalSpy reported(m_server.get(), &LocalEventServer::storageProblemChanged);
+        const HttpResult failed = upload({.submissionId = "during"});
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.body, "Upload failed: " + error);
+        QCOMPARE(m_server->storageProblem(), "Photos cannot be saved: " + QString::fromUtf8(error));
+        QCOMPARE(reported.count(), 1);
+        // Still failing: the report stands, and is not repeated.
+        QCOMPARE(upload({.submissionId = "again"}).status, 500);
+        QTest::qWait(PhotoStorageWatch::probeIntervalMs + 500);
+        QCOMPARE(m_server->storageProblem(), "Photos cannot be saved: " + QString::fromUtf8(error));
+        QCOMPARE(reported.count(), 1);
+
+        restore();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->storageProblem(), QString(),
+                                  2 * PhotoStorageWatch::probeIntervalMs + 2000);
+        QCOMPARE(reported.count(), 2);
+        QCOMPARE(upload({.submissionId = "after"}).body, storedBody("after", true, false));
     }
 
     void bodyProblems_data() {
@@ -484,13 +601,16 @@ private slots:
 
         const HttpResult gone = upload({.submissionId = "gone"});
         QCOMPARE(gone.status, 500);
-        QCOMPARE(gone.body, QByteArray("Upload failed: Exception: Event folder does not exist."));
+        QCOMPARE(gone.body, QByteArray("Upload failed: the event folder is missing"));
+        QCOMPARE(m_server->storageProblem(),
+                 QStringLiteral("Photos cannot be saved: the event folder is missing"));
         // Nothing made in its place: the real folder can come back.
         QVERIFY(!QFileInfo::exists(folder()));
 
         putFolderBack(aside);
         const HttpResult back = upload({.submissionId = "back"});
         QCOMPARE(back.body, storedBody("back", true, false));
+        QCOMPARE(m_server->storageProblem(), QString());
         QCOMPARE(photoEntries(), (QStringList{"photo_back.jpg", "photo_back.json",
                                               "photo_before.jpg", "photo_before.json"}));
         QVERIFY(csv().contains(",photo_back.jpg,"));
@@ -512,7 +632,7 @@ private slots:
             QNetworkReply* reply =
                 post(multipartBody({.eventId = m_event.eventId(),
                                     .submissionId = id,
-                                    .photo = QByteArray(64 * 1024, char('a' + stream))}),
+                                    .photo = jpeg(64 * 1024, char('a' + stream))}),
                      "multipart/form-data; boundary=" + boundary);
             connect(reply, &QNetworkReply::finished, this, [&, reply, stream, index, id] {
                 const HttpResult result = finish(reply);
@@ -632,7 +752,7 @@ private slots:
         QFETCH(QByteArray, expected);
         startEvent(false);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(64 * 1024, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(64 * 1024, 'p')});
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
         QVERIFY(socket.waitForConnected(5000));
@@ -674,7 +794,7 @@ private slots:
     void aBodyCutOffMidwayLeavesNothing() {
         startEvent(false);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(3 << 20, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(3 << 20, 'p')});
         QTcpSocket socket;
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size(), body.size() / 2);
@@ -705,7 +825,7 @@ private slots:
         limits.minBodyBytesPerSecond = 1 << 20;
         startEvent(false, {}, limits);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(300 * 1024, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(300 * 1024, 'p')});
         QTcpSocket socket;
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size() + lengthChange, body.size());
@@ -725,29 +845,90 @@ private slots:
         QVERIFY(m_server->uploadsInFlight().isEmpty());
     }
 
-    // A photo still arriving when an earlier run stopped is removed with the next upload; one
-    // arriving now is not.
-    void photosLeftArrivingByAnEarlierRunAreRemoved() {
+    // At start, photos left arriving long ago (an earlier run stopped in the middle of them) are
+    // removed, before any upload comes; recent ones, which a live upload of another server on the
+    // same folder may own, and files of other names are kept.
+    void photosLeftArrivingLongAgoAreRemovedAtStart() {
+        const QStringList names{
+            "incoming_0123456789abcdef0123456789abcdef.part",
+            "incoming_fedcba9876543210fedcba9876543210.part", "incoming_notes.part",
+            "incoming_0123456789abcdef0123456789abcdef.part.bak", "photo_kept.jpg.part"};
+        const QList<int> ageSeconds{3600, 120, 3600, 3600, 3600};
+        startEvent(false, {}, {}, [&] {
+            QVERIFY(QDir().mkpath(photos()));
+            for (int i = 0; i < names.size(); ++i) {
+                test::writeFile(photos(names[i]), "half a photo");
+                QFile file(photos(names[i]));
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds[i]),
+                                         QFileDevice::FileModificationTime));
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(photos(names[0])), 10000);
+        QTest::qWait(200);
+        QCOMPARE(photoEntries(), (QStringList{names[3], names[1], names[2], names[4]}));
+    }
+
+    // A listening server given another event cleans that event's folder as it would at start.
+    void anotherEventFolderIsCleanedWhenServed() {
         startEvent(false);
-        QDir().mkpath(photos());
-        const QString leftover = photos("incoming_0123456789abcdef0123456789abcdef.part");
+        QTemporaryDir otherLocation;
+        const EventModel other = EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                                          .eventName = "Ball",
+                                                          .saveLocation = otherLocation.path()});
+        const QString otherPhotos = joinPath(other.eventFolderPath(), "Photos");
+        QVERIFY(QDir().mkpath(otherPhotos));
+        const QString leftover =
+            joinPath(otherPhotos, "incoming_00112233445566778899aabbccddeeff.part");
         test::writeFile(leftover, "half a photo");
         QFile file(leftover);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                                  QFileDevice::FileModificationTime));
         file.close();
+        m_server->configureEvent({.eventId = other.eventId(),
+                                  .eventName = "Ball",
+                                  .eventFolderPath = other.eventFolderPath(),
+                                  .isActive = true});
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 10000);
+    }
+
+    // The host tool serving the same folder beside the application starts while a photo is
+    // arriving: the photo is not taken from under the upload.
+    void aSecondServerOnTheFolderLeavesLiveUploadsAlone() {
+        startEvent(false);
         const QByteArray body =
-            multipartBody({.eventId = m_event.eventId(), .photo = QByteArray(3 << 20, 'p')});
+            multipartBody({.eventId = m_event.eventId(), .photo = jpeg(3 << 20, 'p')});
         QTcpSocket socket;
         QByteArray answer;
         startRawUpload(socket, answer, body, body.size(), body.size() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(leftover), 10000);
-        // The new photo's file is made on the disk thread right after the leftover goes.
-        QTRY_COMPARE_WITH_TIMEOUT(photoEntries().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(photoEntries().size(), 1, 10000);
+        LocalEventServer second(0);
+        second.configureEvent({.eventId = m_event.eventId(),
+                               .eventName = "Gala",
+                               .eventFolderPath = m_event.eventFolderPath(),
+                               .isActive = true});
+        test::wait(second.start());
+        // The second server stores a photo of its own meanwhile.
+        test::ServerTestClient client(second.port());
+        const QString deviceId = jsonText(jsonMember(
+            parseJson(client
+                          .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
+                                   .arg(m_event.eventId(), *second.token()))
+                          .body),
+            "deviceId"));
+        test::TestDeviceSocket device(second.port(), *second.token(), deviceId);
+        QVERIFY(device.waitConnected());
+        QCOMPARE(
+            client.upload(*second.token(), deviceId, m_event.eventId(), "Bo", "Hi", jpeg(1024, 'b'))
+                .status,
+            200);
+        QCOMPARE(photoEntries().filter(u".part").size(), 1);
         socket.write(body.mid(body.size() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(answer.endsWith(storedBody("sub-1", true, false)), 10000);
-        QCOMPARE(photoEntries(), (QStringList{"photo_sub-1.jpg", "photo_sub-1.json"}));
+        QVERIFY(photoEntries().contains("photo_sub-1.jpg"));
+        QVERIFY(photoEntries().contains("photo_sub-1.json"));
+        test::wait(second.stop());
     }
 
     // While the bodies being read fill the memory set aside for them, a further upload is left
@@ -758,9 +939,8 @@ private slots:
         limits.bodyMemoryBudgetBytes = 100 * 1024;
         startEvent(false, {}, limits);
         const auto rawUpload = [&](QTcpSocket& socket, QByteArray& answer, const char* id) {
-            const QByteArray body = multipartBody({.eventId = m_event.eventId(),
-                                                   .submissionId = id,
-                                                   .photo = QByteArray(60 * 1024, 'p')});
+            const QByteArray body = multipartBody(
+                {.eventId = m_event.eventId(), .submissionId = id, .photo = jpeg(60 * 1024, 'p')});
             socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
             QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
             socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
@@ -941,8 +1121,8 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
-    // A disk that takes only part of a photo: the answer gives the system's reason, and no
-    // ".part" file is left behind.
+    // A disk that takes only part of a photo: the answer says the photo could not be written, the
+    // server reports it until a photo is saved again, and no ".part" file is left behind.
     void aFailedWriteLeavesNoPartFiles() {
         startEvent(false);
         QCOMPARE(upload({.submissionId = "small"}).status, 200);
@@ -952,18 +1132,19 @@ private slots:
         rlimit limit = before;
         limit.rlim_cur = 100 * 1024;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
-        const HttpResult result =
-            upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')});
+        const HttpResult result = upload({.submissionId = "big", .photo = jpeg(300 * 1024, 'p')});
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
+        // The guest learns what kind of failure it is, never a path.
         QCOMPARE(result.status, 500);
-        QVERIFY2(result.body.startsWith("Upload failed: "), result.body.constData());
-        QVERIFY2(result.body.contains("File too large"), result.body.constData());
-        QVERIFY2(!result.body.contains("Unknown error"), result.body.constData());
+        QCOMPARE(result.body, QByteArray("Upload failed: the photo could not be written"));
+        QCOMPARE(m_server->storageProblem(),
+                 QStringLiteral("Photos cannot be saved: the photo could not be written"));
         QCOMPARE(photoEntries(), (QStringList{"photo_small.jpg", "photo_small.json"}));
         // Nothing held back: the same submission goes through once the disk has room.
-        QCOMPARE(upload({.submissionId = "big", .photo = QByteArray(300 * 1024, 'p')}).body,
+        QCOMPARE(upload({.submissionId = "big", .photo = jpeg(300 * 1024, 'p')}).body,
                  storedBody("big", true, false));
+        QCOMPARE(m_server->storageProblem(), QString());
     }
 #endif
 

@@ -237,6 +237,11 @@ private slots:
             << json(503, R"({"status":"error","code":"AI_GATEWAY_UNAVAILABLE",)"
                          R"("message":"AI generation is not configured on this PC."})")
             << ai(true) << Outcome::AiRefused << "";
+        // Known from the form's style field, before the style is looked up.
+        QTest::newRow("every generation taken")
+            << text(503, "Server busy") << ai(true) << Outcome::AiRefused << "";
+        QTest::newRow("every generation taken, unpublished style")
+            << text(503, "Server busy") << ai(false) << Outcome::AiRefused << "";
         QTest::newRow("no credential")
             << json(409, R"({"status":"error","code":"AI_GATEWAY_CREDENTIAL_UNAVAILABLE",)"
                          R"("message":"Enter the AI key again on this PC."})")

@@ -38,6 +38,8 @@ QByteArray randomPhoto() {
     QByteArray photo(40 * 1024 + QRandomGenerator::global()->bounded(160 * 1024),
                      Qt::Uninitialized);
     QRandomGenerator::global()->generate(photo.begin(), photo.end());
+    // Begins as a JPEG does: the server takes nothing else for a photo.
+    photo.replace(0, 3, "\xff\xd8\xff");
     return photo;
 }
 

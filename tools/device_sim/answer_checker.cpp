@@ -353,6 +353,14 @@ AnswerChecker::UploadVerdict checkAiUpload(const HttpAnswer& answer,
     AnswerChecker::UploadVerdict verdict;
     QString& problem = verdict.problem;
     const QString what = QStringLiteral("AI upload %1").arg(answer.status);
+    if (answer.status == 503 && isPlainText(answer, "Server busy")) {
+        // Every generation the server waits on at once is taken; the device may send again.
+        requireNoStore(problem, answer, what);
+        if (problem.isEmpty()) {
+            verdict.outcome = Outcome::AiRefused;
+        }
+        return verdict;
+    }
     std::optional<Json> body;
     if (mediaType(answer.contentType) == "application/json") {
         body = jsonObject(answer, what, problem);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/upload_limits.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -12,7 +14,7 @@ namespace glimmora {
 class SimOptions {
 public:
     // The server refuses anything larger; the simulator rehearses photos it accepts.
-    static constexpr qint64 largestPhotoBytes = 15 * 1024 * 1024;
+    static constexpr qint64 largestPhotoBytes = UploadLimits::maxPhotoBytes;
     // Below this a JPEG is mostly its own headers.
     static constexpr qint64 smallestPhotoBytes = 1024;
     static constexpr qint64 defaultPhotoBytes = 1'500'000;

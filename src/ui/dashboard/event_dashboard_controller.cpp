@@ -63,6 +63,9 @@ EventDashboardController::EventDashboardController(EventModel event, DashboardSe
             QCoro::connect(refreshStats(), this, [] {});
         }
     });
+    // Shown at once, not at the next statistics tick: photos are being lost meanwhile.
+    connect(m_services.server->server(), &LocalEventServer::storageProblemChanged, this,
+            [this] { QCoro::connect(readServerState(), this, [] {}); });
 }
 
 EventDashboardController::~EventDashboardController() = default;
@@ -242,9 +245,12 @@ QCoro::Task<> EventDashboardController::configureServer(EventModel event) {
 QCoro::Task<> EventDashboardController::readServerState() {
     const QPointer<EventDashboardController> self(this);
     auto read = [](LocalEventServer& server) {
-        return DashboardServerState{server.isListening(), server.sessionActive(),
-                                    server.pairingCode(), server.connectedDeviceCount(),
-                                    server.aiGatewayClient() == nullptr};
+        return DashboardServerState{server.isListening(),
+                                    server.sessionActive(),
+                                    server.pairingCode(),
+                                    server.connectedDeviceCount(),
+                                    server.aiGatewayClient() == nullptr,
+                                    server.storageProblem()};
     };
     auto call = m_services.server->call(std::move(read));
     const DashboardServerState state = co_await std::move(call);

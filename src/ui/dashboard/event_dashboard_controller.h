@@ -22,6 +22,8 @@ struct DashboardServerState {
     int connectedDevices = 0;
     // No gateway client is attached: every AI pick of a guest would be refused.
     bool aiGatewayMissing = false;
+    // Why guests' photos cannot be saved just now; empty while they can.
+    QString storageProblem;
 
     bool operator==(const DashboardServerState&) const = default;
 };
@@ -99,6 +101,9 @@ public:
     // an event that is not closed, and the server has no gateway.
     bool showsAiGatewayWarning() const;
     static QString aiGatewayWarningText();
+    // "Photos cannot be saved: the disk is full", shown from the failed save until photos can be
+    // saved again; empty meanwhile.
+    const QString& storageProblem() const { return m_server.storageProblem; }
     // The day/month/year of the event, without leading zeros.
     static QString dateText(const EventModel& event);
 

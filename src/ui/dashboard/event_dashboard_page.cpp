@@ -125,6 +125,19 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
         widget->setContentsMargins(DashboardCard::glowMargin, 0, DashboardCard::glowMargin, 0);
     }
     stack->addWidget(header);
+    // Stays while guests' photos cannot be saved: a passing notice would be missed.
+    auto* storageRow = new QWidget(content);
+    auto* storageLayout = new QVBoxLayout(storageRow);
+    storageLayout->setContentsMargins(DashboardCard::glowMargin, 0, DashboardCard::glowMargin, 0);
+    m_storageProblem = text(QString(), 14, Theme::onAccent, storageRow, QFont::DemiBold);
+    m_storageProblem->setWordWrap(true);
+    m_storageProblem->setStyleSheet(
+        QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 12px 16px;")
+            .arg(Theme::color(Theme::onAccent).name(QColor::HexArgb),
+                 Theme::color(Theme::noticeError).name(QColor::HexArgb)));
+    storageLayout->addWidget(m_storageProblem);
+    storageRow->hide();
+    stack->addWidget(storageRow);
     stack->addWidget(stats);
     stack->addWidget(makeLiveWallCard());
 
@@ -469,6 +482,8 @@ void EventDashboardPage::run(DashboardButton* button, QCoro::Task<> task) {
 void EventDashboardPage::refresh() {
     const EventDashboardController& state = *m_controller;
     const EventModel& event = state.event();
+    m_storageProblem->setText(state.storageProblem());
+    m_storageProblem->parentWidget()->setVisible(!state.storageProblem().isEmpty());
     m_name->setFullText(event.eventName());
     m_client->setText(event.clientName());
     m_date->setText(EventDashboardController::dateText(event));

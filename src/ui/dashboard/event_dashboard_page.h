@@ -59,6 +59,8 @@ public:
     DashboardButton* aiEditButton() const { return m_aiEdit; }
     // The warning that no AI Gateway is set up, with its way to the settings.
     QWidget* aiGatewayWarning() const { return m_aiGatewayWarning; }
+    // Why guests' photos cannot be saved, while they cannot.
+    QLabel* storageProblem() const { return m_storageProblem; }
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
     ToggleSwitch* wallJoinCodeSwitch() const { return m_wallJoinCode; }
@@ -133,6 +135,7 @@ private:
     QStringList m_shownChips;
     DashboardButton* m_aiEdit = nullptr;
     QWidget* m_aiGatewayWarning = nullptr;
+    QLabel* m_storageProblem = nullptr;
     DashboardButton* m_aiGateway = nullptr;
 
     QList<DashboardCard*> m_lowerCards;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/app_paths.h"
+#include "base/json_values.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
 #include "export/event_export_service.h"
@@ -7,6 +9,7 @@
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "support/host_process.h"
+#include "support/server_test_client.h"
 #include "support/test_support.h"
 #include "ui/dashboard/dashboard_services.h"
 
@@ -108,6 +111,48 @@ public:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         reply->deleteLater();
         return status;
+    }
+
+    // A guest's phone joined with the link and holding its socket, sending photos.
+    class Guest {
+    public:
+        explicit Guest(const QString& joinUrl)
+            : m_link(joinUrl), m_client(m_link.port()),
+              m_token(QUrlQuery(m_link).queryItemValue(QStringLiteral("token"))) {
+            const QByteArray join =
+                m_client.get(m_link.path() + u'?' + m_link.query(QUrl::FullyEncoded)).body;
+            m_deviceId =
+                glimmora::jsonText(glimmora::jsonMember(glimmora::parseJson(join), "deviceId"));
+            m_socket = std::make_unique<glimmora::test::TestDeviceSocket>(m_link.port(), m_token,
+                                                                          m_deviceId);
+        }
+        bool connected() { return m_socket->waitConnected(); }
+        glimmora::test::HttpResult upload() {
+            return m_client.upload(m_token, m_deviceId,
+                                   QUrlQuery(m_link).queryItemValue(QStringLiteral("eventId")),
+                                   QStringLiteral("Ann"), QStringLiteral("Hello"),
+                                   QByteArray("\xff\xd8\xff\xe0 a photo", 13));
+        }
+
+    private:
+        QUrl m_link;
+        glimmora::test::ServerTestClient m_client;
+        QString m_token;
+        QString m_deviceId;
+        std::unique_ptr<glimmora::test::TestDeviceSocket> m_socket;
+    };
+
+    // Makes the event's photos folder unusable in a way that binds every user, root too: a file
+    // where the folder should be. Undone by mendPhotos.
+    static void breakPhotos(const glimmora::EventModel& event) {
+        const QString photos = glimmora::joinPath(event.eventFolderPath(), "Photos");
+        QDir(photos).removeRecursively();
+        glimmora::test::writeFile(photos, "not a folder");
+    }
+    static void mendPhotos(const glimmora::EventModel& event) {
+        const QString photos = glimmora::joinPath(event.eventFolderPath(), "Photos");
+        QFile::remove(photos);
+        QDir().mkpath(photos);
     }
 
     static QString queryValue(const std::optional<QString>& url, const QString& key) {

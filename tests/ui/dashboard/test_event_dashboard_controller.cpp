@@ -520,6 +520,34 @@ private slots:
         QVERIFY(!written.showJoinCodeOnWall);
     }
 
+    // A photo that cannot be saved is shown at once, not at the next statistics tick, and stays
+    // until photos can be saved again.
+    void storageFailuresShowUntilPhotosCanBeSaved() {
+        const EventModel event = newEvent();
+        const auto dashboard = opened(event);
+        QVERIFY(dashboard->joinUrl());
+        DashboardFixture::Guest guest(*dashboard->joinUrl());
+        QVERIFY(guest.connected());
+        QCOMPARE(dashboard->storageProblem(), QString());
+
+        DashboardFixture::breakPhotos(event);
+        QSignalSpy changed(dashboard.get(), &Controller::changed);
+        const HttpResult failed = guest.upload();
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(failed.body, QByteArray("Upload failed: the photo could not be written"));
+        QTRY_COMPARE_WITH_TIMEOUT(dashboard->storageProblem(),
+                                  QStringLiteral("Photos cannot be saved: the photo could not be "
+                                                 "written"),
+                                  DashboardStats::intervalMs / 2);
+        // Statistics come and go; the problem stays.
+        QTest::qWait(DashboardStats::intervalMs + 500);
+        QVERIFY(!dashboard->storageProblem().isEmpty());
+
+        DashboardFixture::mendPhotos(event);
+        QCOMPARE(guest.upload().status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(dashboard->storageProblem(), QString(), 5000);
+    }
+
     void countsPicturesOnly() {
         const QString folder = m_fixture.path(QStringLiteral("counted"));
         const QString photos = joinPath(folder, QStringLiteral("Photos"));

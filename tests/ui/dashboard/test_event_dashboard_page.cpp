@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTcpServer>
 #include <QTest>
@@ -113,6 +114,29 @@ private slots:
         page.reset();
         page = shown(event);
         QTRY_VERIFY_WITH_TIMEOUT(page->wallJoinCodeSwitch()->isChecked(), 10000);
+    }
+
+    // While guests' photos cannot be saved, the dashboard says so in words above the
+    // statistics, and the words go once a photo is saved again.
+    void aStorageProblemStaysInView() {
+        const EventModel event = m_fixture.newEvent();
+        const auto page = shown(event);
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        QVERIFY(!page->storageProblem()->isVisible());
+        DashboardFixture::Guest guest(*page->controller().joinUrl());
+        QVERIFY(guest.connected());
+
+        DashboardFixture::breakPhotos(event);
+        QCOMPARE(guest.upload().status, 500);
+        QTRY_VERIFY_WITH_TIMEOUT(page->storageProblem()->isVisible(), 5000);
+        QCOMPARE(page->storageProblem()->text(),
+                 QStringLiteral("Photos cannot be saved: the photo could not be written"));
+        QVERIFY(page->grab().toImage().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("dashboard_storage_problem.png"))));
+
+        DashboardFixture::mendPhotos(event);
+        QCOMPARE(guest.upload().status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->storageProblem()->isVisible(), 5000);
     }
 
     void stopShowsTheWaitingSquareAndStartANewCode() {
