@@ -230,7 +230,7 @@ class TestUploadPipeline : public QObject {
         auto upload = std::make_unique<RawUpload>();
         const QByteArray body = multipartBody({.eventId = m_event.eventId(),
                                                .submissionId = submissionId,
-                                               .photo = QByteArray(photoBytes, 'p')});
+                                               .photo = jpeg(photoBytes)});
         upload->body = startRawUpload(upload->socket, upload->answer, body, body.size(),
                                       std::min(sent, body.size()), deviceId);
         return upload;
@@ -1116,7 +1116,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(upload->answer.endsWith(storedBody("half-closed", true, false)),
                                  10000);
         QCOMPARE(photoEntries(), (QStringList{"photo_half-closed.jpg", "photo_half-closed.json"}));
-        QCOMPARE(test::readFile(photos("photo_half-closed.jpg")), QByteArray(3 << 20, 'p'));
+        QCOMPARE(test::readFile(photos("photo_half-closed.jpg")), jpeg(3 << 20));
         QTRY_COMPARE_WITH_TIMEOUT(upload->socket.state(), QAbstractSocket::UnconnectedState, 5000);
     }
 
