@@ -174,7 +174,7 @@ void LiveWallScene::setJoinCode(const std::optional<QString>& link) {
     emit updateRequested();
 }
 
-LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
+LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement(const QRectF& heroRect) const {
     JoinCodePlacement placement;
     if (m_joinCodeMatrix.isNull() || m_size.isEmpty()) {
         return placement;
@@ -184,7 +184,7 @@ LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
     const int margin = int(std::round(joinCodeMargin * scale * m_ratio));
     const int across = m_joinCodeMatrix.side() + 2 * QrMatrix::quietZoneModules;
     // The hero, with the room the collage keeps around it, stays clear of the code.
-    QRectF hero = m_layout.heroRect;
+    QRectF hero = heroRect;
     if (hero.isEmpty()) {
         const QSizeF plain(1.6 * 285 * scale, (285 + 83 * 1.9) * scale);
         hero = QRectF(
@@ -219,7 +219,7 @@ LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
 }
 
 QRectF LiveWallScene::joinCodeArea() const {
-    const JoinCodePlacement placement = joinCodePlacement();
+    const JoinCodePlacement placement = joinCodePlacement(m_layout.heroRect);
     if (placement.modulePixels == 0) {
         return {};
     }
@@ -228,11 +228,11 @@ QRectF LiveWallScene::joinCodeArea() const {
 }
 
 double LiveWallScene::joinCodeModulePixels() const {
-    return joinCodePlacement().modulePixels / m_ratio;
+    return joinCodePlacement(m_layout.heroRect).modulePixels / m_ratio;
 }
 
 void LiveWallScene::paintJoinCode(QPainter& painter) {
-    const JoinCodePlacement placement = joinCodePlacement();
+    const JoinCodePlacement placement = joinCodePlacement(m_layout.heroRect);
     if (placement.modulePixels == 0) {
         return;
     }
@@ -315,27 +315,42 @@ QCoro::Task<> LiveWallScene::loadDesignPicture(QString path, QSize size, bool ba
     emit updateRequested();
 }
 
-void LiveWallScene::ensureLayout() {
-    const LayoutKey key{m_feed.listVersion(), m_size, m_feed.layoutCache().generation(),
-                        m_feed.frameCanvasSize(), m_inputsVersion};
-    if (key == m_layoutKey) {
-        return;
+QList<QRectF> LiveWallScene::keepOuts(const QRectF& hero) const {
+    QList<QRectF> areas;
+    if (isSet(m_inputs.design.logoPath)) {
+        areas.append(QRectF(m_size.width() - logoMargin - logoBox, logoMargin, logoBox, logoBox));
     }
-    m_layoutKey = key;
+    const JoinCodePlacement code = joinCodePlacement(hero);
+    if (code.modulePixels > 0) {
+        areas.append(
+            QRectF(QPointF(code.panel.topLeft()) / m_ratio, QSizeF(code.panel.size()) / m_ratio));
+    }
+    return areas;
+}
 
+void LiveWallScene::ensureLayout() {
     LiveWallLayoutInput input;
     input.wallSize = m_size;
-    m_records.clear();
-    for (const LiveWallPhotoRecord& photo : m_feed.photos()) {
-        input.photoPaths.append(photo.path);
-        m_records.insert(photo.path, photo);
-    }
     input.framed = isSet(m_inputs.design.framePath);
     if (m_feed.frameCanvasSize()) {
         input.frameCanvasSize = QSizeF(*m_feed.frameCanvasSize());
     }
     input.nameYAdjustment = m_inputs.design.nameYAdjustment;
     input.messageYAdjustment = m_inputs.design.messageYAdjustment;
+    input.keepOuts = keepOuts(LiveWallLayout::heroRectFor(input));
+    const LayoutKey key{
+        m_feed.listVersion(),     m_size,          m_feed.layoutCache().generation(),
+        m_feed.frameCanvasSize(), m_inputsVersion, input.keepOuts};
+    if (key == m_layoutKey) {
+        return;
+    }
+    m_layoutKey = key;
+
+    m_records.clear();
+    for (const LiveWallPhotoRecord& photo : m_feed.photos()) {
+        input.photoPaths.append(photo.path);
+        m_records.insert(photo.path, photo);
+    }
     input.heroPath = m_feed.heroPath();
     input.heroChanged = m_feed.heroChanged();
     input.sizeRatios = m_feed.sizeRatios();

@@ -95,6 +95,7 @@ private:
         int generation = -1;
         std::optional<QSize> frameCanvasSize;
         int inputsVersion = -1;
+        QList<QRectF> keepOuts;
         bool operator==(const LayoutKey&) const = default;
     };
 
@@ -119,7 +120,10 @@ private:
         int fontPixels = 0;
         QRect line;
     };
-    JoinCodePlacement joinCodePlacement() const;
+    // Clear of `hero`, or of a frameless hero while no hero is laid out.
+    JoinCodePlacement joinCodePlacement(const QRectF& hero) const;
+    // What the cards keep clear of: the logo's box and the join code.
+    QList<QRectF> keepOuts(const QRectF& hero) const;
 
     LiveWallFeed m_feed;
     LiveWallWindowArgument m_inputs;

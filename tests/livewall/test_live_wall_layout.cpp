@@ -1,3 +1,4 @@
+#include "live_wall_readable_layout.h"
 #include "livewall/live_wall_fitted_text.h"
 #include "livewall/live_wall_layout.h"
 #include "livewall/live_wall_layout_policy.h"
@@ -96,6 +97,32 @@ private slots:
                 QVERIFY2(!card.rect.contains(heroCentre), qPrintable(card.path));
             }
         }
+    }
+
+    void textsStayClearWhereThereIsRoom_data() {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("generation");
+        for (const int photos : {8, 20, 35}) {
+            for (int generation = 0; generation < 3; ++generation) {
+                QTest::addRow("%d photos, generation %d", photos, generation)
+                    << photos << generation;
+            }
+        }
+    }
+
+    // No card covers another's name or message, the hero's included, or lies under the logo,
+    // while the wall has room for it.
+    void textsStayClearWhereThereIsRoom() {
+        QFETCH(int, photos);
+        QFETCH(int, generation);
+        LiveWallLayoutCache cache;
+        for (int i = 0; i < generation; ++i) {
+            cache.relayout();
+        }
+        LiveWallLayoutInput input = wallOf(photos);
+        input.keepOuts = {QRectF(1920 - 120, 20, 100, 100)};
+        verifyReadableWhereThereIsRoom(LiveWallLayout::compute(input, cache), input.wallSize,
+                                       input.keepOuts);
     }
 
     void nothingIsPlacedOrStoredWithoutAWall_data() {
