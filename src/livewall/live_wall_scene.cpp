@@ -1,6 +1,7 @@
 #include "livewall/live_wall_scene.h"
 
 #include "base/background.h"
+#include "design/design_guest_text.h"
 #include "livewall/live_wall_palette.h"
 #include "livewall/live_wall_picture_store.h"
 
@@ -397,9 +398,9 @@ LiveWallCardRequest LiveWallScene::requestFor(const LiveWallPlacedCard& card) co
     if (isSet(m_inputs.design.framePath)) {
         request.framePath = m_inputs.design.framePath;
     }
-    request.nameStyle = LiveWallFittedText::nameStyle(
+    request.nameStyle = DesignGuestText::nameStyle(
         m_inputs.design.nameFontFamily, m_inputs.design.nameTextColor, card.geometry.unit);
-    request.messageStyle = LiveWallFittedText::messageStyle(
+    request.messageStyle = DesignGuestText::messageStyle(
         m_inputs.design.messageFontFamily, m_inputs.design.messageTextColor, card.geometry.unit);
     request.devicePixelRatio = m_ratio;
     return request;

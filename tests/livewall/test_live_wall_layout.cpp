@@ -1,5 +1,4 @@
 #include "live_wall_readable_layout.h"
-#include "livewall/live_wall_fitted_text.h"
 #include "livewall/live_wall_layout.h"
 #include "livewall/live_wall_layout_policy.h"
 
@@ -243,42 +242,6 @@ private slots:
         for (const LiveWallPlacedCard& card : relaid.cards) {
             QCOMPARE(card.motion.animatesPosition, card.index == 0);
         }
-    }
-
-    void fittedTextKeepsAFittingTextJustBelowItsSize() {
-        const auto style = LiveWallFittedText::nameStyle("Default", "White", 1.9);
-        const QSizeF box(456, 24 * 1.9 * 10); // tall enough for any font's line
-        const double size = LiveWallFittedText::fittedFontSize("Ada", box, 1, style);
-        QVERIFY(size < 38);
-        QVERIFY(size > 38 - 0.001);
-    }
-
-    void fittedTextShrinksALongName() {
-        const auto style = LiveWallFittedText::nameStyle("Default", "White", 1.9);
-        const QSizeF box(456, 45.6);
-        const QString name = QStringLiteral("Maximiliana Theodora Wolkenstein-Rabenhorst");
-        const double size = LiveWallFittedText::fittedFontSize(name, box, 1, style);
-        QVERIFY(size < 38);
-        QVERIFY(size > 1);
-        QVERIFY(LiveWallFittedText::fits(name, box, 1, style, size));
-        QVERIFY(!LiveWallFittedText::fits(name, box, 1, style, size + 0.5));
-    }
-
-    void fittedTextFallsToOneWhenNothingFits() {
-        const auto style = LiveWallFittedText::messageStyle("Default", "White", 1);
-        const QString message(3000, u'w');
-        QCOMPARE(LiveWallFittedText::fittedFontSize(message, {240, 54}, 3, style), 1.0);
-    }
-
-    void messageLinesAreOnePointFifteenHigh() {
-        const auto style = LiveWallFittedText::messageStyle("Default", "White", 1);
-        QCOMPARE(style.lineHeight, 1.15);
-        QCOMPARE(*style.fontSize, 14.0);
-        // Three lines at 14 take 48.3, within 54; they do not fit 48.
-        const QString threeLines = QStringLiteral("one\ntwo\nthree");
-        QVERIFY(LiveWallFittedText::fits(threeLines, {240, 54}, 3, style, 14));
-        QVERIFY(!LiveWallFittedText::fits(threeLines, {240, 48}, 3, style, 14));
-        QVERIFY(!LiveWallFittedText::fits(threeLines + "\nfour", {240, 540}, 3, style, 14));
     }
 };
 
