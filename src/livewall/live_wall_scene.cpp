@@ -1,11 +1,16 @@
 #include "livewall/live_wall_scene.h"
 
+#include "base/app_error.h"
+#include "base/app_paths.h"
 #include "base/background.h"
 #include "design/design_guest_text.h"
+#include "event/event_files.h"
+#include "event/event_folder_names.h"
 #include "livewall/live_wall_palette.h"
 #include "livewall/live_wall_picture_store.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlobalStatic>
@@ -144,6 +149,37 @@ void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
     m_pictures->retainDesignPictures(designPaths);
     requestDesignPictures();
     emit updateRequested();
+}
+
+QCoro::Task<> LiveWallScene::reloadDesign() {
+    const QPointer<LiveWallScene> self(this);
+    const QString folder = m_inputs.eventFolderPath;
+    if (folder.isEmpty()) {
+        co_return;
+    }
+    try {
+        // Read only: the operator application owns the event's files.
+        auto read = [folder] {
+            return EventFiles::readEventModelFromFile(
+                joinPath(folder, EventFolderNames::eventDocument));
+        };
+        const EventModel event = co_await runOnDisk(std::move(read));
+        if (!self || self->m_inputs.eventFolderPath != folder) {
+            co_return;
+        }
+        if (event.eventId() != m_inputs.eventId) {
+            qDebug().noquote() << "Live Wall design not read again: the folder holds event"
+                               << event.eventId();
+            co_return;
+        }
+        LiveWallWindowArgument inputs = m_inputs;
+        inputs.design = event.design().fields();
+        setInputs(inputs);
+    } catch (const std::exception& e) {
+        if (self) {
+            qDebug().noquote() << "Live Wall design not read again:" << errorText(e);
+        }
+    }
 }
 
 void LiveWallScene::stopRefreshing() {

@@ -48,6 +48,10 @@ public:
     void setInputs(const LiveWallWindowArgument& inputs);
     const LiveWallWindowArgument& inputs() const { return m_inputs; }
     void stopRefreshing();
+    // The event's design was saved: it is read again from the event's folder and the photos
+    // are drawn in it, the photos and their places kept. A design that cannot be read leaves
+    // the wall as it was (logged).
+    QCoro::Task<> reloadDesign();
     // The size the wall is shown at, in logical pixels, and the screen's pixel ratio.
     void setViewport(QSizeF size, double devicePixelRatio);
     // A fresh collage for every card but the hero, at once.

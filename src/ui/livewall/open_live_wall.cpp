@@ -45,6 +45,7 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
             co_return QVariant(true);
         });
     m_messages.setModerationChangedHandler([this] { emit moderationChanged(); });
+    m_messages.setDesignChangedHandler([this] { emit designChanged(); });
     m_messages.listen();
 }
 
@@ -55,6 +56,8 @@ std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArg
     connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);
     connect(root.get(), &OpenLiveWall::moderationChanged, wall,
             [wall] { wall->scene().feed().moderationChanged(); });
+    connect(root.get(), &OpenLiveWall::designChanged, wall,
+            [wall] { QCoro::connect(wall->scene().reloadDesign(), wall, [] {}); });
     connect(root.get(), &OpenLiveWall::joinCodeChanged, wall,
             [wall](const std::optional<QString>& link) { wall->scene().setJoinCode(link); });
     LiveWallFrameLog::attachIfRequested(wall);
