@@ -182,6 +182,52 @@ QCoro::Task<> LiveWallScene::reloadDesign() {
     }
 }
 
+void LiveWallScene::setGuestFacing(bool guestFacing) {
+    if (guestFacing != m_guestFacing) {
+        m_guestFacing = guestFacing;
+        emit updateRequested();
+    }
+}
+
+QStringList LiveWallScene::waitingLines() const {
+    if (!m_feed.photos().isEmpty()) {
+        return {};
+    }
+    if (m_guestFacing) {
+        return {invitationLine};
+    }
+    return {QStringLiteral("Live Wall Preview"), QStringLiteral("Waiting for guest photos...")};
+}
+
+bool LiveWallScene::invites() const {
+    return m_guestFacing && m_feed.photos().isEmpty();
+}
+
+QRectF LiveWallScene::invitationTextBox(int codePixels) const {
+    const double scale = m_size.width() / 1920;
+    const double lineHeight = invitationFontPixels * scale * 1.25;
+    const double code = codePixels / m_ratio;
+    const double gap = code > 0 ? invitationGap * scale : 0;
+    const double top = (m_size.height() - (2 * lineHeight + gap + code)) / 2;
+    const double width = m_size.width() * 0.8;
+    return QRectF((m_size.width() - width) / 2, top, width, 2 * lineHeight);
+}
+
+void LiveWallScene::paintInvitation(QPainter& painter) const {
+    const double scale = m_size.width() / 1920;
+    DesignTextPainter::Style style = DesignGuestText::nameStyle(m_inputs.design.nameFontFamily,
+                                                                m_inputs.design.nameTextColor, 1);
+    style.pixelSize = invitationFontPixels * scale;
+    style.maxLines = 2;
+    const JoinCodePlacement code = joinCodePlacement(m_layout.heroRect);
+    const QRectF box = invitationTextBox(code.modulePixels > 0 ? code.panel.height() : 0);
+    // One line where it fits; the box holds two for a narrow window.
+    const double lines = DesignTextPainter::height(invitationLine, style, box.width()) /
+                         (style.pixelSize * style.lineHeight.value_or(1.25));
+    const double top = lines < 1.5 ? box.top() + box.height() / 4 : box.top();
+    DesignTextPainter::paint(painter, invitationLine, style, QPointF(box.left(), top), box.width());
+}
+
 void LiveWallScene::stopRefreshing() {
     m_feed.stopRefreshing();
 }
@@ -220,6 +266,21 @@ LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement(const QRectF& 
     const QSizeF device = m_size * m_ratio;
     const int margin = int(std::round(joinCodeMargin * scale * m_ratio));
     const int across = m_joinCodeMatrix.side() + 2 * QrMatrix::quietZoneModules;
+    if (invites()) {
+        // Large, in the middle, under the invitation: the only thing on the wall.
+        const int module = std::max(1, int(invitationModule * scale * m_ratio));
+        const int code = across * module;
+        const QRectF text = invitationTextBox(code);
+        const QRect panel(int(std::round((device.width() - code) / 2)),
+                          int(std::round((text.bottom() + invitationGap * scale) * m_ratio)), code,
+                          code);
+        placement = {.panel = panel,
+                     .codeTopLeft = panel.topLeft(),
+                     .modulePixels = module,
+                     .fontPixels = 0,
+                     .line = QRect()};
+        return placement;
+    }
     // The hero, with the room the collage keeps around it, stays clear of the code.
     QRectF hero = heroRect;
     if (hero.isEmpty()) {
@@ -287,6 +348,10 @@ void LiveWallScene::paintJoinCode(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(placement.panel, QColor::fromRgb(LiveWallPalette::joinCodeLight()));
     painter.drawImage(placement.codeTopLeft, m_joinCodeImage);
+    if (placement.line.isEmpty()) {
+        painter.restore();
+        return;
+    }
     painter.setFont(joinCodeFont(placement.fontPixels));
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(QColor::fromRgb(LiveWallPalette::joinCodeDark()));
@@ -510,7 +575,9 @@ void LiveWallScene::paint(QPainter& painter, qint64 nowMs) {
     painter.setBrush(Qt::NoBrush);
 
     ensureLayout();
-    if (m_feed.photos().isEmpty()) {
+    if (invites()) {
+        paintInvitation(painter);
+    } else if (m_feed.photos().isEmpty()) {
         paintWaiting(painter, area);
     } else {
         painter.save();

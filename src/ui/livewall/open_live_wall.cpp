@@ -51,6 +51,7 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
 
 std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArgument& argument) {
     auto* wall = new LiveWall(argument);
+    wall->scene().setGuestFacing(true);
     auto root = std::make_unique<OpenLiveWall>(argument, wall);
     connect(root.get(), &OpenLiveWall::relayoutRequested, wall, &LiveWall::relayoutNonHeroPhotos);
     connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);

@@ -5,6 +5,7 @@
 #include "livewall/live_wall_windows.h"
 #include "platform/window_message_client.h"
 #include "support/design_fixtures.h"
+#include "support/qr_reading.h"
 #include "support/screenshots.h"
 #include "support/test_support.h"
 #include "ui/kit/live_wall.h"
@@ -156,6 +157,66 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(scene.inputs().design, design);
         QCOMPARE(scene.feed().photos().size(), 3);
+    }
+
+    // The wall guests see, before the first photo: an invitation in the design's type, with
+    // the join code under it when the operator shows it; the corner code once photos come.
+    void theEmptyWallInvitesGuests() {
+        DesignFonts::registerBundled();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("event"));
+        QVERIFY(QDir().mkpath(joinPath(folder, QStringLiteral("Photos"))));
+        LiveWallWindowArgument argument;
+        argument.eventId =
+            QStringLiteral("invite-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        argument.eventFolderPath = folder;
+        argument.design.nameFontFamily = QStringLiteral("Playfair Display");
+        argument.design.nameTextColor = QStringLiteral("Yellow");
+        const auto root = OpenLiveWall::withLiveWall(argument);
+        root->resize(1280, 720);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+        LiveWall* wall = root->findChild<LiveWall*>();
+        QVERIFY(wall);
+        LiveWallScene& scene = wall->scene();
+        QCOMPARE(scene.waitingLines(),
+                 QStringList{QStringLiteral("Scan the code to share your photos")});
+        QVERIFY(wall->grab().save(
+            QDir(test::screenshotFolder()).filePath("wall_waiting_without_code.png")));
+
+        const QString link =
+            QStringLiteral("http://192.168.1.20:8080/join?eventId=17&"
+                           "generation=3&token=abcdefghijklmnopqrstuvwxyz-_0123&v=1");
+        test::wait(WindowMessageClient::send(LiveWallWindows::endpointNameFor(argument.eventId),
+                                             LiveWallWindows::joinCodeMessage(link),
+                                             std::chrono::milliseconds(3000)));
+        QTRY_COMPARE(scene.joinCode(), std::optional<QString>(link));
+        const QImage waiting = wall->grab().toImage();
+        QVERIFY(
+            waiting.save(QDir(test::screenshotFolder()).filePath("wall_waiting_with_code.png")));
+        // Large, in the middle of the wall, and read by a phone.
+        const QRectF centred = scene.joinCodeArea();
+        QVERIFY(centred.contains(QPointF(640, centred.center().y())));
+        QVERIFY(centred.width() > 200);
+        QCOMPARE(test::readQrCode(waiting), std::optional<QByteArray>(link.toUtf8()));
+
+        test::GuestFixture guest;
+        guest.id = QStringLiteral("1");
+        guest.photo = test::encode(test::scenePhoto(320, 240), "jpg");
+        test::addGuest(folder, guest);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.feed().photos().size(), 1, 5000);
+        QCOMPARE(scene.waitingLines(), QStringList{});
+        QTRY_VERIFY(scene.joinCodeArea().right() > 1200);
+        QCOMPARE(test::readQrCode(wall->grab().toImage()),
+                 std::optional<QByteArray>(link.toUtf8()));
+    }
+
+    // The dashboard's preview keeps its own words for the operator.
+    void thePreviewWaitsInItsOwnWords() {
+        LiveWallScene scene;
+        QCOMPARE(scene.waitingLines(),
+                 (QStringList{QStringLiteral("Live Wall Preview"),
+                              QStringLiteral("Waiting for guest photos...")}));
     }
 
     // A wall minimised on the venue screen comes back the way it was shown when it is focused.
