@@ -61,7 +61,7 @@ LiveWallLayout LiveWallLayout::compute(const LiveWallLayoutInput& input,
             card.motion.animatesPosition = true;
         } else {
             const LiveWallLayoutPolicy::Placement placement =
-                LiveWallLayoutPolicy::collisionAwarePosition(card.path, index, card.geometry, wall,
+                LiveWallLayoutPolicy::collisionAwarePosition(card.path, card.geometry, wall,
                                                              layout.heroRect, placed, seen,
                                                              input.keepOuts, cache);
             card.rect = LiveWallLayoutPolicy::rectFromNormalized(placement.position,

@@ -240,9 +240,9 @@ QList<QPointF> LiveWallLayoutPolicy::roomCandidates(const LiveWallCardGeometry& 
 }
 
 LiveWallLayoutPolicy::Placement LiveWallLayoutPolicy::collisionAwarePosition(
-    const QString& path, int index, const LiveWallCardGeometry& geometry, QSizeF wall,
-    const QRectF& heroRect, QList<QRectF>& placed, QList<LiveWallCardFootprint>& seen,
-    const QList<QRectF>& keepOuts, LiveWallLayoutCache& cache) {
+    const QString& path, const LiveWallCardGeometry& geometry, QSizeF wall, const QRectF& heroRect,
+    QList<QRectF>& placed, QList<LiveWallCardFootprint>& seen, const QList<QRectF>& keepOuts,
+    LiveWallLayoutCache& cache) {
     const double width = wall.width();
     const double height = wall.height();
     const QSizeF card = geometry.cardSize;
@@ -277,7 +277,10 @@ LiveWallLayoutPolicy::Placement LiveWallLayoutPolicy::collisionAwarePosition(
     const int generation = cache.generation();
     QRandomGenerator photo(
         stablePositionSeed(path + QStringLiteral(":") + QString::number(generation)));
-    const QPointF anchor = anchorFor(index, generation);
+    // Each new card starts from the next anchor of the sequence, whether it comes with a fresh
+    // collage or on its own between two: cards that arrive one by one spread over the wall as a
+    // fresh collage does, instead of gathering around one anchor.
+    const QPointF anchor = anchorFor(cache.placedCount() + 1, generation);
     const double margin = heroMargin * width / referenceWallWidth;
     const QRectF heroZone = heroRect.adjusted(-margin, -margin, margin, margin);
 

@@ -44,7 +44,8 @@ public:
 
     // 32-bit FNV-1a over the text's UTF-16 code units, low 31 bits kept.
     static quint32 stablePositionSeed(const QString& text);
-    // Where the anchor of the card at `index` starts its search, normalised.
+    // Where the anchor of the card at `index` starts its search, normalised: the (index - 1)th
+    // of the sequence.
     static QPointF anchorFor(int index, int generation);
     static QRectF rectFromNormalized(QPointF position, QSizeF card, QSizeF wall);
     static double intersectionArea(const QRectF& a, const QRectF& b);
@@ -79,7 +80,7 @@ public:
     // are tried when no seeded candidate is such a place, and a remembered card that would
     // conflict moves to one. Its rectangle joins `placed` and its footprint `seen`. Call only with
     // a wall of positive size.
-    static Placement collisionAwarePosition(const QString& path, int index,
+    static Placement collisionAwarePosition(const QString& path,
                                             const LiveWallCardGeometry& geometry, QSizeF wall,
                                             const QRectF& heroRect, QList<QRectF>& placed,
                                             QList<LiveWallCardFootprint>& seen,
