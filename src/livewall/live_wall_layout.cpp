@@ -2,6 +2,8 @@
 
 #include "livewall/live_wall_layout_policy.h"
 
+#include <QMap>
+
 #include <cmath>
 
 namespace glimmora {
@@ -51,6 +53,20 @@ LiveWallLayout LiveWallLayout::compute(const LiveWallLayoutInput& input,
     // The hero's texts are kept clear as well, though the hero takes no part in the search.
     QList<LiveWallCardFootprint> seen{
         LiveWallCardFootprint::of(geometryAt(0), layout.heroRect.topLeft())};
+    // Where the remembered cards lie before any is placed: a card that must move keeps clear of
+    // the newer ones too, so that one move never makes another.
+    // In list order, so that every process sums them alike.
+    QMap<int, LiveWallCardFootprint> remembered;
+    for (int index = 1; index < int(paths.size()); ++index) {
+        const LiveWallCardGeometry geometry = geometryAt(index);
+        if (const std::optional<QPointF> position = LiveWallLayoutPolicy::rememberedPosition(
+                paths.at(index), geometry.cardSize, wall, cache)) {
+            remembered.insert(
+                index, LiveWallCardFootprint::of(geometry, LiveWallLayoutPolicy::rectFromNormalized(
+                                                               *position, geometry.cardSize, wall)
+                                                               .topLeft()));
+        }
+    }
     for (int index = int(paths.size()) - 1; index >= 0; --index) {
         LiveWallPlacedCard card;
         card.path = paths.at(index);
@@ -60,10 +76,14 @@ LiveWallLayout LiveWallLayout::compute(const LiveWallLayoutInput& input,
             card.rect = layout.heroRect;
             card.motion.animatesPosition = true;
         } else {
+            remembered.remove(index);
+            QList<LiveWallCardFootprint> around = seen;
+            around.append(remembered.values());
             const LiveWallLayoutPolicy::Placement placement =
                 LiveWallLayoutPolicy::collisionAwarePosition(card.path, card.geometry, wall,
-                                                             layout.heroRect, placed, seen,
+                                                             layout.heroRect, placed, around,
                                                              input.keepOuts, cache);
+            seen.append(around.last());
             card.rect = LiveWallLayoutPolicy::rectFromNormalized(placement.position,
                                                                  card.geometry.cardSize, wall);
             // A card that must leave its place glides to the new one.

@@ -239,6 +239,23 @@ QList<QPointF> LiveWallLayoutPolicy::roomCandidates(const LiveWallCardGeometry& 
     return candidates;
 }
 
+std::optional<QPointF> LiveWallLayoutPolicy::rememberedPosition(const QString& path, QSizeF card,
+                                                                QSizeF wall,
+                                                                const LiveWallLayoutCache& cache) {
+    std::optional<QPointF> position = cache.positionFor(path);
+    if (!position) {
+        return std::nullopt;
+    }
+    // The card keeps its centre when its size or the wall's size changed.
+    if (const std::optional<QPointF> center = cache.centerFor(path)) {
+        position = QPointF(clamp01((center->x() * wall.width() - card.width() / 2) /
+                                   std::max(wall.width() - card.width(), 1.0)),
+                           clamp01((center->y() * wall.height() - card.height() / 2) /
+                                   std::max(wall.height() - card.height(), 1.0)));
+    }
+    return position;
+}
+
 LiveWallLayoutPolicy::Placement LiveWallLayoutPolicy::collisionAwarePosition(
     const QString& path, const LiveWallCardGeometry& geometry, QSizeF wall, const QRectF& heroRect,
     QList<QRectF>& placed, QList<LiveWallCardFootprint>& seen, const QList<QRectF>& keepOuts,
@@ -259,15 +276,8 @@ LiveWallLayoutPolicy::Placement LiveWallLayoutPolicy::collisionAwarePosition(
         seen.append(footprintAt(position));
     };
 
-    std::optional<QPointF> remembered = cache.positionFor(path);
+    const std::optional<QPointF> remembered = rememberedPosition(path, card, wall, cache);
     if (remembered) {
-        // The card keeps its centre when its size or the wall's size changed.
-        if (const std::optional<QPointF> center = cache.centerFor(path)) {
-            remembered = QPointF(clamp01((center->x() * width - card.width() / 2) /
-                                         std::max(width - card.width(), 1.0)),
-                                 clamp01((center->y() * height - card.height() / 2) /
-                                         std::max(height - card.height(), 1.0)));
-        }
         if (conflictAt(*remembered) == 0) {
             take(*remembered);
             return {*remembered, false};
@@ -313,7 +323,8 @@ LiveWallLayoutPolicy::Placement LiveWallLayoutPolicy::collisionAwarePosition(
                    candidateScore(rectFromNormalized(position, card, wall), heroZone, placed,
                                   position, anchor));
     };
-    for (int candidate = 0; candidate < candidateCount; ++candidate) {
+    // A remembered card that must move goes straight to the places with room, if there are any.
+    for (int candidate = 0; !remembered && candidate < candidateCount; ++candidate) {
         QPointF position = anchor;
         if (candidate > 0) {
             const double r1 = photo.generateDouble();

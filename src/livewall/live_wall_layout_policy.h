@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 
 namespace glimmora {
 
@@ -72,6 +73,11 @@ public:
     static QList<QPointF> roomCandidates(const LiveWallCardGeometry& geometry, QSizeF wall,
                                          const QList<LiveWallCardFootprint>& seen,
                                          const QList<QRectF>& keepOuts, QPointF anchor);
+
+    // Where a remembered card goes on this wall, keeping its centre; nothing for a card without
+    // a place.
+    static std::optional<QPointF> rememberedPosition(const QString& path, QSizeF card, QSizeF wall,
+                                                     const LiveWallLayoutCache& cache);
 
     // The normalised place of a non-hero card: remembered, or searched among 240 seeded
     // candidates and remembered. Texts are kept clear where there is room: a place where the

@@ -124,6 +124,36 @@ private slots:
                                        input.keepOuts);
     }
 
+    // The join code turned on over a card: that card glides to a clear place, the others stay.
+    void aCardUnderANewKeepOutMovesAndTheOthersStay() {
+        LiveWallLayoutCache cache;
+        LiveWallLayoutInput input = wallOf(8);
+        const LiveWallLayout before = LiveWallLayout::compute(input, cache);
+        const LiveWallPlacedCard& covered = before.cards.first();
+        QVERIFY(covered.index > 0);
+        // Over its message, which no other card may cover.
+        const QRectF keepOut = covered.geometry.messageBox.translated(covered.rect.topLeft());
+        input.keepOuts = {keepOut};
+        const LiveWallLayout after = LiveWallLayout::compute(input, cache);
+        verifyReadableWhereThereIsRoom(after, input.wallSize, input.keepOuts);
+        const QHash<QString, QRectF> places = rectsOf(before);
+        int moved = 0;
+        for (const LiveWallPlacedCard& card : after.cards) {
+            const bool stayed = card.rect == places.value(card.path);
+            moved += stayed ? 0 : 1;
+            QCOMPARE(card.motion.animatesPosition, !stayed || card.index == 0);
+            if (card.path == covered.path) {
+                QVERIFY(!stayed);
+                QCOMPARE(LiveWallCardFootprint::of(card.geometry, card.rect.topLeft())
+                             .keepOutConflict(keepOut),
+                         0.0);
+            }
+        }
+        QCOMPARE(moved, 1);
+        // Remembered where it went.
+        QCOMPARE(rectsOf(LiveWallLayout::compute(input, cache)), rectsOf(after));
+    }
+
     void nothingIsPlacedOrStoredWithoutAWall_data() {
         QTest::addColumn<QSizeF>("wall");
         QTest::newRow("0 x 0") << QSizeF(0, 0);
@@ -180,11 +210,23 @@ private slots:
         const QString path = input.photoPaths.last();
         const QRectF before = rectsOf(LiveWallLayout::compute(input, cache)).value(path);
         input.photoPaths.prepend(QStringLiteral("C:\\Events\\Gala\\Photos\\newest.jpg"));
-        const QRectF after = rectsOf(LiveWallLayout::compute(input, cache)).value(path);
-        QCOMPARE(after.width(), before.width() * 143 / 205);
-        QVERIFY(after.left() > 0 && after.top() > 0 && after.right() < 1920 &&
-                after.bottom() < 1080);
-        QCOMPARE(after.center(), before.center());
+        const QSizeF smaller = before.size() * 143 / 205;
+        const std::optional<QPointF> kept =
+            LiveWallLayoutPolicy::rememberedPosition(path, smaller, input.wallSize, cache);
+        QVERIFY(kept);
+        const QRectF restored =
+            LiveWallLayoutPolicy::rectFromNormalized(*kept, smaller, input.wallSize);
+        QCOMPARE(restored.center(), before.center());
+
+        // There it stays, unless it would cover a text there and the wall has room elsewhere.
+        const LiveWallLayout after = LiveWallLayout::compute(input, cache);
+        for (const LiveWallPlacedCard& card : after.cards) {
+            if (card.path == path) {
+                QCOMPARE(card.rect.size(), smaller);
+                QCOMPARE(card.motion.animatesPosition, card.rect != restored);
+            }
+        }
+        verifyReadableWhereThereIsRoom(after, input.wallSize, input.keepOuts);
     }
 
     void hugeOrNonFiniteYAdjustmentsStillPlaceEveryCard_data() {
