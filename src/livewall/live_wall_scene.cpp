@@ -219,6 +219,9 @@ void LiveWallScene::paintInvitation(QPainter& painter) const {
                                                                 m_inputs.design.nameTextColor, 1);
     style.pixelSize = invitationFontPixels * scale;
     style.maxLines = 2;
+    // The design's type, but always legible: a name colour chosen for photos (black, say) may
+    // vanish on the wall's own fill.
+    style.color = LiveWallPalette::waitingTitle();
     const JoinCodePlacement code = joinCodePlacement(m_layout.heroRect);
     const QRectF box = invitationTextBox(code.modulePixels > 0 ? code.panel.height() : 0);
     // One line where it fits; the box holds two for a narrow window.

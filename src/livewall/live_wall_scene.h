@@ -39,7 +39,7 @@ public:
     static constexpr double joinCodeMargin = 24;
     static inline const QString joinCodeLine = QStringLiteral("Scan to share your photos");
     // What the wall guests see says before the first photo, at a 1920-pixel-wide wall: the line
-    // in the design's name type, and the join code's modules under it.
+    // in the design's name type (in white), and the join code's modules under it.
     static inline const QString invitationLine =
         QStringLiteral("Scan the code to share your photos");
     static constexpr double invitationFontPixels = 56;

@@ -171,7 +171,7 @@ private slots:
             QStringLiteral("invite-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         argument.eventFolderPath = folder;
         argument.design.nameFontFamily = QStringLiteral("Playfair Display");
-        argument.design.nameTextColor = QStringLiteral("Yellow");
+        argument.design.nameTextColor = QStringLiteral("Black");
         const auto root = OpenLiveWall::withLiveWall(argument);
         root->resize(1280, 720);
         root->show();
