@@ -183,19 +183,35 @@ QList<QPointF> LiveWallLayoutPolicy::roomCandidates(const LiveWallCardGeometry& 
             pair->part.isEmpty() || pair->obstacle.isEmpty() ? pairs.erase(pair) : std::next(pair);
     }
 
+    // Where each pair collides, as the lefts and tops of the card that make it: open intervals.
+    struct Block {
+        double leftFrom;
+        double leftTo;
+        double topFrom;
+        double topTo;
+    };
+    QList<Block> blocks;
+    blocks.reserve(pairs.size());
+    for (const Pair& pair : pairs) {
+        const Block block{
+            pair.obstacle.left() - pair.part.right(), pair.obstacle.right() - pair.part.left(),
+            pair.obstacle.top() - pair.part.bottom(), pair.obstacle.bottom() - pair.part.top()};
+        // One that no top on the wall meets never blocks.
+        if (block.topTo > 0 && block.topFrom < maxTop) {
+            blocks.append(block);
+        }
+    }
+
     // A card that fits anywhere can be slid left until it touches something: its left edge is
-    // then the wall's, or one of its parts meets an obstacle. Each such left is tried, with the
-    // grid's for good measure.
+    // then the wall's, or one of its parts meets an obstacle's right edge. Each such left is
+    // tried, with the grid's for good measure.
     QList<double> lefts{0, maxLeft};
     for (int step = 1; step < gridSteps; ++step) {
         lefts.append(maxLeft * step / gridSteps);
     }
-    for (const Pair& pair : pairs) {
-        for (const double left :
-             {pair.obstacle.right() - pair.part.left(), pair.obstacle.left() - pair.part.right()}) {
-            if (left >= 0 && left <= maxLeft) {
-                lefts.append(left);
-            }
+    for (const Block& block : blocks) {
+        if (block.leftTo >= 0 && block.leftTo <= maxLeft) {
+            lefts.append(block.leftTo);
         }
     }
     std::sort(lefts.begin(), lefts.end());
@@ -208,11 +224,9 @@ QList<QPointF> LiveWallLayoutPolicy::roomCandidates(const LiveWallCardGeometry& 
     QList<std::pair<double, double>> blocked;
     for (const double left : lefts) {
         blocked.clear();
-        for (const Pair& pair : pairs) {
-            if (pair.part.left() + left < pair.obstacle.right() &&
-                pair.part.right() + left > pair.obstacle.left()) {
-                blocked.append({pair.obstacle.top() - pair.part.bottom(),
-                                pair.obstacle.bottom() - pair.part.top()});
+        for (const Block& block : blocks) {
+            if (block.leftFrom < left && left < block.leftTo) {
+                blocked.append({block.topFrom, block.topTo});
             }
         }
         std::sort(blocked.begin(), blocked.end());
