@@ -2,6 +2,7 @@
 
 #include "design/design_fonts.h"
 #include "design/design_geometry.h"
+#include "design/design_guest_text.h"
 
 #include <QImage>
 #include <QPainter>
@@ -111,11 +112,16 @@ QImage shadowOf(const QImage& source, double sigma) {
     return shadow;
 }
 
-// Lays out at most `maxLines` centred lines of `lineWidth` layout pixels; returns their height
-// in layout pixels.
+// The text's lines as they are broken for every drawing, one hard line each.
+QString brokenText(const QString& text, const DesignTextPainter::Style& style, double boxWidth) {
+    return DesignGuestText::lines(text, style, boxWidth).join(QChar::LineSeparator);
+}
+
+// Lays out the broken lines centred in `lineWidth` layout pixels; returns their height in
+// layout pixels.
 double layOut(QTextLayout& layout, const DesignTextPainter::Style& style, double lineWidth) {
     QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::NoWrap);
     option.setUseDesignMetrics(true);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
@@ -183,7 +189,8 @@ double DesignTextPainter::height(const QString& text, const Style& style, double
     }
     const double scale = style.pixelSize / layoutPixelSize;
     QImage device = layoutDevice();
-    QTextLayout layout(withLineSeparators(text), fontOfSize(style, layoutPixelSize), &device);
+    QTextLayout layout(brokenText(text, style, boxWidth), fontOfSize(style, layoutPixelSize),
+                       &device);
     return layOut(layout, style, boxWidth / scale) * scale;
 }
 
@@ -194,7 +201,8 @@ void DesignTextPainter::paint(QPainter& painter, const QString& text, const Styl
     }
     const double scale = style.pixelSize / layoutPixelSize;
     QImage device = layoutDevice();
-    QTextLayout layout(withLineSeparators(text), fontOfSize(style, layoutPixelSize), &device);
+    QTextLayout layout(brokenText(text, style, boxWidth), fontOfSize(style, layoutPixelSize),
+                       &device);
     const double height = layOut(layout, style, boxWidth / scale);
     if (height <= 0) {
         return;

@@ -11,8 +11,9 @@ class QPainter;
 
 namespace glimmora {
 
-// One design text: centred lines in a box of fixed width, at most `maxLines` of them (lines
-// beyond are dropped, without an ellipsis), with the soft black shadow of every design text.
+// One design text: centred lines in a box of fixed width, broken as DesignGuestText breaks them
+// (at most `maxLines`, the last ending in an ellipsis when the text goes on), with the soft
+// black shadow of every design text.
 class DesignTextPainter {
 public:
     struct Style {

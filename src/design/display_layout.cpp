@@ -12,8 +12,6 @@ namespace {
 constexpr double framelessWidth = 1000;
 constexpr double framelessHeight = 1600;
 constexpr double framelessPhotoTop = 300;
-// About three message lines fit in what is left below the message's top.
-constexpr double framelessMessageLines = 3.2;
 
 } // namespace
 
@@ -52,8 +50,11 @@ DisplayLayout DisplayLayout::compute(const EventDesign& design, std::optional<QS
     layout.nameFontSize = design::nameFontUnits * u;
     layout.messageFontSize = design::messageFontUnits * u;
     if (!frameSize) {
+        // Three lines on the message's pitch fit in what is left below its top.
         const double room = std::max(layout.outputSize.height() - layout.text.messageTop, 1.0);
-        layout.messageFontSize = std::min(layout.messageFontSize, room / framelessMessageLines);
+        const double pitch = design::messageLineUnits / design::messageFontUnits;
+        layout.messageFontSize =
+            std::min(layout.messageFontSize, room / (design::messageMaxLines * pitch));
     }
     return layout;
 }

@@ -4,7 +4,9 @@
 #include "base/background.h"
 #include "base/file_system.h"
 #include "design/design_geometry.h"
+#include "design/design_guest_text.h"
 #include "design/design_text_painter.h"
+#include "design/photo_text_metrics.h"
 #include "design/picture_decoder.h"
 #include "export/display_png_encoder.h"
 
@@ -81,20 +83,19 @@ void drawShapedPhoto(QPainter& painter, const EventDesign& design, const QImage&
 
 void drawGuestText(QPainter& painter, const EventDesign& design, const DisplayLayout& layout,
                    const QString& text, bool isName) {
-    const QString& fontValue = isName ? design.nameFontFamily() : design.messageFontFamily();
-    DesignTextPainter::Style style;
-    style.family = designFontFamily(fontValue);
-    style.weight = designFontWeight(fontValue, isName);
-    style.color = designTextColor(isName ? design.nameTextColor() : design.messageTextColor());
-    style.pixelSize = isName ? layout.nameFontSize : layout.messageFontSize;
-    style.maxLines = isName ? design::nameMaxLines : design::messageMaxLines;
     const double boxWidth = layout.text.boxWidth;
+    const double u = PhotoTextMetrics::forPhoto(layout.photoRect.width()).unit;
+    DesignTextPainter::Style style =
+        isName ? DesignGuestText::nameStyle(design.nameFontFamily(), design.nameTextColor(), u)
+               : DesignGuestText::messageStyle(design.messageFontFamily(),
+                                               design.messageTextColor(), u);
+    // A frameless picture may give the message less room than its design size; its lines keep
+    // their proportions.
+    const double designed = (isName ? design::nameFontUnits : design::messageFontUnits) * u;
+    style.pixelSize *= (isName ? layout.nameFontSize : layout.messageFontSize) / designed;
     if (isName) {
         // A long name shrinks to fit its one line.
-        const double natural = DesignTextPainter::naturalWidth(text, style);
-        if (natural > boxWidth) {
-            style.pixelSize *= boxWidth / natural;
-        }
+        style = DesignGuestText::shrunkToWidth(text, style, boxWidth);
     }
     const double top = isName ? layout.text.nameTop : layout.text.messageTop;
     DesignTextPainter::paint(painter, text, style, QPointF(layout.text.boxLeft, top), boxWidth);

@@ -1,5 +1,6 @@
 #include "livewall/live_wall_card_painter.h"
 
+#include "design/design_guest_text.h"
 #include "design/design_text_painter.h"
 #include "design/shape_mask_picture.h"
 #include "livewall/live_wall_picture_store.h"
@@ -22,28 +23,26 @@ QSize devicePixels(QSizeF size, double ratio) {
                  int(std::ceil(size.height() * ratio - 1e-6)));
 }
 
-QString styleKey(const LiveWallFittedText::Style& style) {
-    return QStringLiteral("%1|%2|%3|%4|%5")
+QString styleKey(const DesignTextPainter::Style& style) {
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
         .arg(style.family.value_or(QString()))
         .arg(style.weight)
-        .arg(style.fontSize.value_or(0))
+        .arg(style.pixelSize)
         .arg(style.color.rgba())
+        .arg(style.maxLines)
         .arg(style.lineHeight.value_or(0));
 }
 
-void paintText(QPainter& painter, const QString& text, const QRectF& box, int maxLines,
-               const LiveWallFittedText::Style& style) {
+// The texts are broken and sized as the export breaks and sizes them.
+void paintText(QPainter& painter, const QString& text, const QRectF& box,
+               DesignTextPainter::Style style, bool isName) {
     if (text.isEmpty() || box.isEmpty()) {
         return;
     }
-    DesignTextPainter::Style painted;
-    painted.family = style.family;
-    painted.weight = style.weight;
-    painted.pixelSize = LiveWallFittedText::fittedFontSize(text, box.size(), maxLines, style);
-    painted.color = style.color;
-    painted.maxLines = maxLines;
-    painted.lineHeight = style.lineHeight;
-    DesignTextPainter::paint(painter, text, painted, box.topLeft(), box.width());
+    if (isName) {
+        style = DesignGuestText::shrunkToWidth(text, style, box.width());
+    }
+    DesignTextPainter::paint(painter, text, style, box.topLeft(), box.width());
 }
 
 void paintPhoto(QPainter& painter, QImage square, const LiveWallCardRequest& request,
@@ -142,8 +141,8 @@ LiveWallCardPicture LiveWallCardPainter::render(const LiveWallCardRequest& reque
                 painter.drawImage(geometry.frameRect, frame);
             }
         }
-        paintText(painter, request.guestName, geometry.nameBox, 1, request.nameStyle);
-        paintText(painter, request.guestMessage, geometry.messageBox, 3, request.messageStyle);
+        paintText(painter, request.guestName, geometry.nameBox, request.nameStyle, true);
+        paintText(painter, request.guestMessage, geometry.messageBox, request.messageStyle, false);
     }
     image.setDevicePixelRatio(ratio);
     picture.image = std::move(image);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "design/design_text_painter.h"
 #include "livewall/live_wall_card_geometry.h"
-#include "livewall/live_wall_fitted_text.h"
 #include "livewall/live_wall_photo_shape.h"
 
 #include <QImage>
@@ -24,8 +24,9 @@ struct LiveWallCardRequest {
     LiveWallPhotoShape shape;
     // Set on a framed card.
     std::optional<QString> framePath;
-    LiveWallFittedText::Style nameStyle;
-    LiveWallFittedText::Style messageStyle;
+    // As DesignGuestText gives them at the card's text unit.
+    DesignTextPainter::Style nameStyle;
+    DesignTextPainter::Style messageStyle;
     double devicePixelRatio = 1;
 
     // Equal for two requests that give the same picture.

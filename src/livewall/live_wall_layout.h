@@ -17,6 +17,8 @@ struct LiveWallLayout {
     // In painting order: oldest first, the hero last.
     QList<LiveWallPlacedCard> cards;
 
+    // The hero's card centred on the wall; empty where nothing can be placed.
+    static QRectF heroRectFor(const LiveWallLayoutInput& input);
     // Places no card, and remembers nothing, on a wall of no area or while a frame's size is
     // not known.
     static LiveWallLayout compute(const LiveWallLayoutInput& input, LiveWallLayoutCache& cache);

@@ -23,6 +23,8 @@ public:
     void relayout();
 
     int generation() const { return m_generation; }
+    // How many photos have a place.
+    int placedCount() const { return int(m_positions.size()); }
     bool isEmpty() const { return m_positions.isEmpty() && m_centers.isEmpty(); }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,9 @@ struct LiveWallLayoutInput {
     bool heroChanged = false;
     QHash<QString, double> sizeRatios;
     int listVersion = 0;
+    // What is drawn above every card (the logo, the join code): no card goes under it where
+    // there is room elsewhere.
+    QList<QRectF> keepOuts;
 };
 
 } // namespace glimmora

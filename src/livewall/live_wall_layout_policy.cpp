@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace glimmora {
@@ -15,6 +16,9 @@ constexpr double anchorStepY = 0.7548776662466927;
 constexpr double anchorSpread = 0.46;
 constexpr int anchoredCandidates = 180;
 constexpr double captionBandShare = 0.28;
+// Covering a square pixel of text weighs as much as this much score, where no place keeps every
+// text clear.
+constexpr double conflictWeight = 50;
 
 double fraction(double value) {
     return value - std::floor(value);
@@ -131,34 +135,210 @@ double LiveWallLayoutPolicy::candidateScore(const QRectF& candidate, const QRect
     return score;
 }
 
-QPointF LiveWallLayoutPolicy::collisionAwarePosition(const QString& path, int index, QSizeF card,
-                                                     QSizeF wall, const QRectF& heroRect,
-                                                     QList<QRectF>& placed,
-                                                     LiveWallLayoutCache& cache) {
+double LiveWallLayoutPolicy::conflictArea(const LiveWallCardFootprint& footprint,
+                                          const QList<LiveWallCardFootprint>& seen,
+                                          const QList<QRectF>& keepOuts) {
+    double area = 0;
+    for (const LiveWallCardFootprint& other : seen) {
+        area += LiveWallCardFootprint::textConflict(footprint, other);
+    }
+    for (const QRectF& keepOut : keepOuts) {
+        area += footprint.keepOutConflict(keepOut);
+    }
+    return area;
+}
+
+QList<QPointF> LiveWallLayoutPolicy::roomCandidates(const LiveWallCardGeometry& geometry,
+                                                    QSizeF wall,
+                                                    const QList<LiveWallCardFootprint>& seen,
+                                                    const QList<QRectF>& keepOuts, QPointF anchor) {
+    const QSizeF card = geometry.cardSize;
+    const double maxLeft = std::max(wall.width() - card.width(), 0.0);
+    const double maxTop = std::max(wall.height() - card.height(), 0.0);
+    const LiveWallCardFootprint own = LiveWallCardFootprint::of(geometry, QPointF(0, 0));
+
+    // Every pair of one of the card's parts and something it must keep clear of.
+    struct Pair {
+        QRectF part;
+        QRectF obstacle;
+    };
+    QList<Pair> pairs;
+    for (const LiveWallCardFootprint& other : seen) {
+        for (const QRectF& text : {own.name, own.message}) {
+            for (const QRectF& obstacle : {other.body, other.name, other.message}) {
+                pairs.append({text, obstacle});
+            }
+        }
+        for (const QRectF& text : {other.name, other.message}) {
+            pairs.append({own.body, text});
+        }
+    }
+    for (const QRectF& keepOut : keepOuts) {
+        for (const QRectF& part : {own.body, own.name, own.message}) {
+            pairs.append({part, keepOut});
+        }
+    }
+    for (auto pair = pairs.begin(); pair != pairs.end();) {
+        pair =
+            pair->part.isEmpty() || pair->obstacle.isEmpty() ? pairs.erase(pair) : std::next(pair);
+    }
+
+    // Where each pair collides, as the lefts and tops of the card that make it: open intervals.
+    struct Block {
+        double leftFrom;
+        double leftTo;
+        double topFrom;
+        double topTo;
+    };
+    QList<Block> blocks;
+    blocks.reserve(pairs.size());
+    for (const Pair& pair : pairs) {
+        const Block block{
+            pair.obstacle.left() - pair.part.right(), pair.obstacle.right() - pair.part.left(),
+            pair.obstacle.top() - pair.part.bottom(), pair.obstacle.bottom() - pair.part.top()};
+        // One that no top on the wall meets never blocks.
+        if (block.topTo > 0 && block.topFrom < maxTop) {
+            blocks.append(block);
+        }
+    }
+
+    // A card that fits anywhere can be slid left until it touches something: its left edge is
+    // then the wall's, or one of its parts meets an obstacle's right edge. Each such left is
+    // tried, with the grid's for good measure.
+    QList<double> lefts{0, maxLeft};
+    for (int step = 1; step < gridSteps; ++step) {
+        lefts.append(maxLeft * step / gridSteps);
+    }
+    for (const Block& block : blocks) {
+        if (block.leftTo >= 0 && block.leftTo <= maxLeft) {
+            lefts.append(block.leftTo);
+        }
+    }
+    std::sort(lefts.begin(), lefts.end());
+    lefts.erase(std::unique(lefts.begin(), lefts.end()), lefts.end());
+
+    // At each left, the tops that collide form open intervals; the rest is room, and in each
+    // stretch of room the top nearest the anchor's is taken.
+    const double anchorTop = anchor.y() * maxTop;
+    QList<QPointF> candidates;
+    QList<std::pair<double, double>> blocked;
+    for (const double left : lefts) {
+        blocked.clear();
+        for (const Block& block : blocks) {
+            if (block.leftFrom < left && left < block.leftTo) {
+                blocked.append({block.topFrom, block.topTo});
+            }
+        }
+        std::sort(blocked.begin(), blocked.end());
+        double free = 0;
+        const auto offer = [&](double from, double to) {
+            if (from > to) {
+                return;
+            }
+            const double top = std::clamp(anchorTop, from, to);
+            candidates.append(
+                QPointF(maxLeft > 0 ? left / maxLeft : 0, maxTop > 0 ? top / maxTop : 0));
+        };
+        for (const auto& [from, to] : blocked) {
+            if (from >= free) {
+                offer(free, std::min(from, maxTop));
+            }
+            free = std::max(free, to);
+            if (free > maxTop) {
+                break;
+            }
+        }
+        offer(free, maxTop);
+    }
+    return candidates;
+}
+
+std::optional<QPointF> LiveWallLayoutPolicy::rememberedPosition(const QString& path, QSizeF card,
+                                                                QSizeF wall,
+                                                                const LiveWallLayoutCache& cache) {
+    std::optional<QPointF> position = cache.positionFor(path);
+    if (!position) {
+        return std::nullopt;
+    }
+    // The card keeps its centre when its size or the wall's size changed.
+    if (const std::optional<QPointF> center = cache.centerFor(path)) {
+        position = QPointF(clamp01((center->x() * wall.width() - card.width() / 2) /
+                                   std::max(wall.width() - card.width(), 1.0)),
+                           clamp01((center->y() * wall.height() - card.height() / 2) /
+                                   std::max(wall.height() - card.height(), 1.0)));
+    }
+    return position;
+}
+
+LiveWallLayoutPolicy::Placement LiveWallLayoutPolicy::collisionAwarePosition(
+    const QString& path, const LiveWallCardGeometry& geometry, QSizeF wall, const QRectF& heroRect,
+    QList<QRectF>& placed, QList<LiveWallCardFootprint>& seen, const QList<QRectF>& keepOuts,
+    LiveWallLayoutCache& cache) {
     const double width = wall.width();
     const double height = wall.height();
-    if (std::optional<QPointF> position = cache.positionFor(path)) {
-        // The card keeps its centre when its size or the wall's size changed.
-        if (const std::optional<QPointF> center = cache.centerFor(path)) {
-            position = QPointF(clamp01((center->x() * width - card.width() / 2) /
-                                       std::max(width - card.width(), 1.0)),
-                               clamp01((center->y() * height - card.height() / 2) /
-                                       std::max(height - card.height(), 1.0)));
+    const QSizeF card = geometry.cardSize;
+    const auto footprintAt = [&](QPointF position) {
+        return LiveWallCardFootprint::of(geometry,
+                                         rectFromNormalized(position, card, wall).topLeft());
+    };
+    const auto conflictAt = [&](QPointF position) {
+        const double conflict = conflictArea(footprintAt(position), seen, keepOuts);
+        return conflict > negligibleConflict ? conflict : 0.0;
+    };
+    const auto take = [&](QPointF position) {
+        placed.append(rectFromNormalized(position, card, wall));
+        seen.append(footprintAt(position));
+    };
+
+    const std::optional<QPointF> remembered = rememberedPosition(path, card, wall, cache);
+    if (remembered) {
+        if (conflictAt(*remembered) == 0) {
+            take(*remembered);
+            return {*remembered, false};
         }
-        placed.append(rectFromNormalized(*position, card, wall));
-        return *position;
     }
 
     const int generation = cache.generation();
     QRandomGenerator photo(
         stablePositionSeed(path + QStringLiteral(":") + QString::number(generation)));
-    const QPointF anchor = anchorFor(index, generation);
+    // Each new card starts from the next anchor of the sequence, whether it comes with a fresh
+    // collage or on its own between two: cards that arrive one by one spread over the wall as a
+    // fresh collage does, instead of gathering around one anchor.
+    const QPointF anchor = anchorFor(cache.placedCount() + 1, generation);
     const double margin = heroMargin * width / referenceWallWidth;
     const QRectF heroZone = heroRect.adjusted(-margin, -margin, margin, margin);
 
-    std::optional<QPointF> winner;
-    double best = 0;
-    for (int candidate = 0; candidate < candidateCount; ++candidate) {
+    // Readable places first, by score; failing them, the one where score and covered text
+    // together weigh least. The first of equal ones wins, and a score that is no number never
+    // does.
+    struct Best {
+        std::optional<QPointF> position;
+        bool readable = false;
+        double weight = 0;
+        // `hidden` is how much of the card's body the hero would hide.
+        void offer(QPointF candidate, double conflict, double hidden, double score) {
+            if (std::isnan(score)) {
+                return;
+            }
+            const bool isReadable = conflict == 0;
+            const double candidateWeight =
+                isReadable ? score : score + conflictWeight * (conflict + hidden);
+            if (!position || (isReadable && !readable) ||
+                (isReadable == readable && candidateWeight < weight)) {
+                position = candidate;
+                readable = isReadable;
+                weight = candidateWeight;
+            }
+        }
+    } best;
+    const auto consider = [&](QPointF position) {
+        best.offer(position, conflictAt(position),
+                   intersectionArea(footprintAt(position).body, heroZone),
+                   candidateScore(rectFromNormalized(position, card, wall), heroZone, placed,
+                                  position, anchor));
+    };
+    // A remembered card that must move goes straight to the places with room, if there are any.
+    for (int candidate = 0; !remembered && candidate < candidateCount; ++candidate) {
         QPointF position = anchor;
         if (candidate > 0) {
             const double r1 = photo.generateDouble();
@@ -168,20 +348,25 @@ QPointF LiveWallLayoutPolicy::collisionAwarePosition(const QString& path, int in
                                      clamp01(anchor.y() + (r2 - 0.5) * anchorSpread))
                            : QPointF(r1, r2);
         }
-        const double score = candidateScore(rectFromNormalized(position, card, wall), heroZone,
-                                            placed, position, anchor);
-        // The first of equal scores wins; a score that is no number never does.
-        if (!std::isnan(score) && (!winner || score < best)) {
-            winner = position;
-            best = score;
+        consider(position);
+    }
+    if (!best.readable) {
+        for (const QPointF& position : roomCandidates(geometry, wall, seen, keepOuts, anchor)) {
+            consider(position);
         }
     }
-    const QPointF chosen = winner.value_or(QPointF(0.5, 0.5));
+
+    if (remembered && !best.readable) {
+        // No readable place anywhere: the card stays where it landed.
+        take(*remembered);
+        return {*remembered, false};
+    }
+    const QPointF chosen = best.position.value_or(QPointF(0.5, 0.5));
     const QRectF rect = rectFromNormalized(chosen, card, wall);
     cache.remember(path, chosen);
     cache.rememberCenter(path, QPointF(rect.center().x() / width, rect.center().y() / height));
-    placed.append(rect);
-    return chosen;
+    take(chosen);
+    return {chosen, remembered.has_value()};
 }
 
 } // namespace glimmora

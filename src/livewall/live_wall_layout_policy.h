@@ -1,5 +1,7 @@
 #pragma once
 
+#include "livewall/live_wall_card_footprint.h"
+#include "livewall/live_wall_card_geometry.h"
 #include "livewall/live_wall_layout_cache.h"
 
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 
 namespace glimmora {
 
@@ -18,6 +21,11 @@ class LiveWallLayoutPolicy {
 public:
     static constexpr int maxVisiblePhotos = 35;
     static constexpr int candidateCount = 240;
+    // Lefts on a grid of this many steps are among the places tried when no seeded candidate
+    // keeps every text readable.
+    static constexpr int gridSteps = 48;
+    // Less covered text than this, in square pixels, is none: edges that meet may round.
+    static constexpr double negligibleConflict = 0.01;
     // Y adjustments beyond this many text units are taken as this for layout, so a card stays a
     // finite size whatever the design holds.
     static constexpr double maxLayoutYAdjustment = 1000;
@@ -37,7 +45,8 @@ public:
 
     // 32-bit FNV-1a over the text's UTF-16 code units, low 31 bits kept.
     static quint32 stablePositionSeed(const QString& text);
-    // Where the anchor of the card at `index` starts its search, normalised.
+    // Where the anchor of the card at `index` starts its search, normalised: the (index - 1)th
+    // of the sequence.
     static QPointF anchorFor(int index, int generation);
     static QRectF rectFromNormalized(QPointF position, QSizeF card, QSizeF wall);
     static double intersectionArea(const QRectF& a, const QRectF& b);
@@ -46,12 +55,43 @@ public:
                                  const QList<QRectF>& placed, QPointF candidatePosition,
                                  QPointF anchor);
 
+    struct Placement {
+        QPointF position;
+        // A remembered card had to leave its place: there it would cover texts, or lie under a
+        // keep-out, while there was room elsewhere.
+        bool moved = false;
+    };
+
+    // How much a card at `footprint` would cover texts of the cards in `seen`, or have its own
+    // covered, or lie under a keep-out; 0 where everything stays readable.
+    static double conflictArea(const LiveWallCardFootprint& footprint,
+                               const QList<LiveWallCardFootprint>& seen,
+                               const QList<QRectF>& keepOuts);
+
+    // Normalised places where a card keeps every text of `seen` and its own clear and lies under
+    // no keep-out, if there are any: one for each stretch of room at each left edge that matters.
+    static QList<QPointF> roomCandidates(const LiveWallCardGeometry& geometry, QSizeF wall,
+                                         const QList<LiveWallCardFootprint>& seen,
+                                         const QList<QRectF>& keepOuts, QPointF anchor);
+
+    // Where a remembered card goes on this wall, keeping its centre; nothing for a card without
+    // a place.
+    static std::optional<QPointF> rememberedPosition(const QString& path, QSizeF card, QSizeF wall,
+                                                     const LiveWallLayoutCache& cache);
+
     // The normalised place of a non-hero card: remembered, or searched among 240 seeded
-    // candidates and remembered. Its rectangle joins `placed`. Call only with a wall of positive
-    // size.
-    static QPointF collisionAwarePosition(const QString& path, int index, QSizeF card, QSizeF wall,
-                                          const QRectF& heroRect, QList<QRectF>& placed,
-                                          LiveWallLayoutCache& cache);
+    // candidates and remembered. Texts are kept clear where there is room: a place where the
+    // card covers no text of the cards in `seen` (the hero's included), has none of its own
+    // covered and lies under no keep-out wins over any that scores better; the room candidates
+    // are tried when no seeded candidate is such a place, and a remembered card that would
+    // conflict moves to one. Its rectangle joins `placed` and its footprint `seen`. Call only with
+    // a wall of positive size.
+    static Placement collisionAwarePosition(const QString& path,
+                                            const LiveWallCardGeometry& geometry, QSizeF wall,
+                                            const QRectF& heroRect, QList<QRectF>& placed,
+                                            QList<LiveWallCardFootprint>& seen,
+                                            const QList<QRectF>& keepOuts,
+                                            LiveWallLayoutCache& cache);
 };
 
 } // namespace glimmora

@@ -1,10 +1,16 @@
 #include "livewall/live_wall_scene.h"
 
+#include "base/app_error.h"
+#include "base/app_paths.h"
 #include "base/background.h"
+#include "design/design_guest_text.h"
+#include "event/event_files.h"
+#include "event/event_folder_names.h"
 #include "livewall/live_wall_palette.h"
 #include "livewall/live_wall_picture_store.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlobalStatic>
@@ -145,6 +151,86 @@ void LiveWallScene::setInputs(const LiveWallWindowArgument& inputs) {
     emit updateRequested();
 }
 
+QCoro::Task<> LiveWallScene::reloadDesign() {
+    const QPointer<LiveWallScene> self(this);
+    const QString folder = m_inputs.eventFolderPath;
+    if (folder.isEmpty()) {
+        co_return;
+    }
+    try {
+        // Read only: the operator application owns the event's files.
+        auto read = [folder] {
+            return EventFiles::readEventModelFromFile(
+                joinPath(folder, EventFolderNames::eventDocument));
+        };
+        const EventModel event = co_await runOnDisk(std::move(read));
+        if (!self || self->m_inputs.eventFolderPath != folder) {
+            co_return;
+        }
+        if (event.eventId() != m_inputs.eventId) {
+            qDebug().noquote() << "Live Wall design not read again: the folder holds event"
+                               << event.eventId();
+            co_return;
+        }
+        LiveWallWindowArgument inputs = m_inputs;
+        inputs.design = event.design().fields();
+        setInputs(inputs);
+    } catch (const std::exception& e) {
+        if (self) {
+            qDebug().noquote() << "Live Wall design not read again:" << errorText(e);
+        }
+    }
+}
+
+void LiveWallScene::setGuestFacing(bool guestFacing) {
+    if (guestFacing != m_guestFacing) {
+        m_guestFacing = guestFacing;
+        emit updateRequested();
+    }
+}
+
+QStringList LiveWallScene::waitingLines() const {
+    if (!m_feed.photos().isEmpty()) {
+        return {};
+    }
+    if (m_guestFacing) {
+        return {invitationLine};
+    }
+    return {QStringLiteral("Live Wall Preview"), QStringLiteral("Waiting for guest photos...")};
+}
+
+bool LiveWallScene::invites() const {
+    return m_guestFacing && m_feed.photos().isEmpty();
+}
+
+QRectF LiveWallScene::invitationTextBox(int codePixels) const {
+    const double scale = m_size.width() / 1920;
+    const double lineHeight = invitationFontPixels * scale * 1.25;
+    const double code = codePixels / m_ratio;
+    const double gap = code > 0 ? invitationGap * scale : 0;
+    const double top = (m_size.height() - (2 * lineHeight + gap + code)) / 2;
+    const double width = m_size.width() * 0.8;
+    return QRectF((m_size.width() - width) / 2, top, width, 2 * lineHeight);
+}
+
+void LiveWallScene::paintInvitation(QPainter& painter) const {
+    const double scale = m_size.width() / 1920;
+    DesignTextPainter::Style style = DesignGuestText::nameStyle(m_inputs.design.nameFontFamily,
+                                                                m_inputs.design.nameTextColor, 1);
+    style.pixelSize = invitationFontPixels * scale;
+    style.maxLines = 2;
+    // The design's type, but always legible: a name colour chosen for photos (black, say) may
+    // vanish on the wall's own fill.
+    style.color = LiveWallPalette::waitingTitle();
+    const JoinCodePlacement code = joinCodePlacement(m_layout.heroRect);
+    const QRectF box = invitationTextBox(code.modulePixels > 0 ? code.panel.height() : 0);
+    // One line where it fits; the box holds two for a narrow window.
+    const double lines = DesignTextPainter::height(invitationLine, style, box.width()) /
+                         (style.pixelSize * style.lineHeight.value_or(1.25));
+    const double top = lines < 1.5 ? box.top() + box.height() / 4 : box.top();
+    DesignTextPainter::paint(painter, invitationLine, style, QPointF(box.left(), top), box.width());
+}
+
 void LiveWallScene::stopRefreshing() {
     m_feed.stopRefreshing();
 }
@@ -174,7 +260,7 @@ void LiveWallScene::setJoinCode(const std::optional<QString>& link) {
     emit updateRequested();
 }
 
-LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
+LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement(const QRectF& heroRect) const {
     JoinCodePlacement placement;
     if (m_joinCodeMatrix.isNull() || m_size.isEmpty()) {
         return placement;
@@ -183,8 +269,23 @@ LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
     const QSizeF device = m_size * m_ratio;
     const int margin = int(std::round(joinCodeMargin * scale * m_ratio));
     const int across = m_joinCodeMatrix.side() + 2 * QrMatrix::quietZoneModules;
+    if (invites()) {
+        // Large, in the middle, under the invitation: the only thing on the wall.
+        const int module = std::max(1, int(invitationModule * scale * m_ratio));
+        const int code = across * module;
+        const QRectF text = invitationTextBox(code);
+        const QRect panel(int(std::round((device.width() - code) / 2)),
+                          int(std::round((text.bottom() + invitationGap * scale) * m_ratio)), code,
+                          code);
+        placement = {.panel = panel,
+                     .codeTopLeft = panel.topLeft(),
+                     .modulePixels = module,
+                     .fontPixels = 0,
+                     .line = QRect()};
+        return placement;
+    }
     // The hero, with the room the collage keeps around it, stays clear of the code.
-    QRectF hero = m_layout.heroRect;
+    QRectF hero = heroRect;
     if (hero.isEmpty()) {
         const QSizeF plain(1.6 * 285 * scale, (285 + 83 * 1.9) * scale);
         hero = QRectF(
@@ -219,7 +320,7 @@ LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement() const {
 }
 
 QRectF LiveWallScene::joinCodeArea() const {
-    const JoinCodePlacement placement = joinCodePlacement();
+    const JoinCodePlacement placement = joinCodePlacement(m_layout.heroRect);
     if (placement.modulePixels == 0) {
         return {};
     }
@@ -228,11 +329,11 @@ QRectF LiveWallScene::joinCodeArea() const {
 }
 
 double LiveWallScene::joinCodeModulePixels() const {
-    return joinCodePlacement().modulePixels / m_ratio;
+    return joinCodePlacement(m_layout.heroRect).modulePixels / m_ratio;
 }
 
 void LiveWallScene::paintJoinCode(QPainter& painter) {
-    const JoinCodePlacement placement = joinCodePlacement();
+    const JoinCodePlacement placement = joinCodePlacement(m_layout.heroRect);
     if (placement.modulePixels == 0) {
         return;
     }
@@ -250,6 +351,10 @@ void LiveWallScene::paintJoinCode(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(placement.panel, QColor::fromRgb(LiveWallPalette::joinCodeLight()));
     painter.drawImage(placement.codeTopLeft, m_joinCodeImage);
+    if (placement.line.isEmpty()) {
+        painter.restore();
+        return;
+    }
     painter.setFont(joinCodeFont(placement.fontPixels));
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(QColor::fromRgb(LiveWallPalette::joinCodeDark()));
@@ -315,27 +420,42 @@ QCoro::Task<> LiveWallScene::loadDesignPicture(QString path, QSize size, bool ba
     emit updateRequested();
 }
 
-void LiveWallScene::ensureLayout() {
-    const LayoutKey key{m_feed.listVersion(), m_size, m_feed.layoutCache().generation(),
-                        m_feed.frameCanvasSize(), m_inputsVersion};
-    if (key == m_layoutKey) {
-        return;
+QList<QRectF> LiveWallScene::keepOuts(const QRectF& hero) const {
+    QList<QRectF> areas;
+    if (isSet(m_inputs.design.logoPath)) {
+        areas.append(QRectF(m_size.width() - logoMargin - logoBox, logoMargin, logoBox, logoBox));
     }
-    m_layoutKey = key;
+    const JoinCodePlacement code = joinCodePlacement(hero);
+    if (code.modulePixels > 0) {
+        areas.append(
+            QRectF(QPointF(code.panel.topLeft()) / m_ratio, QSizeF(code.panel.size()) / m_ratio));
+    }
+    return areas;
+}
 
+void LiveWallScene::ensureLayout() {
     LiveWallLayoutInput input;
     input.wallSize = m_size;
-    m_records.clear();
-    for (const LiveWallPhotoRecord& photo : m_feed.photos()) {
-        input.photoPaths.append(photo.path);
-        m_records.insert(photo.path, photo);
-    }
     input.framed = isSet(m_inputs.design.framePath);
     if (m_feed.frameCanvasSize()) {
         input.frameCanvasSize = QSizeF(*m_feed.frameCanvasSize());
     }
     input.nameYAdjustment = m_inputs.design.nameYAdjustment;
     input.messageYAdjustment = m_inputs.design.messageYAdjustment;
+    input.keepOuts = keepOuts(LiveWallLayout::heroRectFor(input));
+    const LayoutKey key{
+        m_feed.listVersion(),     m_size,          m_feed.layoutCache().generation(),
+        m_feed.frameCanvasSize(), m_inputsVersion, input.keepOuts};
+    if (key == m_layoutKey) {
+        return;
+    }
+    m_layoutKey = key;
+
+    m_records.clear();
+    for (const LiveWallPhotoRecord& photo : m_feed.photos()) {
+        input.photoPaths.append(photo.path);
+        m_records.insert(photo.path, photo);
+    }
     input.heroPath = m_feed.heroPath();
     input.heroChanged = m_feed.heroChanged();
     input.sizeRatios = m_feed.sizeRatios();
@@ -382,9 +502,9 @@ LiveWallCardRequest LiveWallScene::requestFor(const LiveWallPlacedCard& card) co
     if (isSet(m_inputs.design.framePath)) {
         request.framePath = m_inputs.design.framePath;
     }
-    request.nameStyle = LiveWallFittedText::nameStyle(
+    request.nameStyle = DesignGuestText::nameStyle(
         m_inputs.design.nameFontFamily, m_inputs.design.nameTextColor, card.geometry.unit);
-    request.messageStyle = LiveWallFittedText::messageStyle(
+    request.messageStyle = DesignGuestText::messageStyle(
         m_inputs.design.messageFontFamily, m_inputs.design.messageTextColor, card.geometry.unit);
     request.devicePixelRatio = m_ratio;
     return request;
@@ -458,7 +578,9 @@ void LiveWallScene::paint(QPainter& painter, qint64 nowMs) {
     painter.setBrush(Qt::NoBrush);
 
     ensureLayout();
-    if (m_feed.photos().isEmpty()) {
+    if (invites()) {
+        paintInvitation(painter);
+    } else if (m_feed.photos().isEmpty()) {
         paintWaiting(painter, area);
     } else {
         painter.save();

@@ -38,6 +38,13 @@ public:
     static constexpr double joinCodeModule = 7;
     static constexpr double joinCodeMargin = 24;
     static inline const QString joinCodeLine = QStringLiteral("Scan to share your photos");
+    // What the wall guests see says before the first photo, at a 1920-pixel-wide wall: the line
+    // in the design's name type (in white), and the join code's modules under it.
+    static inline const QString invitationLine =
+        QStringLiteral("Scan the code to share your photos");
+    static constexpr double invitationFontPixels = 56;
+    static constexpr double invitationModule = 9;
+    static constexpr double invitationGap = 36;
 
     explicit LiveWallScene(QObject* parent = nullptr,
                            int refreshIntervalMs = LiveWallFeed::defaultRefreshIntervalMs);
@@ -48,6 +55,15 @@ public:
     void setInputs(const LiveWallWindowArgument& inputs);
     const LiveWallWindowArgument& inputs() const { return m_inputs; }
     void stopRefreshing();
+    // The wall guests see (the wall window), not the operator's preview: before the first
+    // photo it invites them to share, with the join code in the middle when one is shown.
+    void setGuestFacing(bool guestFacing);
+    // What the wall says while it has no photo; nothing once it has.
+    QStringList waitingLines() const;
+    // The event's design was saved: it is read again from the event's folder and the photos
+    // are drawn in it, the photos and their places kept. A design that cannot be read leaves
+    // the wall as it was (logged).
+    QCoro::Task<> reloadDesign();
     // The size the wall is shown at, in logical pixels, and the screen's pixel ratio.
     void setViewport(QSizeF size, double devicePixelRatio);
     // A fresh collage for every card but the hero, at once.
@@ -95,6 +111,7 @@ private:
         int generation = -1;
         std::optional<QSize> frameCanvasSize;
         int inputsVersion = -1;
+        QList<QRectF> keepOuts;
         bool operator==(const LayoutKey&) const = default;
     };
 
@@ -109,6 +126,10 @@ private:
     // Whether a rectangle reaches into one of the wall's rounded corners.
     bool reachesCorner(const QRectF& rect) const;
     void paintWaiting(QPainter& painter, const QRectF& area) const;
+    void paintInvitation(QPainter& painter) const;
+    bool invites() const;
+    // The invitation's line box, above the join code's panel when one is shown.
+    QRectF invitationTextBox(int codePixels) const;
     void paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs);
     void paintJoinCode(QPainter& painter);
     struct JoinCodePlacement {
@@ -119,13 +140,17 @@ private:
         int fontPixels = 0;
         QRect line;
     };
-    JoinCodePlacement joinCodePlacement() const;
+    // Clear of `hero`, or of a frameless hero while no hero is laid out.
+    JoinCodePlacement joinCodePlacement(const QRectF& hero) const;
+    // What the cards keep clear of: the logo's box and the join code.
+    QList<QRectF> keepOuts(const QRectF& hero) const;
 
     LiveWallFeed m_feed;
     LiveWallWindowArgument m_inputs;
     // The inputs' shape, read by the wall's rule.
     PhotoShape m_shape = PhotoShape::Square;
     bool m_started = false;
+    bool m_guestFacing = false;
     int m_inputsVersion = 0;
     QSizeF m_size;
     double m_ratio = 1;

@@ -38,6 +38,10 @@ void LiveWallWindowMessages::setModerationChangedHandler(std::function<void()> m
     m_moderationChanged = std::move(moderationChanged);
 }
 
+void LiveWallWindowMessages::setDesignChangedHandler(std::function<void()> designChanged) {
+    m_designChanged = std::move(designChanged);
+}
+
 bool LiveWallWindowMessages::listen() {
     if (m_server.listen()) {
         // Registered only once it listens: a registered wall that does not answer is taken for
@@ -79,6 +83,10 @@ bool LiveWallWindowMessages::handle(const QString& method) {
     }
     if (method == LiveWallWindows::moderationChangedMethod && m_moderationChanged) {
         m_moderationChanged();
+        return true;
+    }
+    if (method == LiveWallWindows::designChangedMethod && m_designChanged) {
+        m_designChanged();
         return true;
     }
     return false;

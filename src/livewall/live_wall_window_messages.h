@@ -14,7 +14,8 @@ namespace glimmora {
 // The wall's side of its window messages: "focus_live_wall" takes focus; "close_live_wall" stops
 // the refreshing at once and 100 ms later asks the host to close the window through
 // "closeCurrentWindow" on the secondary window channel; "moderation_changed" has the photos read
-// again at once, once a handler is set; "show_join_code <link>" and "hide_join_code" show and
+// again at once, and "design_changed" the event's design, once their handlers are set;
+// "show_join_code <link>" and "hide_join_code" show and
 // hide the join code. Each answers true, anything else nothing.
 class LiveWallWindowMessages : public QObject {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
 
     // What "moderation_changed" does.
     void setModerationChangedHandler(std::function<void()> moderationChanged);
+    // What "design_changed" does.
+    void setDesignChangedHandler(std::function<void()> designChanged);
 
     // False (and logged) when the endpoint cannot be taken: the wall then runs without messages.
     // A wall that listens also registers itself under its event while it runs, so that an
@@ -45,6 +48,7 @@ private:
     std::function<void()> m_takeFocus;
     std::function<void()> m_stopRefreshing;
     std::function<void()> m_moderationChanged;
+    std::function<void()> m_designChanged;
     std::function<void(std::optional<QString>)> m_showJoinCode;
     WindowMessageServer m_server;
     LiveWallRegistration m_registration;

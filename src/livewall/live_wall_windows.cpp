@@ -257,22 +257,33 @@ QCoro::Task<> LiveWallWindows::closeLiveWallWindow(QString eventId) {
 }
 
 QCoro::Task<> LiveWallWindows::notifyModerationChanged(QString eventId) {
+    co_await tellWall(std::move(eventId), moderationChangedMethod, QStringLiteral("moderation"));
+}
+
+QCoro::Task<bool> LiveWallWindows::notifyDesignChanged(QString eventId) {
+    co_return co_await tellWall(std::move(eventId), designChangedMethod,
+                                QStringLiteral("new design"));
+}
+
+QCoro::Task<bool> LiveWallWindows::tellWall(QString eventId, QString method, QString what) {
     try {
         if (const std::optional<WindowProcess> window = findLiveWallWindow(eventId)) {
-            co_await m_processes.send(window->id, moderationChangedMethod);
-            co_return;
+            co_await m_processes.send(window->id, method);
+            co_return true;
         }
         QPointer<LiveWallWindows> self(this);
         const std::optional<LiveWallRegistration::Wall> orphan =
             co_await lookUpRegisteredWall(eventId);
         if (!self || !orphan) {
-            co_return;
+            co_return false;
         }
-        co_await WindowMessageClient::send(endpointNameFor(eventId), moderationChangedMethod,
+        co_await WindowMessageClient::send(endpointNameFor(eventId), method,
                                            m_processes.timing().messageTimeout);
+        co_return true;
     } catch (const AppError& error) {
-        qWarning().noquote() << "Live Wall window not told of the moderation:" << error.text();
+        qWarning().noquote() << "Live Wall window not told of the" << what + ":" << error.text();
     }
+    co_return false;
 }
 
 QCoro::Task<bool> LiveWallWindows::endRegisteredWall(QString eventId,

@@ -25,6 +25,7 @@ public:
     static inline const QString focusMethod = QStringLiteral("focus_live_wall");
     static inline const QString closeMethod = QStringLiteral("close_live_wall");
     static inline const QString moderationChangedMethod = QStringLiteral("moderation_changed");
+    static inline const QString designChangedMethod = QStringLiteral("design_changed");
     // "show_join_code <link>" or "hide_join_code".
     static inline const QString showJoinCodeMethod = QStringLiteral("show_join_code");
     static inline const QString hideJoinCodeMethod = QStringLiteral("hide_join_code");
@@ -58,6 +59,10 @@ public:
     // that it reads them again without waiting for its next pass. A wall that does not answer is
     // left alone (logged): its next pass catches up.
     QCoro::Task<> notifyModerationChanged(QString eventId);
+    // Tells the event's wall, if one runs, that the event's design was saved, so that it draws
+    // its photos in the new design. Whether a wall was told; one that does not answer is left
+    // alone (logged).
+    QCoro::Task<bool> notifyDesignChanged(QString eventId);
 
     // The join link the event's wall shows as a QR code, or nothing to show none. Told to the
     // wall that runs now and to every wall opened later; a wall that cannot be told is left be.
@@ -72,6 +77,8 @@ public:
 private:
     // The wall registered under the event that runs this application's wall program.
     QCoro::Task<std::optional<LiveWallRegistration::Wall>> lookUpRegisteredWall(QString eventId);
+    // Sends one message to the event's wall, own or left running; whether one was told.
+    QCoro::Task<bool> tellWall(QString eventId, QString method, QString what);
     // Ends a wall this application did not start: asked to close first when `ask`, killed when
     // it does not end, if it is still the registered process right before. Whether it ended.
     QCoro::Task<bool> endRegisteredWall(QString eventId, LiveWallRegistration::Wall wall, bool ask);

@@ -2,6 +2,7 @@
 #include "design/design_fonts.h"
 #include "design/design_image_size.h"
 #include "design/display_layout.h"
+#include "event/event_document.h"
 #include "export/display_photo_renderer.h"
 #include "support/design_fixtures.h"
 #include "support/picture_comparison.h"
@@ -104,10 +105,10 @@ private slots:
 
         QTest::newRow("no frame") << OptionalSize() << 0.0 << 0.0 << QRectF(0, 300, 1000, 1000)
                                   << QSize(1000, 1600) << QPointF(0, 0) << 1320.0 << 1500.0
-                                  << 31.25;
+                                  << 100 * 14 / 54.0;
         QTest::newRow("no frame, message up 30")
             << OptionalSize() << 0.0 << -30.0 << QRectF(0, 300, 1000, 1000) << QSize(1000, 1600)
-            << QPointF(0, 0) << 1320.0 << 1300.0 << 1400.0 / 15;
+            << QPointF(0, 0) << 1320.0 << 1300.0 << 300 * 14 / 54.0;
         QTest::newRow("1000 x 1000 frame")
             << OptionalSize(QSize(1000, 1000)) << 0.0 << 0.0 << QRectF(0, 0, 1000, 1000)
             << QSize(1600, 1560) << QPointF(300, 0) << 1020.0 << 1200.0 << 1400.0 / 15;
@@ -132,7 +133,7 @@ private slots:
             << 1200 - 20000.0 / 3 << 1400.0 / 15;
         QTest::newRow("no frame, not finite")
             << OptionalSize() << qInf() << qQNaN() << QRectF(0, 300, 1000, 1000)
-            << QSize(1000, 1600) << QPointF(0, 0) << 1320.0 << 1500.0 << 31.25;
+            << QSize(1000, 1600) << QPointF(0, 0) << 1320.0 << 1500.0 << 100 * 14 / 54.0;
     }
     void layouts() {
         QFETCH(OptionalSize, frame);
@@ -265,6 +266,44 @@ private slots:
             }
         }
         QVERIFY(inkBelowPhoto);
+    }
+
+    // The last of three lines keeps its descenders inside the picture in every design font;
+    // one contact sheet shows them all.
+    void threeLinesStayInsideThePictureInEveryFont() {
+        const QString frame =
+            write("heart_frame.png",
+                  encode(holeFrame(QSize(1000, 1000), "Heart", QColor(150, 40, 110)), "png"));
+        const QStringList fonts = designFontFamilies();
+        const int columns = 4;
+        const QSize cell(400, 390);
+        QImage sheet(cell.width() * columns,
+                     cell.height() * int((fonts.size() + columns - 1) / columns),
+                     QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(QColor(32, 35, 45));
+        QPainter sheetPainter(&sheet);
+        for (qsizetype i = 0; i < fonts.size(); ++i) {
+            EventDesign::Fields fields = designWith("Heart").fields();
+            fields.framePath = frame;
+            fields.nameFontFamily = fonts.at(i);
+            fields.messageFontFamily = fonts.at(i);
+            const QImage image = render(
+                EventDesign(fields), scenePhoto(160, 120),
+                guest(fonts.at(i), "Happy birthday, Greg!\nWhat a party\nEnjoy, guys! jpqy"));
+            QCOMPARE(image.size(), QSize(1600, 1560));
+            // White text, not its shadow nor the frame, in the bottom rows.
+            for (int y = image.height() - 3; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    QVERIFY2(!(qAlpha(pixel) > 100 && qGreen(pixel) > 150),
+                             qPrintable(fonts.at(i) + ": the last line reaches the edge"));
+                }
+            }
+            const QPoint at(int(i % columns) * cell.width(), int(i / columns) * cell.height());
+            sheetPainter.drawImage(at, quarter(image));
+        }
+        sheetPainter.end();
+        QVERIFY(sheet.save(QDir(screenshotFolder()).filePath("export_message_fonts.png")));
     }
 
     void bundledFamiliesResolve_data() {

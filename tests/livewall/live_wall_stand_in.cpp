@@ -46,6 +46,7 @@ int main(int argc, char* argv[]) {
     LiveWallWindowMessages messages(
         argument->eventId, [] { note(QStringLiteral("focus")); },
         [] { note(QStringLiteral("stop refreshing")); });
+    messages.setDesignChangedHandler([] { note(QStringLiteral("design changed")); });
     messages.setJoinCodeHandler([](const std::optional<QString>& link) {
         note(QStringLiteral("join code ") + link.value_or(QStringLiteral("none")));
     });

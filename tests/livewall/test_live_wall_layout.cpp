@@ -1,4 +1,4 @@
-#include "livewall/live_wall_fitted_text.h"
+#include "live_wall_readable_layout.h"
 #include "livewall/live_wall_layout.h"
 #include "livewall/live_wall_layout_policy.h"
 
@@ -98,6 +98,62 @@ private slots:
         }
     }
 
+    void textsStayClearWhereThereIsRoom_data() {
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("generation");
+        for (const int photos : {8, 20, 35}) {
+            for (int generation = 0; generation < 3; ++generation) {
+                QTest::addRow("%d photos, generation %d", photos, generation)
+                    << photos << generation;
+            }
+        }
+    }
+
+    // No card covers another's name or message, the hero's included, or lies under the logo,
+    // while the wall has room for it.
+    void textsStayClearWhereThereIsRoom() {
+        QFETCH(int, photos);
+        QFETCH(int, generation);
+        LiveWallLayoutCache cache;
+        for (int i = 0; i < generation; ++i) {
+            cache.relayout();
+        }
+        LiveWallLayoutInput input = wallOf(photos);
+        input.keepOuts = {QRectF(1920 - 120, 20, 100, 100)};
+        verifyReadableWhereThereIsRoom(LiveWallLayout::compute(input, cache), input.wallSize,
+                                       input.keepOuts);
+    }
+
+    // The join code turned on over a card: that card glides to a clear place, the others stay.
+    void aCardUnderANewKeepOutMovesAndTheOthersStay() {
+        LiveWallLayoutCache cache;
+        LiveWallLayoutInput input = wallOf(8);
+        const LiveWallLayout before = LiveWallLayout::compute(input, cache);
+        const LiveWallPlacedCard& covered = before.cards.first();
+        QVERIFY(covered.index > 0);
+        // Over its message, which no other card may cover.
+        const QRectF keepOut = covered.geometry.messageBox.translated(covered.rect.topLeft());
+        input.keepOuts = {keepOut};
+        const LiveWallLayout after = LiveWallLayout::compute(input, cache);
+        verifyReadableWhereThereIsRoom(after, input.wallSize, input.keepOuts);
+        const QHash<QString, QRectF> places = rectsOf(before);
+        int moved = 0;
+        for (const LiveWallPlacedCard& card : after.cards) {
+            const bool stayed = card.rect == places.value(card.path);
+            moved += stayed ? 0 : 1;
+            QCOMPARE(card.motion.animatesPosition, !stayed || card.index == 0);
+            if (card.path == covered.path) {
+                QVERIFY(!stayed);
+                QCOMPARE(LiveWallCardFootprint::of(card.geometry, card.rect.topLeft())
+                             .keepOutConflict(keepOut),
+                         0.0);
+            }
+        }
+        QCOMPARE(moved, 1);
+        // Remembered where it went.
+        QCOMPARE(rectsOf(LiveWallLayout::compute(input, cache)), rectsOf(after));
+    }
+
     void nothingIsPlacedOrStoredWithoutAWall_data() {
         QTest::addColumn<QSizeF>("wall");
         QTest::newRow("0 x 0") << QSizeF(0, 0);
@@ -154,11 +210,23 @@ private slots:
         const QString path = input.photoPaths.last();
         const QRectF before = rectsOf(LiveWallLayout::compute(input, cache)).value(path);
         input.photoPaths.prepend(QStringLiteral("C:\\Events\\Gala\\Photos\\newest.jpg"));
-        const QRectF after = rectsOf(LiveWallLayout::compute(input, cache)).value(path);
-        QCOMPARE(after.width(), before.width() * 143 / 205);
-        QVERIFY(after.left() > 0 && after.top() > 0 && after.right() < 1920 &&
-                after.bottom() < 1080);
-        QCOMPARE(after.center(), before.center());
+        const QSizeF smaller = before.size() * 143 / 205;
+        const std::optional<QPointF> kept =
+            LiveWallLayoutPolicy::rememberedPosition(path, smaller, input.wallSize, cache);
+        QVERIFY(kept);
+        const QRectF restored =
+            LiveWallLayoutPolicy::rectFromNormalized(*kept, smaller, input.wallSize);
+        QCOMPARE(restored.center(), before.center());
+
+        // There it stays, unless it would cover a text there and the wall has room elsewhere.
+        const LiveWallLayout after = LiveWallLayout::compute(input, cache);
+        for (const LiveWallPlacedCard& card : after.cards) {
+            if (card.path == path) {
+                QCOMPARE(card.rect.size(), smaller);
+                QCOMPARE(card.motion.animatesPosition, card.rect != restored);
+            }
+        }
+        verifyReadableWhereThereIsRoom(after, input.wallSize, input.keepOuts);
     }
 
     void hugeOrNonFiniteYAdjustmentsStillPlaceEveryCard_data() {
@@ -216,42 +284,6 @@ private slots:
         for (const LiveWallPlacedCard& card : relaid.cards) {
             QCOMPARE(card.motion.animatesPosition, card.index == 0);
         }
-    }
-
-    void fittedTextKeepsAFittingTextJustBelowItsSize() {
-        const auto style = LiveWallFittedText::nameStyle("Default", "White", 1.9);
-        const QSizeF box(456, 24 * 1.9 * 10); // tall enough for any font's line
-        const double size = LiveWallFittedText::fittedFontSize("Ada", box, 1, style);
-        QVERIFY(size < 38);
-        QVERIFY(size > 38 - 0.001);
-    }
-
-    void fittedTextShrinksALongName() {
-        const auto style = LiveWallFittedText::nameStyle("Default", "White", 1.9);
-        const QSizeF box(456, 45.6);
-        const QString name = QStringLiteral("Maximiliana Theodora Wolkenstein-Rabenhorst");
-        const double size = LiveWallFittedText::fittedFontSize(name, box, 1, style);
-        QVERIFY(size < 38);
-        QVERIFY(size > 1);
-        QVERIFY(LiveWallFittedText::fits(name, box, 1, style, size));
-        QVERIFY(!LiveWallFittedText::fits(name, box, 1, style, size + 0.5));
-    }
-
-    void fittedTextFallsToOneWhenNothingFits() {
-        const auto style = LiveWallFittedText::messageStyle("Default", "White", 1);
-        const QString message(3000, u'w');
-        QCOMPARE(LiveWallFittedText::fittedFontSize(message, {240, 54}, 3, style), 1.0);
-    }
-
-    void messageLinesAreOnePointFifteenHigh() {
-        const auto style = LiveWallFittedText::messageStyle("Default", "White", 1);
-        QCOMPARE(style.lineHeight, 1.15);
-        QCOMPARE(*style.fontSize, 14.0);
-        // Three lines at 14 take 48.3, within 54; they do not fit 48.
-        const QString threeLines = QStringLiteral("one\ntwo\nthree");
-        QVERIFY(LiveWallFittedText::fits(threeLines, {240, 54}, 3, style, 14));
-        QVERIFY(!LiveWallFittedText::fits(threeLines, {240, 48}, 3, style, 14));
-        QVERIFY(!LiveWallFittedText::fits(threeLines + "\nfour", {240, 540}, 3, style, 14));
     }
 };
 

@@ -148,6 +148,19 @@ private slots:
         QVERIFY(waitUntilEmpty(*windows));
     }
 
+    // SAVE DESIGN tells the event's running wall, and only when one runs.
+    void aSavedDesignIsToldToTheRunningWall() {
+        auto windows = makeWindows();
+        const QString id = uniqueEventId(QStringLiteral("design"));
+        QVERIFY(!test::wait(windows->notifyDesignChanged(id)));
+        test::wait(windows->openLiveWallWindow(eventWithId(id)));
+        QVERIFY(test::wait(windows->notifyDesignChanged(id)));
+        QTRY_COMPARE_WITH_TIMEOUT(logLines().last(), QStringLiteral("design changed"), 10000);
+        QVERIFY(!test::wait(windows->notifyDesignChanged(uniqueEventId(QStringLiteral("other")))));
+        test::wait(windows->closeLiveWallWindow(id));
+        QVERIFY(waitUntilEmpty(*windows));
+    }
+
     // A registration that names this very process (an operator application) is never taken
     // for a wall to be ended.
     void thisProcessIsNeverARegisteredWall() {

@@ -472,6 +472,16 @@ QCoro::Task<> EventDashboardController::editDesign() {
     }
     m_event = *updated;
     emit changed();
+    if (m_services.liveWalls) {
+        // An open wall draws in the new design from now on.
+        const bool told = co_await m_services.liveWalls->notifyDesignChanged(m_event.eventId());
+        if (!self) {
+            co_return;
+        }
+        if (told) {
+            showNotice(QStringLiteral("The Live Wall now shows the new design."));
+        }
+    }
     co_await configureServer(m_event);
 }
 

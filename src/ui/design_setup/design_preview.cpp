@@ -1,6 +1,7 @@
 #include "ui/design_setup/design_preview.h"
 
 #include "design/design_geometry.h"
+#include "design/design_guest_text.h"
 #include "livewall/live_wall_picture_store.h"
 #include "ui/design_setup/custom_shape_mask.h"
 #include "ui/design_setup/design_preview_overflow_viewport.h"
@@ -27,15 +28,12 @@ QString pathOf(const std::optional<QString>& path) {
     return path.value_or(QString());
 }
 
+// As the export and the live wall style them.
 DesignTextPainter::Style textStyle(const QString& font, const QString& color, bool isName,
                                    double pixelSize) {
-    DesignTextPainter::Style style;
-    style.family = designFontFamily(font);
-    style.weight = designFontWeight(font, isName);
-    style.color = designTextColor(color);
-    style.pixelSize = pixelSize;
-    style.maxLines = isName ? design::nameMaxLines : design::messageMaxLines;
-    return style;
+    const double unit = pixelSize / (isName ? design::nameFontUnits : design::messageFontUnits);
+    return isName ? DesignGuestText::nameStyle(font, color, unit)
+                  : DesignGuestText::messageStyle(font, color, unit);
 }
 
 QSize deviceSize(const QSizeF& size, double ratio) {

@@ -45,16 +45,20 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
             co_return QVariant(true);
         });
     m_messages.setModerationChangedHandler([this] { emit moderationChanged(); });
+    m_messages.setDesignChangedHandler([this] { emit designChanged(); });
     m_messages.listen();
 }
 
 std::unique_ptr<OpenLiveWall> OpenLiveWall::withLiveWall(const LiveWallWindowArgument& argument) {
     auto* wall = new LiveWall(argument);
+    wall->scene().setGuestFacing(true);
     auto root = std::make_unique<OpenLiveWall>(argument, wall);
     connect(root.get(), &OpenLiveWall::relayoutRequested, wall, &LiveWall::relayoutNonHeroPhotos);
     connect(root.get(), &OpenLiveWall::refreshingStopped, wall, &LiveWall::stopRefreshing);
     connect(root.get(), &OpenLiveWall::moderationChanged, wall,
             [wall] { wall->scene().feed().moderationChanged(); });
+    connect(root.get(), &OpenLiveWall::designChanged, wall,
+            [wall] { QCoro::connect(wall->scene().reloadDesign(), wall, [] {}); });
     connect(root.get(), &OpenLiveWall::joinCodeChanged, wall,
             [wall](const std::optional<QString>& link) { wall->scene().setJoinCode(link); });
     LiveWallFrameLog::attachIfRequested(wall);

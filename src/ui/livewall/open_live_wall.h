@@ -38,6 +38,8 @@ signals:
     void refreshingStopped();
     // The operator hid, showed or approved photos: they are read again at once.
     void moderationChanged();
+    // The operator saved the event's design: the wall draws in it.
+    void designChanged();
     // The operator application shows the join link as a QR code, or hides it (nothing).
     void joinCodeChanged(const std::optional<QString>& link);
 
