@@ -37,6 +37,8 @@ public:
         Closed,
         OnHold,
         NotStarted,
+        // Listening, but the operator stopped the session: no code until START SERVER.
+        Stopped,
         Preparing,
         Ready,
     };
@@ -81,6 +83,8 @@ public:
 
     Connection connection() const;
     static QString connectionText(Connection connection);
+    // The line beside the code square: what a phone can do now.
+    static QString connectionHint(Connection connection);
     bool canStartServer() const;
     bool canRefreshServer() const;
     bool canStopServer() const;

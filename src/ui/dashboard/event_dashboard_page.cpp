@@ -27,7 +27,10 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace glimmora {
 
@@ -62,6 +65,7 @@ QRgb connectionColor(Connection connection) {
     case Connection::OnHold:
         return Theme::paused;
     case Connection::NotStarted:
+    case Connection::Stopped:
     case Connection::Preparing:
         return Theme::closed;
     case Connection::Ready:
@@ -153,6 +157,8 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     stack->addStretch(1);
     m_scroll->setWidget(canvas);
     column->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
+    canvas->installEventFilter(this);
 
     m_notices = new ScreenNotices(this);
     connect(m_controller, &EventDashboardController::changed, this, &EventDashboardPage::refresh);
@@ -229,19 +235,26 @@ DashboardCard* EventDashboardPage::makeLiveWallCard() {
         new DashboardButton(QStringLiteral("OPEN LIVE WALL"), QStringLiteral("photo_library"),
                             DashboardButtonKind::Primary, card);
     open->setAction([this, open] { run(open, m_controller->openLiveWall()); });
-    card->setAction(open);
-    m_preview = new DashboardLiveWallPreview(card);
-    card->contentLayout()->addWidget(m_preview);
-    auto* joinCodeRow = new QHBoxLayout();
-    joinCodeRow->setSpacing(12);
+    // The switch shares the title row with the button: every line under the preview would be
+    // taken from the preview, which gives its height to the connection card below.
+    auto* actions = new QWidget(card);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(12);
     auto* joinCodeLabel =
-        text(QStringLiteral("Show join code on the wall"), 14, Theme::textPrimary, card);
-    m_wallJoinCode = new ToggleSwitch(card);
+        text(QStringLiteral("Show join code on the wall"), 14, Theme::textPrimary, actions);
+    m_wallJoinCode = new ToggleSwitch(actions);
     m_wallJoinCode->setAccessibleName(joinCodeLabel->text());
     joinCodeLabel->setBuddy(m_wallJoinCode);
-    joinCodeRow->addWidget(joinCodeLabel, 1);
-    joinCodeRow->addWidget(m_wallJoinCode);
-    card->contentLayout()->addLayout(joinCodeRow);
+    actionRow->addWidget(joinCodeLabel);
+    actionRow->addWidget(m_wallJoinCode);
+    actionRow->addSpacing(12);
+    actionRow->addWidget(open);
+    // The keyboard meets the wall's button first, as before the switch moved up.
+    QWidget::setTabOrder(open, m_wallJoinCode);
+    card->setAction(actions);
+    m_preview = new DashboardLiveWallPreview(card);
+    card->contentLayout()->addWidget(m_preview);
     connect(m_wallJoinCode, &ToggleSwitch::toggled, this, [this](bool shown) {
         QCoro::connect(m_controller->setShowJoinCodeOnWall(shown), this, [] {});
     });
@@ -251,6 +264,7 @@ DashboardCard* EventDashboardPage::makeLiveWallCard() {
 DashboardCard* EventDashboardPage::makeConnectionCard() {
     auto* card =
         new DashboardCard(QStringLiteral("Mobile Connection"), QStringLiteral("qr_code"), this);
+    m_connectionCard = card;
     QVBoxLayout* body = card->contentLayout();
     auto* statusRow = new QHBoxLayout();
     statusRow->setSpacing(8);
@@ -269,10 +283,10 @@ DashboardCard* EventDashboardPage::makeConnectionCard() {
     lines->setSpacing(6);
     lines->addWidget(text(QStringLiteral("Scan to connect mobile"), 17, Theme::textPrimary, explain,
                           QFont::Bold));
-    auto* hint = text(QStringLiteral("Scan this QR code from the Quorvel mobile app."), 14,
-                      Theme::textMuted, explain);
-    hint->setWordWrap(true);
-    lines->addWidget(hint);
+    m_connectionHint = text(QString(), 14, Theme::textMuted, explain);
+    m_connectionHint->setObjectName(QStringLiteral("connectionHint"));
+    m_connectionHint->setWordWrap(true);
+    lines->addWidget(m_connectionHint);
     m_pairing = new QWidget(explain);
     m_pairing->setObjectName(QStringLiteral("pairingPanel"));
     m_pairing->setStyleSheet(
@@ -481,6 +495,7 @@ void EventDashboardPage::refresh() {
 
     const Connection connection = state.connection();
     m_status->setText(EventDashboardController::connectionText(connection));
+    m_connectionHint->setText(EventDashboardController::connectionHint(connection));
     paintDot(m_statusDot, connectionColor(connection));
     switch (connection) {
     case Connection::Closed:
@@ -490,6 +505,7 @@ void EventDashboardPage::refresh() {
         m_joinCode->showIcon(QStringLiteral("pause"));
         break;
     case Connection::NotStarted:
+    case Connection::Stopped:
         m_joinCode->showIcon(QStringLiteral("wifi_off"));
         break;
     case Connection::Preparing:
@@ -599,6 +615,39 @@ void EventDashboardPage::refreshAi() {
         run(m_aiEdit, m_controller->editAi());
     })
                                                 : std::function<void()>());
+}
+
+bool EventDashboardPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && !m_fitPending &&
+        (watched == m_scroll->viewport() || watched == m_scroll->widget())) {
+        // Once the layout has settled; a resize inside a layout pass would start another.
+        m_fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitPending = false;
+            fitPreview();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventDashboardPage::fitPreview() {
+    // What stands between the preview and the connection card's bottom does not change with
+    // the preview's height, so one pass settles it.
+    QWidget* canvas = m_scroll->widget();
+    constexpr int breathing = 12;
+    const int previewTop = m_preview->mapTo(canvas, QPoint(0, 0)).y();
+    const int previewBottom = previewTop + m_preview->height();
+    const int cardBottom =
+        m_connectionCard->mapTo(canvas, QPoint(0, m_connectionCard->height())).y();
+    const int below = cardBottom - previewBottom;
+    const int limit = m_scroll->viewport()->height() - previewTop - below - breathing;
+    // A line of the card's text that wraps as the scroll bar comes and goes must not make the
+    // preview grow and shrink in turn.
+    constexpr int settled = 24;
+    if (std::abs(limit - m_preview->heightLimit()) >= settled ||
+        m_preview->heightLimit() == QWIDGETSIZE_MAX) {
+        m_preview->setHeightLimit(limit);
+    }
 }
 
 void EventDashboardPage::sizeLowerRow() {

@@ -72,7 +72,7 @@ private slots:
         QVERIFY(!dashboard->canStartServer());
 
         wait(dashboard->stopServer());
-        QCOMPARE(dashboard->connection(), Controller::Connection::Preparing);
+        QCOMPARE(dashboard->connection(), Controller::Connection::Stopped);
         QVERIFY(!dashboard->joinUrl());
         QVERIFY(dashboard->canStartServer());
         QVERIFY(!dashboard->canStopServer());

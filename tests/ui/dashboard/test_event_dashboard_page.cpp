@@ -10,6 +10,7 @@
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/dashboard/join_code_square.h"
 #include "ui/kit/dashboard_button.h"
+#include "ui/kit/dashboard_card.h"
 #include "ui/kit/live_wall.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
@@ -18,7 +19,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 
@@ -82,6 +85,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
         const QString link = *page->controller().joinUrl();
         QCOMPARE(page->connectionText(), QStringLiteral("READY FOR CONNECTION"));
+        // Phones without the app join in their browser.
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("connectionHint"))
+                    ->text()
+                    .contains(QStringLiteral("browser")));
         QCOMPARE(page->pairingText(),
                  QStringLiteral("PAIRING CODE  ") + page->controller().server().pairingCode);
         page->findChild<QScrollArea*>()->ensureWidgetVisible(page->joinCode());
@@ -115,15 +122,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->wallJoinCodeSwitch()->isChecked(), 10000);
     }
 
+    // The join code is what the operator needs first: the whole connection card shows without
+    // scrolling on a maximised full HD window, and one page down brings the code into view on
+    // a small 1280 × 720 one. The preview gives up the height for it.
+    void theConnectionCardIsOnTheFirstScreen_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("withoutScrolling");
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080) << true;
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << false;
+    }
+    void theConnectionCardIsOnTheFirstScreen() {
+        QFETCH(QSize, window);
+        QFETCH(bool, withoutScrolling);
+        auto page = shown(m_fixture.newEvent(), window.width());
+        page->resize(window);
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        QTest::qWait(200);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QWidget* viewport = scroll->viewport();
+        const auto inView = [viewport](QWidget* widget) {
+            return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        };
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(page->grab().save(QDir(screenshotFolder())
+                                      .filePath(QStringLiteral("dashboard_first_screen_%1x%2.png")
+                                                    .arg(window.width())
+                                                    .arg(window.height()))));
+        const QRect preview = inView(page->preview());
+        QVERIFY2(page->preview()->wallRect().width() >= 16 * 220 / 9,
+                 qPrintable(QString::number(page->preview()->wallRect().width())));
+        if (withoutScrolling) {
+            QVERIFY2(viewport->rect().contains(inView(page->connectionCard())),
+                     qPrintable(QStringLiteral("card bottom %1 in a viewport of %2")
+                                    .arg(inView(page->connectionCard()).bottom())
+                                    .arg(viewport->height())));
+            // The wall still takes a good part of the screen.
+            QVERIFY2(preview.height() >= 300, qPrintable(QString::number(preview.height())));
+        } else {
+            const QRect code = inView(page->joinCode());
+            QVERIFY2(code.bottom() < viewport->height() + scroll->verticalScrollBar()->pageStep(),
+                     qPrintable(QStringLiteral("code at %1 in a viewport of %2")
+                                    .arg(code.bottom())
+                                    .arg(viewport->height())));
+        }
+    }
+
     void stopShowsTheWaitingSquareAndStartANewCode() {
         const auto page = shown(m_fixture.newEvent());
         QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
         const QString first = page->joinCode()->code();
         QVERIFY(!page->startButton()->isEnabled());
         click(page->stopButton());
-        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), QStringLiteral("PREPARING CONNECTION"),
-                                  10000);
-        QVERIFY(page->joinCode()->isWaiting());
+        // Stopped, not on its way: no spinner, and the line says how to go on.
+        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), QStringLiteral("SERVER STOPPED"), 10000);
+        QVERIFY(!page->joinCode()->isWaiting());
+        QCOMPARE(page->joinCode()->iconName(), QStringLiteral("wifi_off"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("connectionHint"))->text(),
+                 QStringLiteral("Phones cannot join while the server is stopped. START SERVER "
+                                "shows a new code."));
         QVERIFY(page->startButton()->isEnabled());
         QVERIFY(!page->stopButton()->isEnabled());
         click(page->startButton());
@@ -135,18 +191,23 @@ private slots:
         QTest::addColumn<EventStatus>("status");
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("hint");
         QTest::newRow("paused") << EventStatus::Paused << "EVENT ON HOLD"
-                                << "pause";
+                                << "pause"
+                                << "This event is on hold: resume it to let phones join again.";
         QTest::newRow("closed") << EventStatus::Closed << "EVENT CLOSED"
-                                << "lock";
+                                << "lock"
+                                << "This event is closed: phones can no longer join it.";
     }
     void eachStatusHasItsCard() {
         QFETCH(EventStatus, status);
         QFETCH(QString, connection);
         QFETCH(QString, icon);
+        QFETCH(QString, hint);
         const auto page = shown(m_fixture.newEvent(status));
         QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), connection, 5000);
         QCOMPARE(page->joinCode()->iconName(), icon);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("connectionHint"))->text(), hint);
         QVERIFY(!page->startButton()->isEnabled());
         QVERIFY(!page->refreshButton()->isEnabled());
         QVERIFY(!page->stopButton()->isEnabled());
