@@ -46,6 +46,7 @@ CreateEventPage::CreateEventPage(std::shared_ptr<FileDialogs> dialogs, QWidget* 
     column->setSpacing(0);
     m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Create Event"));
     connect(m_back, &BackButton::clicked, this, &CreateEventPage::backRequested);
+    PageChrome::escapeGoesBack(this, m_back);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -71,6 +71,7 @@ DesignSetupPage::DesignSetupPage(NewEventDetails details, std::optional<EventMod
             emit backRequested();
         }
     });
+    PageChrome::escapeGoesBack(this, m_back);
 
     auto* body = new QWidget(this);
     auto* centring = new QHBoxLayout(body);

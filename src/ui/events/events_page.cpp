@@ -35,6 +35,7 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     column->setSpacing(0);
     m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Load Event"));
     connect(m_back, &BackButton::clicked, this, &EventsPage::backRequested);
+    PageChrome::escapeGoesBack(this, m_back);
 
     auto* centred = new CentredColumn(maxBodyWidth, this);
     m_body = new QWidget(centred);

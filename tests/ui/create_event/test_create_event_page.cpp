@@ -46,6 +46,17 @@ private slots:
         m_dialogs = std::make_shared<FakeFileDialogs>();
     }
 
+    // Escape leaves the screen as its back control does, from a field too.
+    void escapeGoesBack() {
+        const auto page = shown(1000);
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QSignalSpy back(page.get(), &CreateEventPage::backRequested);
+        page->eventNameField()->input()->setFocus();
+        QTest::keyClick(page->eventNameField()->input(), Qt::Key_Escape);
+        QCOMPARE(back.size(), 1);
+    }
+
     void anEmptyPressShowsEveryErrorAndTypingClearsIt() {
         const auto page = shown(1000);
         QSignalSpy design(page.get(), &CreateEventPage::designSetupRequested);
