@@ -66,6 +66,10 @@ AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, M
     column->addWidget(makeProblemPanel(this));
 
     m_scroll = new QScrollArea(this);
+
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* canvas = new QWidget(m_scroll);

@@ -49,6 +49,10 @@ CreateEventPage::CreateEventPage(std::shared_ptr<FileDialogs> dialogs, QWidget* 
     PageChrome::escapeGoesBack(this, m_back);
 
     auto* scroll = new QScrollArea(this);
+
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_canvas = new CentredColumn(maxPanelWidth, scroll);

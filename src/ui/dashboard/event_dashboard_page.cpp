@@ -111,6 +111,10 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     column->addWidget(PageChrome::divider(this));
 
     m_scroll = new QScrollArea(this);
+
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* canvas = new CentredColumn(maxContentWidth, m_scroll);

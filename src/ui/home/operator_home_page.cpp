@@ -75,6 +75,8 @@ QWidget* OperatorHomePage::buildTopBar() {
 
 QWidget* OperatorHomePage::buildBody() {
     m_scrollArea = new QScrollArea(this);
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);

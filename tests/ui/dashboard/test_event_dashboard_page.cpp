@@ -5,6 +5,7 @@
 #include "support/design_fixtures.h"
 #include "support/qr_reading.h"
 #include "support/screenshots.h"
+#include "support/tab_stops.h"
 #include "ui/dashboard/dashboard_confirm_dialog.h"
 #include "ui/dashboard/dashboard_live_wall_preview.h"
 #include "ui/dashboard/event_dashboard_page.h"
@@ -165,6 +166,17 @@ private slots:
                                     .arg(code.bottom())
                                     .arg(viewport->height())));
         }
+    }
+
+    // Every Tab stop is a control the operator sees take the keyboard.
+    void noInvisibleTabStops() {
+        auto page = shown(m_fixture.newEvent());
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        const QString invisible = test::invisibleTabStop(page.get());
+        QVERIFY2(invisible.isEmpty(), qPrintable(invisible));
+        QVERIFY(test::tabStops(page.get()).contains(page->refreshButton()));
     }
 
     void stopShowsTheWaitingSquareAndStartANewCode() {
