@@ -128,10 +128,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(PhotoModeration::read(event.folder()).state.hidden.contains(older),
                                  10000);
         QTRY_COMPARE_WITH_TIMEOUT(hide->label(), QStringLiteral("SHOW"), 10000);
+        QTest::mouseClick(hide, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(PhotoModeration::read(event.folder()).state.hidden.isEmpty(),
+                                 10000);
         // The keys still reach the grid after a click on a button.
         QVERIFY(page->view()->hasFocus());
         QTest::keyClick(page->view(), Qt::Key_H);
-        QTRY_VERIFY_WITH_TIMEOUT(PhotoModeration::read(event.folder()).state.hidden.isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(PhotoModeration::read(event.folder()).state.hidden.contains(older),
                                  10000);
     }
 
