@@ -1,3 +1,4 @@
+#include "livewall/live_wall_windows.h"
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "support/host_process.h"
@@ -164,6 +165,28 @@ private slots:
         QTRY_VERIFY(!app.isVisible());
         QVERIFY(stop.finished);
         QCOMPARE(stop.calls, 1);
+    }
+
+    // A wall still open ends with the window, after the server, and before the window goes:
+    // none is left to be killed without a word.
+    void closingEndsTheOpenLiveWalls() {
+        StopRecorder stop;
+        // A stand-in for a wall: a process that never answers its close message.
+        LiveWallWindows walls(QStringLiteral("/bin/sh"));
+        walls.processes().setLeadingArguments(
+            {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("wall")});
+        walls.processes().setTiming({.startTimeout = std::chrono::milliseconds(200),
+                                     .messageTimeout = std::chrono::milliseconds(200),
+                                     .terminateTimeout = std::chrono::milliseconds(2000)});
+        walls.processes().open(QStringLiteral("{}"), QStringLiteral("glimmora-test-wall"));
+        QCOMPARE(walls.processes().windows().size(), 1);
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation(), .liveWalls = &walls});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.isVisible(), 10000);
+        QVERIFY(stop.finished);
+        QVERIFY(walls.processes().windows().isEmpty());
     }
 
     void closingWhenTheServerStopsAtOnce() {
