@@ -106,6 +106,16 @@ private slots:
         QCOMPARE(details.eventName, QStringLiteral("Spring Gala"));
         QVERIFY(details.collectPhoneNumber);
         QVERIFY(QDir(location).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+        // The same name again, once its folder exists: refused under the name, in red.
+        QDir().mkpath(QDir(location).filePath(QStringLiteral("Spring Gala")));
+        page->createButton()->click();
+        QCOMPARE(design.size(), 1);
+        QCOMPARE(page->eventNameField()->error(),
+                 QStringLiteral("An event folder with this name already exists."));
+        QTest::qWait(50);
+        QVERIFY(page->grab().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("create_event_name_taken.png"))));
     }
 
     void screenshots_data() {
