@@ -30,6 +30,8 @@ namespace glimmora {
 
 namespace {
 
+const QString placementKey = QStringLiteral("window/placement");
+
 NativeMethodChannel& lifecycleChannel() {
     return NativeMethodChannel::named(AppServerLifecycleController::channelName);
 }
@@ -45,6 +47,10 @@ QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellSe
     setWindowTitle(QStringLiteral("GLIMMORA"));
     setMinimumSize(640, 560);
     resize(1180, 800);
+    if (m_services.rememberPlacement) {
+        // A screen unplugged since is left to the toolkit, which brings the window back onto one.
+        restoreGeometry(QSettings().value(placementKey).toByteArray());
+    }
 
     m_screens = new ScreenStack();
     m_screens->push(initialEvent ? makeDashboard(*initialEvent) : makeHomePage());
@@ -215,8 +221,16 @@ QCoro::Task<std::optional<QString>> QuorvelEventApp::chooseExportFolder() {
     return m_services.dialogs->chooseFolder(this, QStringLiteral("Choose Export Destination"));
 }
 
+void QuorvelEventApp::savePlacement() const {
+    if (m_services.rememberPlacement) {
+        QSettings settings;
+        settings.setValue(placementKey, saveGeometry());
+    }
+}
+
 void QuorvelEventApp::closeEvent(QCloseEvent* event) {
     if (m_closeAllowed) {
+        savePlacement();
         event->accept();
         return;
     }
@@ -276,6 +290,7 @@ bool QuorvelEventApp::eventFilter(QObject* watched, QEvent* event) {
         m_exiting = true;
         QCoro::connect(stopBeforeExit(), this, [this] {
             QCoro::connect(closeLiveWalls(), this, [this] {
+                savePlacement();
                 m_exitAllowed = true;
                 m_closeAllowed = true;
                 QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

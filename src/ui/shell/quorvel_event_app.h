@@ -62,6 +62,7 @@ private:
     // The walls this application opened end with it, as a hold ends its event's wall: a wall
     // process left to the toolkit's clean-up is killed without a word.
     QCoro::Task<> closeLiveWalls();
+    void savePlacement() const;
 
     ShellServices m_services;
     AppServerLifecycleController m_lifecycle;

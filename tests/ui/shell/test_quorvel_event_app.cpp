@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTimer>
 #include <QListView>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!app.isVisible(), 10000);
         QVERIFY(stop.finished);
         QVERIFY(walls.processes().windows().isEmpty());
+    }
+
+    // The window opens as it was when it last closed: size, place and maximised state.
+    void theWindowKeepsItsPlacement() {
+        QTemporaryDir settings;
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        const QRect placed(60, 40, 900, 700);
+        {
+            LocalEventServer idle(0);
+            QuorvelEventApp app(std::nullopt, {.stopServer = [&idle] { return idle.stop(); },
+                                               .rememberPlacement = true});
+            app.setGeometry(placed);
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            app.close();
+            QTRY_VERIFY(!app.isVisible());
+        }
+        {
+            QuorvelEventApp app(std::nullopt, {.rememberPlacement = true});
+            QCOMPARE(app.geometry().size(), placed.size());
+            QCOMPARE(app.geometry().topLeft(), placed.topLeft());
+        }
+        // Without it, as in the tests, nothing is read.
+        QuorvelEventApp fresh(std::nullopt, {});
+        QCOMPARE(fresh.size(), QSize(1180, 800));
     }
 
     void closingWhenTheServerStopsAtOnce() {
