@@ -20,6 +20,7 @@
 #include "ui/kit/toggle_switch.h"
 #include "ui/kit/visible_dialog.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -386,6 +387,8 @@ DashboardCard* EventDashboardPage::makeDesignCard() {
     for (int i = 0; i < names.size(); ++i) {
         facts->addWidget(text(names.at(i), 13, Theme::textMuted, card), i, 0);
         auto* value = text(QString(), 13, Theme::textPrimary, card, QFont::DemiBold);
+        value->setTextFormat(Qt::RichText);
+        value->setObjectName(QStringLiteral("designValue%1").arg(i));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         facts->addWidget(value, i, 1);
         m_designValues.append(value);
@@ -555,8 +558,13 @@ void EventDashboardPage::refreshDesign() {
     const EventDesign& design = m_controller->event().design();
     const bool custom = design.shape() == PhotoShape::CustomShape;
     DesignInfoTile* shape = m_designTiles.at(0);
-    shape->setValue(design.selectedShape());
+    // An imported shape is known by its file; the others by their outline.
+    shape->setValue(custom && design.customShapePath()
+                        ? design.selectedShape() + QStringLiteral(" · ") +
+                              QFileInfo(*design.customShapePath()).fileName()
+                        : design.selectedShape());
     shape->setIcon(QStringLiteral("crop_square"));
+    shape->setShape(design.shape());
     shape->setImage(custom ? design.customShapePath() : std::nullopt, DesignInfoTile::Fit::Contain);
     const std::optional<QString> pictures[] = {design.backgroundPath(), design.framePath(),
                                                design.logoPath()};
@@ -575,7 +583,13 @@ void EventDashboardPage::refreshDesign() {
                              formatSignedYAdjustment(design.nameYAdjustment()),
                              formatSignedYAdjustment(design.messageYAdjustment())};
     for (int i = 0; i < values.size(); ++i) {
-        m_designValues.at(i)->setText(values.at(i));
+        m_designValues.at(i)->setText(values.at(i).toHtmlEscaped());
+    }
+    // The two colours with a swatch of what the guests' texts are drawn in.
+    for (const int i : {2, 3}) {
+        m_designValues.at(i)->setText(
+            QStringLiteral("<span style=\"color:%1\">\u25CF</span>&nbsp; %2")
+                .arg(designTextColor(values.at(i)).name(), values.at(i).toHtmlEscaped()));
     }
     m_designEdit->setAction(m_controller->canEdit() ? std::function<void()>([this] {
         run(m_designEdit, m_controller->editDesign());
