@@ -79,7 +79,13 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->calendar()->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(dialog->calendar()->maximumDate(), QDate(2100, 1, 1));
+        // Weekends in the theme's text colour, not the toolkit's red.
+        QCOMPARE(dialog->calendar()->weekdayTextFormat(Qt::Sunday).foreground().color(),
+                 Theme::color(Theme::textPrimary));
         dialog->calendar()->setSelectedDate(QDate(2026, 3, 5));
+        QTest::qWait(50);
+        QVERIFY(dialog->grab().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("create_event_date_dialog.png"))));
         dialog->reject();
         QVERIFY(page->dateField()->value().isEmpty());
         page->dateField()->face()->click();

@@ -169,6 +169,8 @@ private slots:
         QVERIFY(!page->frameThumbnails().at(0)->isSelected());
         QCOMPARE(page->messageGroup()->colorBox()->currentText(), QStringLiteral("White"));
         QCOMPARE(page->controller().design().messageTextColor, QStringLiteral("white"));
+        QVERIFY(page->messageGroup()->grab().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("design_text_group.png"))));
         QCOMPARE(page->canvasLine(), QStringLiteral("Reading design canvas dimensions..."));
         shapeButton(*page, QStringLiteral("Circle"))->click();
         for (BuiltInFrameThumbnail* thumbnail : page->frameThumbnails()) {
