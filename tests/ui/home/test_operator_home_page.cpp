@@ -2,6 +2,7 @@
 #include "support/tab_stops.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/home/start_action_card.h"
+#include "ui/kit/dashboard_button.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
