@@ -139,6 +139,27 @@ private slots:
         QCOMPARE(page->styleCards().size(), 1);
     }
 
+    // Every template's whole title shows on its tile, down to a 1180-pixel window.
+    void templateTitlesShowWhole_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1180") << 1180;
+        QTest::newRow("1920") << 1920;
+    }
+    void templateTitlesShowWhole() {
+        QFETCH(int, width);
+        auto page = pageFor(m_fixture->newEvent(), Mode::Editing, width);
+        QVERIFY(page);
+        page->openTemplateChooser();
+        AiTemplateChooserDialog* chooser = page->templateChooser();
+        QVERIFY(chooser);
+        QTest::qWait(50);
+        for (AiTemplateTile* tile : chooser->tiles()) {
+            const AiTemplateDefinition* found = AiTemplateLibrary::findTemplate(tile->templateId());
+            QCOMPARE(tile->shownTitle(), found->title);
+        }
+        chooser->reject();
+    }
+
     // AI on and no gateway on the server: the AI card says so and leads to the settings, which
     // end the warning once they have attached one.
     void noGatewayWarningLeadsToTheSettings() {
