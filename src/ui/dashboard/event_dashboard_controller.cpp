@@ -412,7 +412,7 @@ QCoro::Task<> EventDashboardController::setShowJoinCodeOnWall(bool shown) {
         co_await runOnDisk(std::move(write));
     } catch (const std::exception& e) {
         if (self) {
-            showNotice(QStringLiteral("Could not save the join code setting: ") + errorText(e),
+            showNotice(QStringLiteral("Could not save the join code setting: ") + plainErrorText(e),
                        NoticeKind::Error);
         }
     }
