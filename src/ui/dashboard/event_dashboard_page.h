@@ -62,6 +62,8 @@ public:
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
     DashboardCard* connectionCard() const { return m_connectionCard; }
+    // The design summary's tiles: Shape, Background, Frame, Logo.
+    const QList<DesignInfoTile*>& designTiles() const { return m_designTiles; }
     ToggleSwitch* wallJoinCodeSwitch() const { return m_wallJoinCode; }
     ScreenNotices* notices() const { return m_notices; }
     QString aiSummaryText() const;

@@ -8,6 +8,7 @@
 #include "support/tab_stops.h"
 #include "ui/dashboard/dashboard_confirm_dialog.h"
 #include "ui/dashboard/dashboard_live_wall_preview.h"
+#include "ui/dashboard/design_info_tile.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/dashboard/join_code_square.h"
 #include "ui/kit/dashboard_button.h"
@@ -21,6 +22,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTcpServer>
@@ -177,6 +179,25 @@ private slots:
         const QString invisible = test::invisibleTabStop(page.get());
         QVERIFY2(invisible.isEmpty(), qPrintable(invisible));
         QVERIFY(test::tabStops(page.get()).contains(page->refreshButton()));
+    }
+
+    // An imported shape shows its own picture and its file's name in the design summary.
+    void anImportedShapeShowsItsPictureAndName() {
+        EventModel event = m_fixture.newEvent();
+        const QString star = m_fixture.path(QStringLiteral("star shape.png"));
+        QImage mask(400, 400, QImage::Format_ARGB32);
+        mask.fill(Qt::transparent);
+        QPainter(&mask).fillRect(100, 100, 200, 200, Qt::white);
+        QVERIFY(mask.save(star));
+        EventDesign::Fields design = event.design().fields();
+        design.selectedShape = QStringLiteral("Custom Shape");
+        design.customShapePath = star;
+        event = event.copyWith({.design = EventDesign(design)});
+        const auto page = shown(event);
+        DesignInfoTile* shape = page->designTiles().at(0);
+        QCOMPARE(shape->value(), QStringLiteral("Custom Shape · star shape.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(shape->hasThumbnail(), 10000);
+        QVERIFY(!shape->showsBrokenImage());
     }
 
     void stopShowsTheWaitingSquareAndStartANewCode() {
