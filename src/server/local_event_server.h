@@ -52,6 +52,8 @@ public:
     // now. Guests are offered styles only while they can; start() and configureAiGateway()
     // read it too.
     QCoro::Task<bool> checkAiGateway();
+    // The answer of the last check, as the join answer uses it.
+    bool aiGatewayCanServe() const { return m_session.aiGatewayCanServe(); }
 
     // Refusals arrive as AppError of kind State; a port that cannot be bound as the system says.
     QCoro::Task<QString> start();

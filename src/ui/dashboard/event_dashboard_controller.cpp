@@ -269,7 +269,7 @@ QCoro::Task<> EventDashboardController::readServerState() {
     auto read = [](LocalEventServer& server) {
         return DashboardServerState{server.isListening(), server.sessionActive(),
                                     server.pairingCode(), server.connectedDeviceCount(),
-                                    server.aiGatewayClient() == nullptr};
+                                    !server.aiGatewayCanServe()};
     };
     auto call = m_services.server->call(std::move(read));
     const DashboardServerState state = co_await std::move(call);

@@ -3,6 +3,7 @@
 #include "event/photo_moderation.h"
 #include "server/ai_gateway_attachment.h"
 #include "support/design_fixtures.h"
+#include "support/dev_gateway_fixture.h"
 #include "support/qr_reading.h"
 #include "support/screenshots.h"
 #include "support/tab_stops.h"
@@ -338,7 +339,8 @@ private slots:
         services.openAiGatewaySettings = [this, &settingsShown]() -> QCoro::Task<> {
             ++settingsShown;
             m_fixture.server().call([](LocalEventServer& server) {
-                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")},
+                                       test::DevGatewayFixture::credentials());
             });
             co_return;
         };
