@@ -214,6 +214,8 @@ PhotosPage::PhotosPage(QString eventId, QString eventName, QString eventFolder,
         if (!m_view->currentIndex().isValid()) {
             keepSelection();
         }
+        // A newer photo above the one shown large gives it a previous one.
+        refreshSelection();
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &PhotosPage::refreshSelection);

@@ -221,6 +221,14 @@ private slots:
         QVERIFY(page->view()->hasFocus());
         QTest::keyClick(page->view(), Qt::Key_Return);
         QVERIFY(page->showsLargeView());
+        // On the newest photo, a photo arriving meanwhile gives it a previous one.
+        QTest::keyClick(large, Qt::Key_Left);
+        QCOMPARE(large->fileName(), newer);
+        auto* previous = large->findChild<DashboardButton*>(QStringLiteral("largeViewPrevious"));
+        QVERIFY(!previous->isEnabled());
+        event.addPhoto(QStringLiteral("newest"), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(previous->isEnabled(), 10000);
+        QCOMPARE(large->fileName(), newer);
         QTest::mouseClick(large->findChild<DashboardButton*>(QStringLiteral("largeViewClose")),
                           Qt::LeftButton);
         QVERIFY(!page->showsLargeView());
