@@ -104,6 +104,8 @@ PhotoLargeView::PhotoLargeView(QWidget* host)
 void PhotoLargeView::showPhoto(const PhotoEntry& entry, PhotoStatus status, const QString& timeText,
                                bool hasPrevious, bool hasNext) {
     m_fileName = entry.fileName;
+    m_hidden = status == PhotoStatus::Hidden;
+    update();
     m_status->setText(PhotoTileDelegate::badgeText(status));
     m_status->setStyleSheet(
         QStringLiteral("color: %1;")
@@ -219,6 +221,10 @@ void PhotoLargeView::paintEvent(QPaintEvent*) {
     rounded.addRoundedRect(target, 12, 12);
     painter.setClipPath(rounded);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Faded as on its tile: the operator sees at once that the wall leaves it out.
+    if (m_hidden) {
+        painter.setOpacity(PhotoTileDelegate::hiddenOpacity);
+    }
     painter.drawImage(target, image);
 }
 

@@ -57,6 +57,7 @@ private:
     DashboardButton* m_close = nullptr;
     LoadedPicture* m_picture = nullptr;
     QString m_fileName;
+    bool m_hidden = false;
 };
 
 } // namespace glimmora

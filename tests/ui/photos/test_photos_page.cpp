@@ -208,9 +208,14 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(large->fileName(), older);
 
+        QTRY_VERIFY_WITH_TIMEOUT(!large->picture().image().isNull(), 10000);
+        const QPoint middle = large->pictureBox().center();
+        const int shownLightness = large->grab().toImage().pixelColor(middle).lightness();
         QTest::keyClick(large, Qt::Key_H);
         QTRY_VERIFY_WITH_TIMEOUT(PhotoModeration::read(event.folder()).state.hidden.contains(older),
                                  10000);
+        // Faded as on its tile.
+        QTRY_VERIFY(large->grab().toImage().pixelColor(middle).lightness() < shownLightness - 30);
         QTRY_COMPARE_WITH_TIMEOUT(
             large->findChild<DashboardButton*>(QStringLiteral("largeViewHide"))->label(),
             QStringLiteral("SHOW"), 10000);
