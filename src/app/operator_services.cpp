@@ -48,6 +48,7 @@ ShellServices OperatorServices::shellServices() {
                 QCoro::connect(m_liveWalls.notifyModerationChanged(eventId), &m_liveWalls, [] {});
             },
         .update = std::move(update),
+        .rememberPlacement = true,
     };
 }
 

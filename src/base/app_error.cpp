@@ -28,6 +28,13 @@ QString errorText(const std::exception& error) {
     return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
 }
 
+QString plainErrorText(const std::exception& error) {
+    if (const auto* appError = dynamic_cast<const AppError*>(&error)) {
+        return appError->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
 QString errorText(std::exception_ptr error) {
     if (!error) {
         return QStringLiteral("Exception: unknown error");

@@ -43,5 +43,7 @@ private:
 // Turns any error into the text shown in notices and written to the log.
 QString errorText(const std::exception& error);
 QString errorText(std::exception_ptr error);
+// The same without the kind's prefix, for notices whose words are the application's own.
+QString plainErrorText(const std::exception& error);
 
 } // namespace glimmora

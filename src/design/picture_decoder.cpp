@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace glimmora {
 
@@ -21,21 +22,91 @@ constexpr qsizetype headBytes = 64;
 // Upright size → the size to decode at; an empty size decodes the whole picture.
 using Target = std::function<QSize(QSize upright)>;
 
+// The colour a 16-bit RGB PNG names transparent, 16 bits a channel.
+struct ColourKey {
+    quint16 red = 0;
+    quint16 green = 0;
+    quint16 blue = 0;
+};
+
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
+    return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
+           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+}
+
+quint16 bigEndian16(const QByteArray& bytes, qsizetype at) {
+    return quint16((quint8(bytes[at]) << 8) | quint8(bytes[at + 1]));
+}
+
+// Qt 6.4's PNG reader turns the transparent colour of a 16-bit RGB PNG into alpha but lays
+// the rows out for pixels without it: the picture comes out squeezed and striped. Such a PNG
+// is read without its tRNS chunk, and the colour is made clear afterwards. Every other PNG
+// form is left to the reader, which reads them right.
+std::optional<ColourKey> takeRgb16ColourKey(QByteArray& bytes) {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    constexpr qsizetype headerEnd = 8 + 8 + 13 + 4;
+    if (bytes.size() < headerEnd || !bytes.startsWith(signature) || bytes.mid(12, 4) != "IHDR") {
+        return std::nullopt;
+    }
+    const int bitDepth = quint8(bytes[24]);
+    const int colourType = quint8(bytes[25]);
+    if (bitDepth != 16 || colourType != 2) {
+        return std::nullopt;
+    }
+    // The tRNS chunk stands before the first IDAT.
+    qsizetype at = headerEnd;
+    while (at + 12 <= bytes.size()) {
+        const qsizetype length = bigEndian32(bytes, at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (length > bytes.size() - at - 12 || type == "IDAT" || type == "IEND") {
+            return std::nullopt;
+        }
+        if (type == "tRNS") {
+            if (length != 6) {
+                return std::nullopt;
+            }
+            const ColourKey key{bigEndian16(bytes, at + 8), bigEndian16(bytes, at + 10),
+                                bigEndian16(bytes, at + 12)};
+            bytes.remove(at, length + 12);
+            return key;
+        }
+        at += length + 12;
+    }
+    return std::nullopt;
+}
+
+QImage withColourKeyClear(const QImage& decoded, ColourKey key) {
+    QImage image = decoded.convertToFormat(QImage::Format_RGBA64_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x].red() == key.red && line[x].green() == key.green &&
+                line[x].blue() == key.blue) {
+                line[x] = QRgba64::fromRgba64(0, 0, 0, 0);
+            }
+        }
+    }
+    return image;
+}
+
 QImage decodeAt(const QByteArray& bytes, const Target& target, int allocationLimitMb,
                 bool scaleOnlyJpeg) {
     if (HeifPicture::recognises(bytes.left(headBytes))) {
         const HeifPicture picture(bytes);
         return picture.decode(target(picture.size()), allocationLimitMb);
     }
+    QByteArray readable = bytes;
+    const std::optional<ColourKey> key = takeRgb16ColourKey(readable);
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(readable);
     buffer.open(QIODevice::ReadOnly);
     // The reader, and with it the decoder, ends here whatever happens.
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     // Guest photos run to tens of megapixels; callers bound how many are decoded at once.
     reader.setAllocationLimit(allocationLimitMb);
-    if (!scaleOnlyJpeg || reader.format() == "jpeg") {
+    // A colour key is matched on the pixels as stored, so that picture is scaled afterwards.
+    if (!key && (!scaleOnlyJpeg || reader.format() == "jpeg")) {
         const QSize stored = reader.size();
         if (stored.isValid() && !stored.isEmpty()) {
             // The reader scales before it turns the picture upright.
@@ -49,6 +120,14 @@ QImage decodeAt(const QByteArray& bytes, const Target& target, int allocationLim
     QImage image = reader.read();
     if (image.isNull()) {
         throw AppError::plain(QStringLiteral("Invalid image data: %1").arg(reader.errorString()));
+    }
+    if (key) {
+        image = withColourKeyClear(image, *key);
+        // Like every PNG, scaled only where the reader would have scaled it.
+        const QSize wanted = scaleOnlyJpeg ? QSize() : target(image.size());
+        if (!wanted.isEmpty()) {
+            image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
     }
     return image;
 }

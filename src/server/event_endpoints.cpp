@@ -77,7 +77,8 @@ void EventEndpoints::handleJoin(const QUrlQuery& query, const HttpReply& reply) 
     const QString deviceId = m_devices.admit(clientId);
 
     Json styles = Json::array();
-    if (m_session.aiEnabled()) {
+    // A style no gateway can make would only fail on the guest's phone.
+    if (m_session.aiEnabled() && m_session.aiGatewayCanServe()) {
         for (const PublishedStyle& style : m_session.publishedStyles()) {
             Json entry = Json::object();
             entry["id"] = jsonString(style.id);

@@ -67,6 +67,7 @@ void EventSession::configureAiGateway(std::shared_ptr<AiGatewayClient> client,
                                       std::shared_ptr<AiGatewayCredentialProvider> provider) {
     m_aiGatewayClient = std::move(client);
     m_credentialProvider = std::move(provider);
+    m_aiCredentialAvailable = false;
 }
 
 void EventSession::createSession() {

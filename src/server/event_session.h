@@ -41,8 +41,15 @@ public:
     bool configure(const EventConfiguration& configuration);
     // After configure(): an active event without a session gets one; an inactive one pauses.
     void settleAfterConfiguration();
+    // A new gateway or provider is not trusted to serve before its credential has been read.
     void configureAiGateway(std::shared_ptr<AiGatewayClient> client,
                             std::shared_ptr<AiGatewayCredentialProvider> provider);
+    // Whether the credential of the current provider was there when last read.
+    void setAiCredentialAvailable(bool available) { m_aiCredentialAvailable = available; }
+    // Guests are offered AI styles only while a gateway with a credential can make them.
+    bool aiGatewayCanServe() const {
+        return m_aiGatewayClient && m_credentialProvider && m_aiCredentialAvailable;
+    }
 
     // A new token, generation and pairing code; the session is active.
     void createSession();
@@ -98,6 +105,7 @@ private:
     qint64 m_generation = 0;
     std::shared_ptr<AiGatewayClient> m_aiGatewayClient;
     std::shared_ptr<AiGatewayCredentialProvider> m_credentialProvider;
+    bool m_aiCredentialAvailable = false;
     std::optional<QString> m_token;
     QString m_pairingCode = QStringLiteral("------");
     // Oldest first.

@@ -1,5 +1,6 @@
 #include "server/local_event_server.h"
 
+#include "ai/ai_gateway_credential_provider.h"
 #include "ai/ai_style_synchronizer.h"
 #include "base/app_error.h"
 #include "base/background.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+#include <exception>
 
 namespace glimmora {
 
@@ -50,6 +53,25 @@ LocalEventServer::~LocalEventServer() {
 void LocalEventServer::configureAiGateway(std::shared_ptr<AiGatewayClient> client,
                                           std::shared_ptr<AiGatewayCredentialProvider> provider) {
     m_session.configureAiGateway(std::move(client), std::move(provider));
+    QCoro::connect(checkAiGateway(), this, [](bool) {});
+}
+
+QCoro::Task<bool> LocalEventServer::checkAiGateway() {
+    const std::shared_ptr<AiGatewayCredentialProvider> provider = m_session.credentialProvider();
+    if (!m_session.aiGatewayClient() || !provider) {
+        co_return false;
+    }
+    bool available = false;
+    try {
+        available = (co_await provider->readAiGatewayCredential()).has_value();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "AI gateway credential unreadable:" << errorText(e);
+    }
+    // Another provider attached meanwhile is read by its own check.
+    if (provider == m_session.credentialProvider()) {
+        m_session.setAiCredentialAvailable(available);
+    }
+    co_return available&& m_session.aiGatewayCanServe();
 }
 
 QCoro::Task<EventAiSettings> LocalEventServer::synchronizeAiStyles(EventAiSettings settings,
@@ -88,6 +110,8 @@ void LocalEventServer::broadcastEventState(const QString& status) {
 
 QCoro::Task<QString> LocalEventServer::start() {
     m_session.activate();
+    // A key stored or removed since the gateway was attached counts from this session on.
+    QCoro::connect(checkAiGateway(), this, [](bool) {});
     emit connectedDevicesChanged();
     if (m_httpServer) {
         co_return QStringLiteral("Server already running");

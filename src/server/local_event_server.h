@@ -50,6 +50,12 @@ public:
     // Registers every enabled style the gateway does not know yet; fails with a state error
     // meant for the operator. Called when the AI setup is saved.
     QCoro::Task<EventAiSettings> synchronizeAiStyles(EventAiSettings settings, QString eventId);
+    // Reads the credential afresh: whether a gateway and its credential can make AI pictures
+    // now. Guests are offered styles only while they can; start() and configureAiGateway()
+    // read it too.
+    QCoro::Task<bool> checkAiGateway();
+    // The answer of the last check, as the join answer uses it.
+    bool aiGatewayCanServe() const { return m_session.aiGatewayCanServe(); }
 
     // Refusals arrive as AppError of kind State; a port that cannot be bound as the system says.
     QCoro::Task<QString> start();

@@ -1,5 +1,6 @@
 // HEIF pictures decoded by their content: the same picture as its JPEG, turned by the container
-// and never again by EXIF, at the size shown, from a thumbnail when one is large enough.
+// and never again by EXIF, at the size shown, from a thumbnail when one is large enough. Every
+// form a PNG can take decodes to the pixels it stores.
 
 #include "base/app_error.h"
 #include "design/heif_picture.h"
@@ -8,6 +9,8 @@
 #include "support/heif_fixtures.h"
 #include "support/picture_comparison.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,12 +35,198 @@ QImage markedPhoto(int width, int height) {
     return image;
 }
 
+// Eight by four pixels of six colours, shifted a step per row, so a row read at the wrong
+// width or offset shows. The third colour is the one a transparent form makes clear.
+QImage patternPicture(bool grey) {
+    const QList<QColor> colours =
+        grey ? QList<QColor>{QColor(0, 0, 0),       QColor(51, 51, 51),    QColor(102, 102, 102),
+                             QColor(153, 153, 153), QColor(204, 204, 204), QColor(255, 255, 255)}
+             : QList<QColor>{QColor(255, 0, 0),     QColor(0, 0, 255), QColor(0, 255, 0),
+                             QColor(255, 255, 255), QColor(0, 0, 0),   QColor(128, 64, 0)};
+    QImage image(8, 4, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixelColor(x, y, colours[(x + 2 * y) % colours.size()]);
+        }
+    }
+    return image;
+}
+
+QColor keyColour(bool grey) {
+    return grey ? QColor(102, 102, 102) : QColor(0, 255, 0);
+}
+
+// Writes `source` into `folder` as a PNG of the form `arguments` ask ImageMagick for, with
+// its "PNG:" coder, or "PNG8:" for a palette.
+QString pngOfForm(const QImage& source, const QStringList& arguments, const QString& folder,
+                  const QString& coder = QStringLiteral("PNG:")) {
+    const QString plain = folder + QStringLiteral("/source.png");
+    const QString shaped = folder + QStringLiteral("/form.png");
+    if (!source.save(plain)) {
+        return {};
+    }
+    QProcess convert;
+    convert.start(QStandardPaths::findExecutable(QStringLiteral("convert")),
+                  QStringList{plain} + arguments + QStringList{coder + shaped});
+    if (!convert.waitForFinished(30000) || convert.exitCode() != 0) {
+        return {};
+    }
+    return shaped;
+}
+
+struct PngHeader {
+    int bitDepth = 0;
+    int colourType = 0;
+    bool interlaced = false;
+    bool transparentChunk = false;
+};
+
+PngHeader pngHeader(const QByteArray& bytes) {
+    PngHeader header;
+    if (bytes.size() > 33) {
+        header.bitDepth = quint8(bytes[24]);
+        header.colourType = quint8(bytes[25]);
+        header.interlaced = quint8(bytes[28]) == 1;
+        header.transparentChunk = bytes.left(bytes.indexOf("IDAT")).contains("tRNS");
+    }
+    return header;
+}
+
 } // namespace
 
 class TestPictureDecoder : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyPngFormDecodesToItsPixels_data() {
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("clearKey");
+        QTest::addColumn<QStringList>("form");
+        QTest::addColumn<QString>("coder");
+        QTest::addColumn<int>("bitDepth");
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<bool>("transparentChunk");
+        const auto define = [](const QString& what) {
+            return QStringList{QStringLiteral("-define"), what};
+        };
+        const auto form = [&](int depth, int type, bool interlace) {
+            // ImageMagick drops the transparent colour of a palette it is told the type of.
+            QStringList arguments = type == 3
+                                        ? QStringList()
+                                        : define(QStringLiteral("png:bit-depth=%1").arg(depth)) +
+                                              define(QStringLiteral("png:color-type=%1").arg(type));
+            if (interlace) {
+                arguments << QStringLiteral("-interlace") << QStringLiteral("PNG");
+            }
+            return arguments;
+        };
+        struct Row {
+            const char* name;
+            bool grey;
+            bool clearKey;
+            int depth;
+            int type;
+            bool interlace;
+        };
+        // Colour types: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA.
+        const Row rows[] = {
+            {"palette", false, false, 8, 3, false},
+            {"palette with tRNS", false, true, 8, 3, false},
+            {"palette interlaced", false, false, 8, 3, true},
+            {"grey 4-bit", true, false, 4, 0, false},
+            {"grey 8-bit", true, false, 8, 0, false},
+            {"grey 8-bit with tRNS", true, true, 8, 0, false},
+            {"grey 16-bit", true, false, 16, 0, false},
+            {"grey 16-bit with tRNS", true, true, 16, 0, false},
+            {"grey 16-bit with tRNS interlaced", true, true, 16, 0, true},
+            {"grey and alpha 8-bit", true, true, 8, 4, false},
+            {"grey and alpha 16-bit", true, true, 16, 4, false},
+            {"RGB 8-bit", false, false, 8, 2, false},
+            {"RGB 8-bit with tRNS", false, true, 8, 2, false},
+            {"RGB 16-bit", false, false, 16, 2, false},
+            {"RGB 16-bit with tRNS", false, true, 16, 2, false},
+            {"RGB 16-bit with tRNS interlaced", false, true, 16, 2, true},
+            {"RGBA 8-bit", false, true, 8, 6, false},
+            {"RGBA 16-bit", false, true, 16, 6, false},
+            {"RGBA 16-bit interlaced", false, true, 16, 6, true},
+        };
+        for (const Row& row : rows) {
+            QStringList arguments = form(row.depth, row.type, row.interlace);
+            if (row.clearKey) {
+                arguments.prepend(keyColour(row.grey).name());
+                arguments.prepend(QStringLiteral("-transparent"));
+            }
+            const bool alphaChannel = row.type == 4 || row.type == 6;
+            const QString coder = row.type == 3 ? QStringLiteral("PNG8:") : QStringLiteral("PNG:");
+            QTest::newRow(row.name) << row.grey << row.clearKey << arguments << coder << row.depth
+                                    << row.type << row.interlace << (row.clearKey && !alphaChannel);
+        }
+    }
+    void everyPngFormDecodesToItsPixels() {
+        QFETCH(bool, grey);
+        QFETCH(bool, clearKey);
+        QFETCH(QStringList, form);
+        QFETCH(QString, coder);
+        QFETCH(int, bitDepth);
+        QFETCH(int, colourType);
+        QFETCH(bool, interlaced);
+        QFETCH(bool, transparentChunk);
+        QTemporaryDir folder;
+        const QImage source = patternPicture(grey);
+        const QString path = pngOfForm(source, form, folder.path(), coder);
+        QVERIFY2(!path.isEmpty(), "ImageMagick could not write the form");
+        const QByteArray bytes = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        // The file is the form the row names, or the row proves nothing.
+        const PngHeader header = pngHeader(bytes);
+        QCOMPARE(header.bitDepth, bitDepth);
+        QCOMPARE(header.colourType, colourType);
+        QCOMPARE(header.interlaced, interlaced);
+        QCOMPARE(header.transparentChunk, transparentChunk);
+
+        const QImage decoded = PictureDecoder::decode(bytes).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(decoded.size(), source.size());
+        for (int y = 0; y < source.height(); ++y) {
+            for (int x = 0; x < source.width(); ++x) {
+                const QColor stored = source.pixelColor(x, y);
+                const QColor read = decoded.pixelColor(x, y);
+                const QString where = QStringLiteral("(%1, %2): %3 for %4")
+                                          .arg(x)
+                                          .arg(y)
+                                          .arg(read.name(QColor::HexArgb), stored.name());
+                if (clearKey && stored == keyColour(grey)) {
+                    QVERIFY2(read.alpha() == 0, qPrintable(where));
+                } else {
+                    QVERIFY2(read == stored, qPrintable(where));
+                }
+            }
+        }
+    }
+
+    // The transparent colour is matched before the picture is scaled down to its bounds.
+    void aScaledRgb16PngKeepsItsClearColour() {
+        QTemporaryDir folder;
+        QImage source(16, 16, QImage::Format_ARGB32);
+        source.fill(QColor(0, 255, 0));
+        QPainter(&source).fillRect(8, 0, 8, 16, QColor(200, 30, 40));
+        const QString path =
+            pngOfForm(source,
+                      {QStringLiteral("-transparent"), QStringLiteral("#00ff00"),
+                       QStringLiteral("-define"), QStringLiteral("png:bit-depth=16"),
+                       QStringLiteral("-define"), QStringLiteral("png:color-type=2")},
+                      folder.path());
+        QVERIFY(!path.isEmpty());
+        const QImage decoded =
+            PictureDecoder::decodeFileToBounds(path, QSize(8, 8), Qt::KeepAspectRatio)
+                .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(decoded.size(), QSize(8, 8));
+        QCOMPARE(decoded.pixelColor(1, 4).alpha(), 0);
+        QCOMPARE(decoded.pixelColor(6, 4), QColor(200, 30, 40));
+    }
+
     void heicIsKnownByItsContent_data() {
         QTest::addColumn<QString>("fileName");
         QTest::newRow("stored as the upload names it") << QStringLiteral("photo_1.jpg");

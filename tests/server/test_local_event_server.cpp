@@ -1,6 +1,7 @@
 #include "ai/ai_digests.h"
 #include "base/app_error.h"
 #include "server/local_event_server.h"
+#include "support/dev_gateway_fixture.h"
 #include "support/server_test_client.h"
 #include "support/test_support.h"
 
@@ -143,6 +144,18 @@ class TestLocalEventServer : public QObject {
                                   .ai = ai});
     }
 
+    // A gateway that is never reached: the join only asks whether one could serve.
+    void attachGateway(bool client, bool provider, bool credential) {
+        std::optional<AiGatewayCredential> key;
+        if (credential) {
+            key = AiGatewayCredential{QStringLiteral("pc-test"), QStringLiteral("key")};
+        }
+        m_server->configureAiGateway(
+            client ? std::make_shared<AiGatewayClient>(QUrl(QStringLiteral("https://127.0.0.1:9")))
+                   : nullptr,
+            provider ? std::make_shared<test::FixedCredentialProvider>(key) : nullptr);
+    }
+
     // Configures a running event, starts the listener and joins one device.
     QString startAndJoin(const QString& clientId = {}) {
         configure(QStringLiteral("E1"), true);
@@ -252,6 +265,7 @@ private slots:
     void joinAnswersTheEvent() {
         EventAiSettings ai(true, {registeredStyle("s1", "Golden"), registeredStyle("s2", " "),
                                   registeredStyle("s3", "Off", false)});
+        attachGateway(true, true, true);
         configure(QStringLiteral("E1"), true, ai);
         test::wait(m_server->start());
         ServerTestClient client(m_server->port());
@@ -289,6 +303,7 @@ private slots:
         QFETCH(QByteArray, accept);
         QFETCH(bool, page);
         EventAiSettings ai(true, {registeredStyle("s1", "Golden")});
+        attachGateway(true, true, true);
         configure(QStringLiteral("E1"), true, ai);
         test::wait(m_server->start());
         ServerTestClient client(m_server->port());
@@ -345,6 +360,35 @@ private slots:
         test::wait(m_server->start());
         ServerTestClient client(m_server->port());
         QVERIFY(client.get(joinQuery(*m_server)).body.contains(noStylesFragment()));
+    }
+
+    // A style that no gateway can make would only fail on the guest's phone.
+    void stylesAreOfferedOnlyWhileAGatewayCanMakeThem_data() {
+        QTest::addColumn<bool>("client");
+        QTest::addColumn<bool>("provider");
+        QTest::addColumn<bool>("credential");
+        QTest::newRow("no gateway") << false << false << false;
+        QTest::newRow("no credential provider") << true << false << false;
+        QTest::newRow("no credential") << true << true << false;
+        QTest::newRow("gateway and credential") << true << true << true;
+    }
+    void stylesAreOfferedOnlyWhileAGatewayCanMakeThem() {
+        QFETCH(bool, client);
+        QFETCH(bool, provider);
+        QFETCH(bool, credential);
+        attachGateway(client, provider, credential);
+        configure(QStringLiteral("E1"), true,
+                  EventAiSettings(true, {registeredStyle("s1", "Golden")}));
+        test::wait(m_server->start());
+        ServerTestClient devices(m_server->port());
+        const bool offered = client && provider && credential;
+        const QByteArray body = devices.get(joinQuery(*m_server)).body;
+        QCOMPARE(body.contains(noStylesFragment()), !offered);
+        QCOMPARE(body.contains(R"({"id":"s1","name":"Golden"})"), offered);
+        // A key stored later counts once the gateway is attached again.
+        attachGateway(true, true, true);
+        QVERIFY(test::wait(m_server->checkAiGateway()));
+        QVERIFY(devices.get(joinQuery(*m_server)).body.contains(R"("name":"Golden")"));
     }
 
     void joinReasons() {

@@ -38,6 +38,8 @@ CLIENT_NAME = "Orvanta Crew"
 LAN_ADDRESS = "10.203.0.1"
 # The guest photo's colour, looked for on the dashboard's preview after the upload.
 PHOTO_COLOUR = "#ff00ff"
+# The theme's danger red, the fill of the photos screen's HIDE and SHOW buttons.
+DANGER_COLOUR = "#ff647c"
 TOOLS = ("Xvfb", "xdotool", "zbarimg", "import", "convert")
 
 
@@ -201,6 +203,26 @@ class Walk:
             time.sleep(1.0)
         raise WalkFailure("no QR code could be read from the screen in %d s" % seconds)
 
+    def click_colour(self, shot, colour):
+        """Clicks the middle of the area of the screen painted in one colour."""
+        mask = subprocess.run(
+            ["convert", shot, "-fuzz", "2%", "-fill", "white", "-opaque", colour,
+             "-fill", "black", "+opaque", "white", "-depth", "8", "gray:-"],
+            capture_output=True, check=True).stdout
+        width = SCREEN[0]
+        xs = sorted(i % width for i, value in enumerate(mask) if value > 127)
+        ys = sorted(i // width for i, value in enumerate(mask) if value > 127)
+        # The median, which the odd pixel of that colour elsewhere does not move.
+        if len(xs) < 400:
+            raise WalkFailure("nothing in %s on the screen (%d pixels)" % (colour, len(xs)))
+        x, y = xs[len(xs) // 2], ys[len(ys) // 2]
+        self.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.4)
+        self.xdotool("click", "1")
+        # Away again: a hovered button is drawn lighter and would not be found the next time.
+        self.xdotool("mousemove", "--sync", "0", str(SCREEN[1] - 1))
+        time.sleep(0.5)
+
     def colour_pixels(self, shot, colour):
         result = subprocess.run(
             ["convert", shot, "-fuzz", "20%", "-fill", "white", "-opaque", colour,
@@ -280,13 +302,13 @@ def run_walk(args):
         walk.start_app()
         walk.screenshot("home")
 
-        # Home: the screen has the keyboard; then AI Gateway, the page's scroll area, Create Event.
-        walk.tab(3)
+        # Home: the screen has the keyboard; then AI Gateway, Create Event.
+        walk.tab(2)
         walk.keys("Return", pause=1.0)
 
-        # Create Event (back, the scroll area, then the fields): names, today's date, the location
-        # through BROWSE, then CREATE EVENT.
-        walk.tab(3)
+        # Create Event (back, then the fields): names, today's date, the location through BROWSE,
+        # then CREATE EVENT.
+        walk.tab(2)
         walk.type_text(EVENT_NAME)
         walk.tab(1)
         walk.type_text(CLIENT_NAME)
@@ -304,13 +326,13 @@ def run_walk(args):
         walk.tab(2)
         walk.keys("Return", pause=1.5)
 
-        # Design setup: the background box; then backwards past the back button and the page's
-        # scroll area to NEXT, which makes the event.
-        walk.tab(3)
+        # Design setup: the background box after the back button; then backwards past the back
+        # button to NEXT, which makes the event.
+        walk.tab(2)
         walk.keys("Return")
         walk.answer_file_dialog("Upload Background", background)
         walk.screenshot("design setup")
-        walk.keys(*["shift+Tab"] * 4)
+        walk.keys(*["shift+Tab"] * 2)
         walk.keys("Return", pause=1.0)
         folder = wait_for("the new event folder", lambda: event_folder(events), 20)
         with open(os.path.join(folder, "event.json"), encoding="utf-8") as document:
@@ -327,9 +349,8 @@ def run_walk(args):
         walk.keys("Return")
         wait_for("the event server", lambda: health_answers(PORT), 30)
         # PHOTOS in the top bar, OPEN LIVE WALL and the join code switch, then the server's
-        # buttons: focusing one scrolls the connection card into view. Once the QR code shows,
-        # START SERVER is disabled and the focus is on REFRESH.
-        walk.tab(5)
+        # buttons. Once the QR code shows, START SERVER is disabled and the focus is on REFRESH.
+        walk.tab(4)
         link = walk.read_qr(30)
         print("join link on the screen: %s" % link)
         parts = urllib.parse.urlsplit(link)
@@ -359,17 +380,14 @@ def run_walk(args):
 
         def photo_on_screen():
             shot = walk.screenshot("after upload")
-            return walk.colour_pixels(shot, PHOTO_COLOUR) > before + 2000
+            return walk.colour_pixels(shot, PHOTO_COLOUR) > before + 500
 
         wait_for("the guest photo on the live wall preview", photo_on_screen, 20)
 
-        # PHOTOS, before OPEN LIVE WALL: the grid has the keyboard on the newest photo; H hides
-        # it, which the moderation file beside event.json keeps; Escape returns to the
-        # dashboard, whose third stop is OPEN LIVE WALL again.
-        walk.keys("shift+Tab", "shift+Tab")
+        # PHOTOS, before OPEN LIVE WALL: the grid has the keyboard on the newest photo.
+        walk.keys("shift+Tab")
         walk.keys("Return", pause=1.5)
-        walk.screenshot("photos")
-        walk.keys("h")
+        grid = walk.colour_pixels(walk.screenshot("photos"), PHOTO_COLOUR)
         moderation = os.path.join(folder, "moderation.json")
 
         def photo_hidden():
@@ -379,13 +397,34 @@ def run_walk(args):
             except (OSError, ValueError):
                 return False
 
+        # Enter shows it large, far larger than its tile; there H hides it and shows it again,
+        # which the moderation file beside event.json keeps, and Escape closes the large view.
+        walk.keys("Return", pause=1.0)
+
+        def shown_large():
+            return walk.colour_pixels(walk.screenshot("photo large"), PHOTO_COLOUR) > 3 * grid
+
+        wait_for("the photo in the large view", shown_large, 10)
+        walk.keys("h")
         wait_for("the photo hidden in moderation.json", photo_hidden, 10)
-        walk.screenshot("photo hidden")
-        # H again shows it: the export below renders its display photo.
+        walk.screenshot("photo hidden, large")
         walk.keys("h")
         wait_for("the photo shown again in moderation.json", lambda: not photo_hidden(), 10)
         walk.keys("Escape", pause=1.0)
-        walk.tab(3)
+        wait_for("the grid again",
+                 lambda: walk.colour_pixels(walk.screenshot("photos again"), PHOTO_COLOUR)
+                 < 2 * grid, 10)
+
+        # The selection bar's HIDE (red, the only red on the screen while nothing is hidden)
+        # by mouse; it then reads SHOW, in the same red, and shows the photo again.
+        for hidden in (True, False):
+            walk.click_colour(walk.screenshot("photos bar"), DANGER_COLOUR)
+            wait_for("the photo %s by the button" % ("hidden" if hidden else "shown"),
+                     lambda: photo_hidden() == hidden, 10)
+        walk.screenshot("photo shown")
+        # Escape returns to the dashboard, whose second stop is OPEN LIVE WALL again.
+        walk.keys("Escape", pause=1.0)
+        walk.tab(2)
 
         # EXPORT DATA, after the join code switch, REFRESH and STOP, into a folder picked in the
         # folder dialog.

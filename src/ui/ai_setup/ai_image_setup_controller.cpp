@@ -46,15 +46,28 @@ bool AiImageSetupController::isTemplateAdded(const QString& templateId) const {
 }
 
 QString AiImageSetupController::aiGatewayWarningText() {
-    return QStringLiteral("AI is on, but no AI Gateway is set up on this PC: guests who choose an "
-                          "AI style get no picture, and custom or edited styles cannot be saved.");
+    return QStringLiteral("AI is on, but no AI Gateway is set up on this PC: guests are offered "
+                          "no AI styles until it is, and custom or edited styles are kept "
+                          "unregistered.");
+}
+
+QString AiImageSetupController::noGatewayProblemText(const QStringList& styleNames) {
+    QStringList quoted;
+    for (const QString& name : styleNames) {
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    }
+    return QStringLiteral("No AI Gateway is set up on this PC, so %1 cannot be registered yet. "
+                          "Save without registering and a later SAVE registers %2 once the "
+                          "gateway is set up, or continue without AI.")
+        .arg(quoted.join(QStringLiteral(", ")),
+             styleNames.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
 QCoro::Task<> AiImageSetupController::checkAiGateway() {
     const QPointer<AiImageSetupController> self(this);
-    auto call = m_services.server->call(
-        [](LocalEventServer& server) { return server.aiGatewayClient() == nullptr; });
-    const bool missing = co_await std::move(call);
+    auto call =
+        m_services.server->call([](LocalEventServer& server) { return server.checkAiGateway(); });
+    const bool missing = !co_await std::move(call);
     if (self && missing != m_aiGatewayMissing) {
         m_aiGatewayMissing = missing;
         emit changed();
@@ -203,32 +216,84 @@ QString AiImageSetupController::newStyleId() const {
     }
 }
 
+QStringList AiImageSetupController::stylesToRegister() const {
+    QStringList names;
+    for (const EventAiStyle& style : m_styles) {
+        if (style.enabled() && needsSync(style)) {
+            names.append(style.name());
+        }
+    }
+    return names;
+}
+
 QCoro::Task<bool> AiImageSetupController::save() {
+    return saveWith(m_enabled, true);
+}
+
+QCoro::Task<bool> AiImageSetupController::saveUnregistered() {
+    if (!canGoOnWithoutRegistering()) {
+        co_return false;
+    }
+    co_return co_await saveWith(m_enabled, false);
+}
+
+QCoro::Task<bool> AiImageSetupController::continueWithoutAi() {
+    if (!canGoOnWithoutRegistering()) {
+        co_return false;
+    }
+    m_enabled = false;
+    co_return co_await saveWith(false, false);
+}
+
+QCoro::Task<bool> AiImageSetupController::saveWith(bool enabled, bool registerStyles) {
     if (m_saving) {
         co_return false;
     }
     const QPointer<AiImageSetupController> self(this);
     m_saving = true;
+    m_saveProblem.clear();
+    m_registrationRefused = false;
     emit changed();
-    const EventAiSettings settings(m_enabled, m_styles);
+    const EventAiSettings settings(enabled, m_styles);
     EventModel saved = m_event.copyWith({.updatedAt = DateTime::nowLocal(), .ai = settings});
     const QString eventId = saved.eventId();
+    const QStringList unregistered = enabled && registerStyles ? stylesToRegister() : QStringList();
     // Kept apart from the screen, which may be gone when the calls return.
     ServerThread* server = m_services.server;
+    bool registering = registerStyles;
     try {
-        auto synchronize = [settings, eventId](LocalEventServer& eventServer) {
-            return eventServer.synchronizeAiStyles(settings, eventId);
-        };
-        auto call = server->call(std::move(synchronize));
-        const EventAiSettings synchronized = co_await std::move(call);
-        saved = saved.copyWith({.ai = synchronized});
+        if (!unregistered.isEmpty()) {
+            auto check = server->call(
+                [](LocalEventServer& eventServer) { return eventServer.checkAiGateway(); });
+            const bool ready = co_await std::move(check);
+            if (!ready) {
+                if (self) {
+                    m_saving = false;
+                    m_aiGatewayMissing = true;
+                    m_registrationRefused = true;
+                    m_saveProblem = noGatewayProblemText(unregistered);
+                    emit changed();
+                }
+                co_return false;
+            }
+        }
+        if (registerStyles) {
+            auto synchronize = [settings, eventId](LocalEventServer& eventServer) {
+                return eventServer.synchronizeAiStyles(settings, eventId);
+            };
+            auto call = server->call(std::move(synchronize));
+            const EventAiSettings synchronized = co_await std::move(call);
+            saved = saved.copyWith({.ai = synchronized});
+        }
+        registering = false;
         auto write = EventStorage::saveEvent(saved);
         co_await std::move(write);
     } catch (const std::exception& e) {
         if (self) {
             m_saving = false;
+            m_registrationRefused = registering;
+            m_saveProblem = QStringLiteral("Could not save AI setup: ") + errorText(e);
             emit changed();
-            emit errorNotice(QStringLiteral("Could not save AI setup: ") + errorText(e));
         }
         co_return false;
     }

@@ -77,21 +77,32 @@ public:
     QString newStyleId() const;
 
     // Registers and writes the styles, then leaves the screen. Whether it saved; a second save
-    // while one runs does nothing.
+    // while one runs does nothing. Without a gateway that can register them, nothing is asked of
+    // the server and the save stops with saveProblem().
     QCoro::Task<bool> save();
+    // Why the last save did not go through, shown until the next one; empty after none.
+    const QString& saveProblem() const { return m_saveProblem; }
+    // After a refused registration the operator can still go on: keep the styles unregistered
+    // (a later save registers them) or switch AI off; neither asks the gateway.
+    bool canGoOnWithoutRegistering() const { return !m_saving && m_registrationRefused; }
+    QCoro::Task<bool> saveUnregistered();
+    QCoro::Task<bool> continueWithoutAi();
+    // The problem a save reads while no gateway can register the named styles.
+    static QString noGatewayProblemText(const QStringList& styleNames);
     // Leaves without saving, when the screen allows it.
     bool goBack();
 
 signals:
-    // The working copy or the saving state changed.
+    // The working copy, the saving state or the save problem changed.
     void changed();
-    // A failure the operator reads at the bottom of the screen.
-    void errorNotice(const QString& message);
     // Editing from the dashboard is over: the saved event, or nothing when the operator went back.
     void finished(std::optional<glimmora::EventModel> saved);
 
 private:
     int indexOf(const QString& styleId) const;
+    // The names of the enabled styles a save with AI on must register.
+    QStringList stylesToRegister() const;
+    QCoro::Task<bool> saveWith(bool enabled, bool registerStyles);
     void append(EventAiStyle style);
 
     EventModel m_event;
@@ -101,6 +112,8 @@ private:
     QList<EventAiStyle> m_styles;
     bool m_saving = false;
     bool m_aiGatewayMissing = false;
+    QString m_saveProblem;
+    bool m_registrationRefused = false;
 };
 
 } // namespace glimmora

@@ -63,8 +63,13 @@ AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, M
         new DashboardButton(QStringLiteral("SAVE"), QString(), DashboardButtonKind::Primary, this);
     barRow->addWidget(m_save);
     column->addWidget(PageChrome::divider(this));
+    column->addWidget(makeProblemPanel(this));
 
     m_scroll = new QScrollArea(this);
+
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* canvas = new QWidget(m_scroll);
@@ -110,10 +115,6 @@ AiImageSetupPage::AiImageSetupPage(EventModel event, AiSetupServices services, M
     m_notices = new ScreenNotices(this);
 
     connect(m_controller, &AiImageSetupController::changed, this, &AiImageSetupPage::refresh);
-    connect(m_controller, &AiImageSetupController::errorNotice, this,
-            [this](const QString& message) {
-                m_notices->showNotice(message, ScreenNotices::Kind::Error);
-            });
     connect(m_controller, &AiImageSetupController::finished, this, &AiImageSetupPage::finished);
     refresh();
     QCoro::connect(m_controller->checkAiGateway(), this, [] {});
@@ -233,6 +234,56 @@ QWidget* AiImageSetupPage::makeEmptyPanel(QWidget* parent) {
     return m_emptyPanel;
 }
 
+QWidget* AiImageSetupPage::makeProblemPanel(QWidget* parent) {
+    // Stays until the next save: the operator may be busy when a save is refused.
+    m_problem = new QWidget(parent);
+    m_problem->setObjectName(QStringLiteral("saveProblem"));
+    m_problem->setAttribute(Qt::WA_StyledBackground);
+    QColor wash = Theme::color(Theme::error);
+    wash.setAlpha(28);
+    QColor edge = Theme::color(Theme::error);
+    edge.setAlpha(120);
+    m_problem->setStyleSheet(
+        QStringLiteral("#saveProblem { background: %1; border-bottom: 1px solid %2; }")
+            .arg(wash.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(m_problem);
+    row->setContentsMargins(28, 14, 28, 14);
+    row->setSpacing(12);
+    m_problemText = text(QString(), 14, Theme::error, m_problem, QFont::DemiBold);
+    m_problemText->setObjectName(QStringLiteral("saveProblemText"));
+    m_problemText->setWordWrap(true);
+    m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_problemText, 1);
+    m_saveUnregistered = new DashboardButton(QStringLiteral("SAVE WITHOUT REGISTERING"), QString(),
+                                             DashboardButtonKind::Secondary, m_problem);
+    m_saveUnregistered->setObjectName(QStringLiteral("saveUnregisteredButton"));
+    m_saveUnregistered->setAction(
+        [this] { QCoro::connect(m_controller->saveUnregistered(), this, [](bool) {}); });
+    m_continueWithoutAi =
+        new DashboardButton(QStringLiteral("CONTINUE WITHOUT AI"), QStringLiteral("arrow_forward"),
+                            DashboardButtonKind::Secondary, m_problem);
+    m_continueWithoutAi->setObjectName(QStringLiteral("continueWithoutAiButton"));
+    m_continueWithoutAi->setAction(
+        [this] { QCoro::connect(m_controller->continueWithoutAi(), this, [](bool) {}); });
+    m_problemGateway = new DashboardButton(QStringLiteral("AI GATEWAY"), QString(),
+                                           DashboardButtonKind::Secondary, m_problem);
+    m_problemGateway->setObjectName(QStringLiteral("problemGatewayButton"));
+    m_problemGateway->setAction([this] {
+        m_problemGateway->setBusy(true);
+        QCoro::connect(m_controller->openAiGatewaySettings(), m_problemGateway,
+                       [this] { m_problemGateway->setBusy(false); });
+    });
+    for (QWidget* button : {m_saveUnregistered, m_continueWithoutAi, m_problemGateway}) {
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    m_problem->hide();
+    return m_problem;
+}
+
+QString AiImageSetupPage::saveProblemText() const {
+    return m_problemText->text();
+}
+
 void AiImageSetupPage::refresh() {
     const AiImageSetupController& state = *m_controller;
     const bool editable = state.canEdit();
@@ -250,6 +301,12 @@ void AiImageSetupPage::refresh() {
     }
     m_aiSwitch->setEnabled(state.canSwitchAi());
     m_aiGatewayWarning->setVisible(state.showsAiGatewayWarning());
+    m_problemText->setText(state.saveProblem());
+    m_problem->setVisible(!state.saveProblem().isEmpty());
+    m_saveUnregistered->setVisible(state.canGoOnWithoutRegistering());
+    m_continueWithoutAi->setVisible(state.canGoOnWithoutRegistering());
+    m_problemGateway->setVisible(state.canGoOnWithoutRegistering() &&
+                                 state.canOpenAiGatewaySettings());
     m_chooseTemplate->setAction(editable ? std::function<void()>([this] { openTemplateChooser(); })
                                          : std::function<void()>());
     m_createStyle->setAction(editable ? std::function<void()>([this] { openStyleEditor(); })

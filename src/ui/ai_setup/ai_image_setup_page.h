@@ -56,6 +56,11 @@ public:
     QWidget* aiGatewayWarning() const { return m_aiGatewayWarning; }
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardButton* chooseTemplateButton() const { return m_chooseTemplate; }
+    // Why the last save did not go through, until the next one, with the ways on.
+    QWidget* saveProblemPanel() const { return m_problem; }
+    QString saveProblemText() const;
+    DashboardButton* saveUnregisteredButton() const { return m_saveUnregistered; }
+    DashboardButton* continueWithoutAiButton() const { return m_continueWithoutAi; }
     DashboardButton* createStyleButton() const { return m_createStyle; }
     QList<AiStyleCard*> styleCards() const { return m_shownCards; }
     QString countText() const;
@@ -87,6 +92,7 @@ private:
     QWidget* makeActions(QWidget* parent);
     QWidget* makeStylesHeading(QWidget* parent);
     QWidget* makeEmptyPanel(QWidget* parent);
+    QWidget* makeProblemPanel(QWidget* parent);
     void refresh();
     void refreshCards();
     void arrangeCards();
@@ -110,6 +116,11 @@ private:
     QList<AiStyleCard*> m_shownCards;
     int m_columns = 0;
     ScreenNotices* m_notices = nullptr;
+    QWidget* m_problem = nullptr;
+    QLabel* m_problemText = nullptr;
+    DashboardButton* m_saveUnregistered = nullptr;
+    DashboardButton* m_continueWithoutAi = nullptr;
+    DashboardButton* m_problemGateway = nullptr;
 };
 
 } // namespace glimmora

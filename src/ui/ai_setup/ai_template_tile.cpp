@@ -42,6 +42,29 @@ void AiTemplateTile::leaveEvent(QEvent* event) {
     FocusRingButton::leaveEvent(event);
 }
 
+namespace {
+
+constexpr qreal textPad = 16;
+
+} // namespace
+
+QFont AiTemplateTile::titleFont() const {
+    // A long title takes a smaller size before it loses its end: tiles are narrow on a small
+    // window.
+    const qreal textWidth = width() - 4 - 2 * textPad;
+    QFont font = Theme::font(16, QFont::Bold);
+    for (int size = 15; size >= 13 && QFontMetricsF(font).horizontalAdvance(m_title) > textWidth;
+         --size) {
+        font = Theme::font(size, QFont::Bold);
+    }
+    return font;
+}
+
+QString AiTemplateTile::shownTitle() const {
+    const qreal textWidth = width() - 4 - 2 * textPad;
+    return QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, textWidth);
+}
+
 void AiTemplateTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -59,7 +82,7 @@ void AiTemplateTile::paintEvent(QPaintEvent*) {
     p.setBrush(Theme::color(lit ? Theme::bevelLight : Theme::surfaceHigh));
     p.drawRoundedRect(box, 14, 14);
 
-    const qreal pad = 16;
+    const qreal pad = textPad;
     const QRectF iconBox(box.left() + pad, box.top() + pad, 40, 40);
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::color(Theme::accentTint));
@@ -69,14 +92,19 @@ void AiTemplateTile::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF(iconBox.center().x() - 11, iconBox.center().y() - 11), icon);
 
     const qreal textWidth = box.width() - 2 * pad;
+    // A long title takes a smaller size before it loses its end: tiles are narrow on a small
+    // window.
     QFont titleFont = Theme::font(16, QFont::Bold);
+    for (int size = 15;
+         size >= 13 && QFontMetricsF(titleFont).horizontalAdvance(m_title) > textWidth; --size) {
+        titleFont = Theme::font(size, QFont::Bold);
+    }
     p.setFont(titleFont);
     p.setPen(Theme::color(Theme::textPrimary));
     const QFontMetricsF titleMetrics(titleFont);
     const QRectF titleBox(box.left() + pad, box.bottom() - pad - 18 - titleMetrics.height() - 4,
                           textWidth, titleMetrics.height());
-    p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-               titleMetrics.elidedText(m_title, Qt::ElideRight, textWidth));
+    p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
     const QFont subtitleFont = Theme::font(13, m_added ? QFont::DemiBold : QFont::Normal);
     p.setFont(subtitleFont);
     p.setPen(Theme::color(Theme::textMuted));

@@ -3,6 +3,8 @@
 #include "ai/ai_template_library.h"
 #include "ui/kit/focus_ring_button.h"
 
+#include <QFont>
+
 namespace glimmora {
 
 // One template of the chooser: its icon, title and subtitle. A template already used by a style
@@ -19,6 +21,9 @@ public:
     const QString& templateId() const { return m_templateId; }
     bool isAdded() const { return m_added; }
     QString subtitleText() const;
+    // The title as the tile's width lets it be drawn, and in what type.
+    QString shownTitle() const;
+    QFont titleFont() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

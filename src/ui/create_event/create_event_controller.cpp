@@ -1,7 +1,9 @@
 #include "ui/create_event/create_event_controller.h"
 
 #include "base/app_error.h"
+#include "base/app_paths.h"
 #include "base/background.h"
+#include "event/event_files.h"
 #include "event/event_storage.h"
 
 #include <QDebug>
@@ -18,6 +20,7 @@ CreateEventController::CreateEventController(ChooseFolder chooseFolder, QObject*
 
 void CreateEventController::setEventName(const QString& name) {
     m_eventName = name;
+    m_nameProblem.clear();
     emit changed();
 }
 
@@ -56,7 +59,11 @@ QString CreateEventController::missingText(Field field) const {
 }
 
 QString CreateEventController::errorFor(Field field) const {
-    return m_attempted ? missingText(field) : QString();
+    if (!m_attempted) {
+        return QString();
+    }
+    const QString missing = missingText(field);
+    return missing.isEmpty() && field == Field::EventName ? m_nameProblem : missing;
 }
 
 QString CreateEventController::dateText() const {
@@ -100,6 +107,7 @@ QCoro::Task<> CreateEventController::selectSaveLocation() {
         co_return;
     }
     m_saveLocation = chosen;
+    m_nameProblem.clear();
     emit changed();
     try {
         co_await EventStorage::saveLastEventLocation(*chosen);
@@ -117,6 +125,21 @@ std::optional<NewEventDetails> CreateEventController::createEvent() {
             m_attempted = true;
             emit changed();
         }
+        return std::nullopt;
+    }
+    // Told here, beside the name, rather than after the whole design: the folder the design's
+    // save would make.
+    const QString folderName = EventFiles::sanitizeFolderName(m_eventName.trimmed());
+    if (folderName.isEmpty()) {
+        m_nameProblem = QStringLiteral("Event name cannot be empty.");
+    } else if (QFileInfo::exists(joinPath(*m_saveLocation, folderName))) {
+        m_nameProblem = QStringLiteral("An event folder with this name already exists.");
+    } else {
+        m_nameProblem.clear();
+    }
+    if (!m_nameProblem.isEmpty()) {
+        m_attempted = true;
+        emit changed();
         return std::nullopt;
     }
     return NewEventDetails{m_eventName.trimmed(), m_clientName.trimmed(), *m_eventDate,

@@ -71,6 +71,9 @@ private:
     bool m_collectPhoneNumber = false;
     std::optional<QString> m_saveLocation;
     bool m_attempted = false;
+    // Why the name cannot make a new event folder, found at the last CREATE EVENT; cleared as
+    // soon as the name or the location changes.
+    QString m_nameProblem;
 };
 
 } // namespace glimmora

@@ -46,8 +46,13 @@ CreateEventPage::CreateEventPage(std::shared_ptr<FileDialogs> dialogs, QWidget* 
     column->setSpacing(0);
     m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Create Event"));
     connect(m_back, &BackButton::clicked, this, &CreateEventPage::backRequested);
+    PageChrome::escapeGoesBack(this, m_back);
 
     auto* scroll = new QScrollArea(this);
+
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_canvas = new CentredColumn(maxPanelWidth, scroll);

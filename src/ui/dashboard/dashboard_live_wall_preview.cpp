@@ -5,6 +5,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace glimmora {
 
 DashboardLiveWallPreview::DashboardLiveWallPreview(QWidget* parent) : QWidget(parent) {
@@ -21,14 +23,33 @@ void DashboardLiveWallPreview::setEvent(const EventModel& event) {
     m_key = key;
     delete m_wall;
     m_wall = new LiveWall(LiveWallWindowArgument::forEvent(event), this);
-    m_wall->setGeometry(rect());
+    m_wall->setGeometry(wallRect());
     m_wall->show();
+}
+
+void DashboardLiveWallPreview::setHeightLimit(int limit) {
+    limit = std::max(limit, minimumHeight);
+    if (limit == m_heightLimit) {
+        return;
+    }
+    m_heightLimit = limit;
+    updateGeometry();
+}
+
+int DashboardLiveWallPreview::heightForWidth(int width) const {
+    return std::min(width * 9 / 16, m_heightLimit);
+}
+
+QRect DashboardLiveWallPreview::wallRect() const {
+    const int height = std::min(this->height(), width() * 9 / 16);
+    const int width = height * 16 / 9;
+    return {(this->width() - width) / 2, (this->height() - height) / 2, width, height};
 }
 
 void DashboardLiveWallPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_wall) {
-        m_wall->setGeometry(rect());
+        m_wall->setGeometry(wallRect());
     }
 }
 

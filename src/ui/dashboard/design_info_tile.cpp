@@ -1,5 +1,6 @@
 #include "ui/dashboard/design_info_tile.h"
 
+#include "design/design_geometry.h"
 #include "design/picture_decoder.h"
 #include "ui/kit/loaded_picture.h"
 #include "ui/kit/theme.h"
@@ -117,6 +118,13 @@ void DesignInfoTile::setIcon(const QString& iconName) {
     update();
 }
 
+void DesignInfoTile::setShape(std::optional<PhotoShape> shape) {
+    if (shape != m_shape) {
+        m_shape = shape;
+        update();
+    }
+}
+
 bool DesignInfoTile::showsBrokenImage() const {
     return m_path && !m_picture->isLoading() && m_picture->image().isNull();
 }
@@ -168,6 +176,13 @@ void DesignInfoTile::paintThumbnail(QPainter& p, const QRectF& box) {
         const QRectF target(box.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
         p.drawImage(target, image);
         p.restore();
+    } else if (!isLoading() && !showsBrokenImage() && m_shape &&
+               *m_shape != PhotoShape::CustomShape) {
+        const qreal side = iconSide;
+        const QRectF outline(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        p.setPen(QPen(Theme::color(Theme::accentSoft), 1.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(designShapePath(*m_shape, outline));
     } else if (!isLoading()) {
         const bool broken = showsBrokenImage();
         const QColor ink = Theme::color(broken ? Theme::textFaint : Theme::accentSoft);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/photo_shape.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -28,6 +30,9 @@ public:
     void setImage(const std::optional<QString>& path, Fit fit);
     // Shown when there is no image.
     void setIcon(const QString& iconName);
+    // Without a picture, the shape's own outline stands for it instead of the icon.
+    void setShape(std::optional<PhotoShape> shape);
+    std::optional<PhotoShape> shape() const { return m_shape; }
 
     // The value as painted at the current width: wrapped, the second line elided if need be.
     QStringList valueLines() const;
@@ -58,6 +63,7 @@ private:
     QString m_iconName;
     std::optional<QString> m_path;
     Fit m_fit = Fit::Fill;
+    std::optional<PhotoShape> m_shape;
     LoadedPicture* m_picture;
 };
 

@@ -116,6 +116,9 @@ EventDashboardController::Connection EventDashboardController::connection() cons
     if (!m_server.listening) {
         return Connection::NotStarted;
     }
+    if (!m_server.sessionActive) {
+        return Connection::Stopped;
+    }
     return m_joinUrl ? Connection::Ready : Connection::Preparing;
 }
 
@@ -127,12 +130,34 @@ QString EventDashboardController::connectionText(Connection connection) {
         return QStringLiteral("EVENT ON HOLD");
     case Connection::NotStarted:
         return QStringLiteral("SERVER NOT STARTED");
+    case Connection::Stopped:
+        return QStringLiteral("SERVER STOPPED");
     case Connection::Preparing:
         return QStringLiteral("PREPARING CONNECTION");
     case Connection::Ready:
         break;
     }
     return QStringLiteral("READY FOR CONNECTION");
+}
+
+QString EventDashboardController::connectionHint(Connection connection) {
+    switch (connection) {
+    case Connection::Closed:
+        return QStringLiteral("This event is closed: phones can no longer join it.");
+    case Connection::OnHold:
+        return QStringLiteral("This event is on hold: resume it to let phones join again.");
+    case Connection::NotStarted:
+        return QStringLiteral("Start the server to show the code phones join with.");
+    case Connection::Stopped:
+        return QStringLiteral("Phones cannot join while the server is stopped. START SERVER "
+                              "shows a new code.");
+    case Connection::Preparing:
+        return QStringLiteral("Looking for this PC's network address…");
+    case Connection::Ready:
+        break;
+    }
+    return QStringLiteral("Scan this QR code with the Quorvel mobile app, or with a phone's "
+                          "camera to join in its browser.");
 }
 
 bool EventDashboardController::canStartServer() const {
@@ -249,7 +274,7 @@ QCoro::Task<> EventDashboardController::readServerState() {
                                     server.sessionActive(),
                                     server.pairingCode(),
                                     server.connectedDeviceCount(),
-                                    server.aiGatewayClient() == nullptr,
+                                    !server.aiGatewayCanServe(),
                                     server.storageProblem()};
     };
     auto call = m_services.server->call(std::move(read));
@@ -398,7 +423,7 @@ QCoro::Task<> EventDashboardController::setShowJoinCodeOnWall(bool shown) {
         co_await runOnDisk(std::move(write));
     } catch (const std::exception& e) {
         if (self) {
-            showNotice(QStringLiteral("Could not save the join code setting: ") + errorText(e),
+            showNotice(QStringLiteral("Could not save the join code setting: ") + plainErrorText(e),
                        NoticeKind::Error);
         }
     }

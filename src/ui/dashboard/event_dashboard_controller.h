@@ -39,6 +39,8 @@ public:
         Closed,
         OnHold,
         NotStarted,
+        // Listening, but the operator stopped the session: no code until START SERVER.
+        Stopped,
         Preparing,
         Ready,
     };
@@ -85,6 +87,8 @@ public:
 
     Connection connection() const;
     static QString connectionText(Connection connection);
+    // The line beside the code square: what a phone can do now.
+    static QString connectionHint(Connection connection);
     bool canStartServer() const;
     bool canRefreshServer() const;
     bool canStopServer() const;

@@ -20,6 +20,7 @@
 #include "ui/kit/toggle_switch.h"
 #include "ui/kit/visible_dialog.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,10 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace glimmora {
 
@@ -62,6 +66,7 @@ QRgb connectionColor(Connection connection) {
     case Connection::OnHold:
         return Theme::paused;
     case Connection::NotStarted:
+    case Connection::Stopped:
     case Connection::Preparing:
         return Theme::closed;
     case Connection::Ready:
@@ -107,6 +112,10 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     column->addWidget(PageChrome::divider(this));
 
     m_scroll = new QScrollArea(this);
+
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     auto* canvas = new CentredColumn(maxContentWidth, m_scroll);
@@ -166,6 +175,8 @@ EventDashboardPage::EventDashboardPage(EventModel event, DashboardServices servi
     stack->addStretch(1);
     m_scroll->setWidget(canvas);
     column->addWidget(m_scroll, 1);
+    m_scroll->viewport()->installEventFilter(this);
+    canvas->installEventFilter(this);
 
     m_notices = new ScreenNotices(this);
     connect(m_controller, &EventDashboardController::changed, this, &EventDashboardPage::refresh);
@@ -242,19 +253,26 @@ DashboardCard* EventDashboardPage::makeLiveWallCard() {
         new DashboardButton(QStringLiteral("OPEN LIVE WALL"), QStringLiteral("photo_library"),
                             DashboardButtonKind::Primary, card);
     open->setAction([this, open] { run(open, m_controller->openLiveWall()); });
-    card->setAction(open);
-    m_preview = new DashboardLiveWallPreview(card);
-    card->contentLayout()->addWidget(m_preview);
-    auto* joinCodeRow = new QHBoxLayout();
-    joinCodeRow->setSpacing(12);
+    // The switch shares the title row with the button: every line under the preview would be
+    // taken from the preview, which gives its height to the connection card below.
+    auto* actions = new QWidget(card);
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(12);
     auto* joinCodeLabel =
-        text(QStringLiteral("Show join code on the wall"), 14, Theme::textPrimary, card);
-    m_wallJoinCode = new ToggleSwitch(card);
+        text(QStringLiteral("Show join code on the wall"), 14, Theme::textPrimary, actions);
+    m_wallJoinCode = new ToggleSwitch(actions);
     m_wallJoinCode->setAccessibleName(joinCodeLabel->text());
     joinCodeLabel->setBuddy(m_wallJoinCode);
-    joinCodeRow->addWidget(joinCodeLabel, 1);
-    joinCodeRow->addWidget(m_wallJoinCode);
-    card->contentLayout()->addLayout(joinCodeRow);
+    actionRow->addWidget(joinCodeLabel);
+    actionRow->addWidget(m_wallJoinCode);
+    actionRow->addSpacing(12);
+    actionRow->addWidget(open);
+    // The keyboard meets the wall's button first, as before the switch moved up.
+    QWidget::setTabOrder(open, m_wallJoinCode);
+    card->setAction(actions);
+    m_preview = new DashboardLiveWallPreview(card);
+    card->contentLayout()->addWidget(m_preview);
     connect(m_wallJoinCode, &ToggleSwitch::toggled, this, [this](bool shown) {
         QCoro::connect(m_controller->setShowJoinCodeOnWall(shown), this, [] {});
     });
@@ -264,6 +282,7 @@ DashboardCard* EventDashboardPage::makeLiveWallCard() {
 DashboardCard* EventDashboardPage::makeConnectionCard() {
     auto* card =
         new DashboardCard(QStringLiteral("Mobile Connection"), QStringLiteral("qr_code"), this);
+    m_connectionCard = card;
     QVBoxLayout* body = card->contentLayout();
     auto* statusRow = new QHBoxLayout();
     statusRow->setSpacing(8);
@@ -282,10 +301,10 @@ DashboardCard* EventDashboardPage::makeConnectionCard() {
     lines->setSpacing(6);
     lines->addWidget(text(QStringLiteral("Scan to connect mobile"), 17, Theme::textPrimary, explain,
                           QFont::Bold));
-    auto* hint = text(QStringLiteral("Scan this QR code from the Quorvel mobile app."), 14,
-                      Theme::textMuted, explain);
-    hint->setWordWrap(true);
-    lines->addWidget(hint);
+    m_connectionHint = text(QString(), 14, Theme::textMuted, explain);
+    m_connectionHint->setObjectName(QStringLiteral("connectionHint"));
+    m_connectionHint->setWordWrap(true);
+    lines->addWidget(m_connectionHint);
     m_pairing = new QWidget(explain);
     m_pairing->setObjectName(QStringLiteral("pairingPanel"));
     m_pairing->setStyleSheet(
@@ -381,6 +400,8 @@ DashboardCard* EventDashboardPage::makeDesignCard() {
     for (int i = 0; i < names.size(); ++i) {
         facts->addWidget(text(names.at(i), 13, Theme::textMuted, card), i, 0);
         auto* value = text(QString(), 13, Theme::textPrimary, card, QFont::DemiBold);
+        value->setTextFormat(Qt::RichText);
+        value->setObjectName(QStringLiteral("designValue%1").arg(i));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         facts->addWidget(value, i, 1);
         m_designValues.append(value);
@@ -496,6 +517,7 @@ void EventDashboardPage::refresh() {
 
     const Connection connection = state.connection();
     m_status->setText(EventDashboardController::connectionText(connection));
+    m_connectionHint->setText(EventDashboardController::connectionHint(connection));
     paintDot(m_statusDot, connectionColor(connection));
     switch (connection) {
     case Connection::Closed:
@@ -505,6 +527,7 @@ void EventDashboardPage::refresh() {
         m_joinCode->showIcon(QStringLiteral("pause"));
         break;
     case Connection::NotStarted:
+    case Connection::Stopped:
         m_joinCode->showIcon(QStringLiteral("wifi_off"));
         break;
     case Connection::Preparing:
@@ -550,8 +573,13 @@ void EventDashboardPage::refreshDesign() {
     const EventDesign& design = m_controller->event().design();
     const bool custom = design.shape() == PhotoShape::CustomShape;
     DesignInfoTile* shape = m_designTiles.at(0);
-    shape->setValue(design.selectedShape());
+    // An imported shape is known by its file; the others by their outline.
+    shape->setValue(custom && design.customShapePath()
+                        ? design.selectedShape() + QStringLiteral(" · ") +
+                              QFileInfo(*design.customShapePath()).fileName()
+                        : design.selectedShape());
     shape->setIcon(QStringLiteral("crop_square"));
+    shape->setShape(design.shape());
     shape->setImage(custom ? design.customShapePath() : std::nullopt, DesignInfoTile::Fit::Contain);
     const std::optional<QString> pictures[] = {design.backgroundPath(), design.framePath(),
                                                design.logoPath()};
@@ -570,7 +598,13 @@ void EventDashboardPage::refreshDesign() {
                              formatSignedYAdjustment(design.nameYAdjustment()),
                              formatSignedYAdjustment(design.messageYAdjustment())};
     for (int i = 0; i < values.size(); ++i) {
-        m_designValues.at(i)->setText(values.at(i));
+        m_designValues.at(i)->setText(values.at(i).toHtmlEscaped());
+    }
+    // The two colours with a swatch of what the guests' texts are drawn in.
+    for (const int i : {2, 3}) {
+        m_designValues.at(i)->setText(
+            QStringLiteral("<span style=\"color:%1\">\u25CF</span>&nbsp; %2")
+                .arg(designTextColor(values.at(i)).name(), values.at(i).toHtmlEscaped()));
     }
     m_designEdit->setAction(m_controller->canEdit() ? std::function<void()>([this] {
         run(m_designEdit, m_controller->editDesign());
@@ -614,6 +648,39 @@ void EventDashboardPage::refreshAi() {
         run(m_aiEdit, m_controller->editAi());
     })
                                                 : std::function<void()>());
+}
+
+bool EventDashboardPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && !m_fitPending &&
+        (watched == m_scroll->viewport() || watched == m_scroll->widget())) {
+        // Once the layout has settled; a resize inside a layout pass would start another.
+        m_fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_fitPending = false;
+            fitPreview();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void EventDashboardPage::fitPreview() {
+    // What stands between the preview and the connection card's bottom does not change with
+    // the preview's height, so one pass settles it.
+    QWidget* canvas = m_scroll->widget();
+    constexpr int breathing = 12;
+    const int previewTop = m_preview->mapTo(canvas, QPoint(0, 0)).y();
+    const int previewBottom = previewTop + m_preview->height();
+    const int cardBottom =
+        m_connectionCard->mapTo(canvas, QPoint(0, m_connectionCard->height())).y();
+    const int below = cardBottom - previewBottom;
+    const int limit = m_scroll->viewport()->height() - previewTop - below - breathing;
+    // A line of the card's text that wraps as the scroll bar comes and goes must not make the
+    // preview grow and shrink in turn.
+    constexpr int settled = 24;
+    if (std::abs(limit - m_preview->heightLimit()) >= settled ||
+        m_preview->heightLimit() == QWIDGETSIZE_MAX) {
+        m_preview->setHeightLimit(limit);
+    }
 }
 
 void EventDashboardPage::sizeLowerRow() {

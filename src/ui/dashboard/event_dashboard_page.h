@@ -63,6 +63,9 @@ public:
     QLabel* storageProblem() const { return m_storageProblem; }
     DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     DashboardLiveWallPreview* preview() const { return m_preview; }
+    DashboardCard* connectionCard() const { return m_connectionCard; }
+    // The design summary's tiles: Shape, Background, Frame, Logo.
+    const QList<DesignInfoTile*>& designTiles() const { return m_designTiles; }
     ToggleSwitch* wallJoinCodeSwitch() const { return m_wallJoinCode; }
     ScreenNotices* notices() const { return m_notices; }
     QString aiSummaryText() const;
@@ -75,6 +78,7 @@ public:
     DashboardConfirmDialog* openDialog() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -93,6 +97,8 @@ private:
     void refreshControls();
     // The AI and controls cards side by side share one height; the AI card's warning adds to it.
     void sizeLowerRow();
+    // The preview leaves room for the connection card below it on the first screen.
+    void fitPreview();
     void askToHold();
     void askToClose();
     // Runs one of the controller's sequences with its button busy.
@@ -113,7 +119,10 @@ private:
 
     QWidget* m_statusDot = nullptr;
     QLabel* m_status = nullptr;
+    DashboardCard* m_connectionCard = nullptr;
+    bool m_fitPending = false;
     JoinCodeSquare* m_joinCode = nullptr;
+    QLabel* m_connectionHint = nullptr;
     QWidget* m_pairing = nullptr;
     QLabel* m_pairingText = nullptr;
     DashboardButton* m_start = nullptr;

@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -223,12 +224,31 @@ QCoro::Task<> DesignSetupController::pickPicture(Picture picture) {
     if (!picked || picked->isEmpty()) {
         co_return;
     }
+    // Picked again, the file is measured again: it may have changed on disk.
+    forgetDesignImageSize(*picked);
+    // A file that is no picture (a text file named .png) would leave the wall without its
+    // background and say nothing: it is refused here, where the operator still knows why.
+    bool readable = true;
+    try {
+        co_await readDesignImageSize(*picked);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "Picked design picture unreadable:" << errorText(e);
+        readable = false;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!readable) {
+        forgetDesignImageSize(*picked);
+        emit notice(QStringLiteral("\"%1\" is not a picture GLIMMORA can read. Choose a PNG, JPEG "
+                                   "or HEIC picture.")
+                        .arg(QFileInfo(*picked).fileName()));
+        co_return;
+    }
     if (picture == Picture::CustomShape) {
         m_shape = PhotoShape::CustomShape;
         m_design.selectedShape = photoShapeName(m_shape);
     }
-    // Picked again, the file is measured again: it may have changed on disk.
-    forgetDesignImageSize(*picked);
     setPicture(picture, picked);
 }
 

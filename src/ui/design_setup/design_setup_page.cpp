@@ -71,6 +71,7 @@ DesignSetupPage::DesignSetupPage(NewEventDetails details, std::optional<EventMod
             emit backRequested();
         }
     });
+    PageChrome::escapeGoesBack(this, m_back);
 
     auto* body = new QWidget(this);
     auto* centring = new QHBoxLayout(body);
@@ -97,6 +98,7 @@ DesignSetupPage::DesignSetupPage(NewEventDetails details, std::optional<EventMod
     m_workspaceLayout->setContentsMargins(0, 0, 0, 0);
     m_workspaceLayout->setSpacing(gap);
     m_settingsScroll = new QScrollArea(m_workspace);
+    m_settingsScroll->setFocusPolicy(Qt::NoFocus);
     m_settingsScroll->setWidgetResizable(true);
     m_settingsScroll->setFrameShape(QFrame::NoFrame);
     // The cards narrow with the column (see keepSettingsWhole); they never scroll sideways.
@@ -127,6 +129,8 @@ DesignSetupPage::DesignSetupPage(NewEventDetails details, std::optional<EventMod
     bodyLayout->addWidget(m_workspace, 1);
 
     auto* outer = new QScrollArea(this);
+
+    outer->setFocusPolicy(Qt::NoFocus);
     outer->setObjectName(QStringLiteral("designOuterScroll"));
     outer->setWidgetResizable(true);
     outer->setFrameShape(QFrame::NoFrame);

@@ -35,6 +35,7 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     column->setSpacing(0);
     m_back = PageChrome::titledBarWithBack(this, column, QStringLiteral("Load Event"));
     connect(m_back, &BackButton::clicked, this, &EventsPage::backRequested);
+    PageChrome::escapeGoesBack(this, m_back);
 
     auto* centred = new CentredColumn(maxBodyWidth, this);
     m_body = new QWidget(centred);
@@ -90,6 +91,8 @@ EventsPage::EventsPage(std::shared_ptr<FileDialogs> dialogs, QWidget* parent)
     m_empty = makeEmptyPanel(QStringLiteral("No events found"),
                              QStringLiteral("Create an event to get started."));
     auto* scroll = new QScrollArea(m_content);
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(scroll);

@@ -1,5 +1,6 @@
 #include "ui/home/ai_gateway_settings_dialog.h"
 
+#include "ui/kit/dashboard_button.h"
 #include "ui/kit/file_dialogs.h"
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/theme.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QSettings>
 
 namespace glimmora {
@@ -38,7 +38,8 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
           this)) {
     setWindowTitle(QStringLiteral("AI Gateway"));
     setObjectName(QStringLiteral("aiGatewaySettingsDialog"));
-    setMinimumWidth(560);
+    // Wide enough for the fields' hints, which say what each field is for.
+    setMinimumWidth(660);
     const AiGatewaySettings& current = m_controller->initial();
 
     auto* root = new QVBoxLayout(this);
@@ -62,10 +63,10 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     auto* certificateRow = new QHBoxLayout();
     m_certificate = new QLineEdit(current.extraCaCertificateFile, this);
     m_certificate->setObjectName(QStringLiteral("certificateField"));
-    m_certificate->setPlaceholderText(QStringLiteral("Only for a private or development gateway"));
-    m_browse = new QPushButton(QStringLiteral("Browse..."), this);
-    connect(m_browse, &QPushButton::clicked, this,
-            [this] { QCoro::connect(chooseCertificate(), this, [] {}); });
+    m_certificate->setPlaceholderText(QStringLiteral("Only for a private gateway"));
+    m_browse = new DashboardButton(QStringLiteral("BROWSE"), QStringLiteral("folder_open"),
+                                   DashboardButtonKind::Secondary, this);
+    m_browse->setAction([this] { QCoro::connect(chooseCertificate(), this, [] {}); });
     certificateRow->addWidget(m_certificate, 1);
     certificateRow->addWidget(m_browse);
     form->addRow(QStringLiteral("Extra CA certificate"), certificateRow);
@@ -80,9 +81,9 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     m_keyState = note(QString(), Theme::textMuted, this);
     m_keyState->setObjectName(QStringLiteral("keyStateLabel"));
     root->addWidget(m_keyState);
-    m_removeKey = new QPushButton(QStringLiteral("Remove Key"), this);
+    m_removeKey = new DashboardButton(QStringLiteral("REMOVE KEY"), QString(),
+                                      DashboardButtonKind::Secondary, this);
     m_removeKey->setObjectName(QStringLiteral("removeKeyButton"));
-    m_removeKey->setEnabled(false);
 
     m_error = note(QString(), Theme::error, this);
     m_error->setObjectName(QStringLiteral("errorLabel"));
@@ -92,18 +93,21 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(m_removeKey);
     buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_cancel = new DashboardButton(QStringLiteral("CANCEL"), QString(),
+                                   DashboardButtonKind::Secondary, this);
+    m_save =
+        new DashboardButton(QStringLiteral("SAVE"), QString(), DashboardButtonKind::Primary, this);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     root->addLayout(buttons);
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::connect(save(), this, [] {}); });
-    connect(m_removeKey, &QPushButton::clicked, this,
-            [this] { QCoro::connect(m_controller->removeKey(), this, [] {}); });
+    m_cancel->setAction([this] { reject(); });
+    m_save->setAction([this] { QCoro::connect(save(), this, [] {}); });
+    // Enter in a field saves, as the default button of a stock dialog would.
+    for (QLineEdit* field : {m_baseUrl, m_certificate, m_accountKey}) {
+        connect(field, &QLineEdit::returnPressed, m_save, &QAbstractButton::click);
+    }
     connect(m_controller, &AiGatewaySettingsController::changed, this,
             &AiGatewaySettingsDialog::refresh);
     connect(m_controller, &AiGatewaySettingsController::accountKeyTaken, m_accountKey,
@@ -113,8 +117,11 @@ AiGatewaySettingsDialog::AiGatewaySettingsDialog(
 
 void AiGatewaySettingsDialog::refresh() {
     m_keyState->setText(m_controller->keyStateText());
-    m_removeKey->setEnabled(m_controller->canRemoveKey());
-    m_save->setEnabled(!m_controller->isBusy());
+    m_removeKey->setAction(m_controller->canRemoveKey() ? std::function<void()>([this] {
+        QCoro::connect(m_controller->removeKey(), this, [] {});
+    })
+                                                        : std::function<void()>());
+    m_save->setBusy(m_controller->isBusy());
     if (m_error->text() != m_controller->error()) {
         m_error->setText(m_controller->error());
         m_error->setVisible(!m_controller->error().isEmpty());
@@ -138,7 +145,7 @@ QCoro::Task<> AiGatewaySettingsDialog::save() {
         break;
     case AiGatewaySettingsController::SaveOutcome::SavedForThisRunOnly:
         // Stays open so the operator reads that the key will not survive a restart.
-        m_cancel->setText(QStringLiteral("Close"));
+        m_cancel->setLabel(QStringLiteral("CLOSE"));
         break;
     }
 }

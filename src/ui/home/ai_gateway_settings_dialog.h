@@ -10,10 +10,11 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSettings;
 
 namespace glimmora {
+
+class DashboardButton;
 
 class FileDialogs;
 
@@ -33,12 +34,12 @@ public:
     AiGatewaySettingsController& controller() { return *m_controller; }
     QLineEdit* baseUrlField() const { return m_baseUrl; }
     QLineEdit* certificateField() const { return m_certificate; }
-    QPushButton* browseButton() const { return m_browse; }
+    DashboardButton* browseButton() const { return m_browse; }
     QLineEdit* accountKeyField() const { return m_accountKey; }
     QLabel* keyStateLabel() const { return m_keyState; }
     QLabel* errorLabel() const { return m_error; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* removeKeyButton() const { return m_removeKey; }
+    DashboardButton* saveButton() const { return m_save; }
+    DashboardButton* removeKeyButton() const { return m_removeKey; }
 
 private:
     void refresh();
@@ -49,13 +50,13 @@ private:
     AiGatewaySettingsController* m_controller;
     QLineEdit* m_baseUrl;
     QLineEdit* m_certificate;
-    QPushButton* m_browse;
+    DashboardButton* m_browse;
     QLineEdit* m_accountKey;
     QLabel* m_keyState;
     QLabel* m_error;
-    QPushButton* m_removeKey;
-    QPushButton* m_cancel;
-    QPushButton* m_save;
+    DashboardButton* m_removeKey;
+    DashboardButton* m_cancel;
+    DashboardButton* m_save;
 };
 
 } // namespace glimmora

@@ -2,6 +2,7 @@
 
 #include "ui/home/start_action_card.h"
 #include "ui/kit/centred_column.h"
+#include "ui/kit/dashboard_button.h"
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_resources.h"
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 
@@ -63,18 +63,21 @@ QWidget* OperatorHomePage::buildTopBar() {
         m_topBarLayout->addWidget(versionLabel);
         m_topBarLayout->addSpacing(6);
     }
-    m_aiGateway = new QPushButton(tr("AI Gateway"), bar);
+    // The dashboard's buttons' look: the stock button would be the one odd control here.
+    m_aiGateway = new DashboardButton(tr("AI GATEWAY"), QStringLiteral("auto_awesome"),
+                                      DashboardButtonKind::Secondary, bar);
     m_aiGateway->setObjectName(QStringLiteral("aiGatewayButton"));
     m_aiGateway->setToolTip(tr("Gateway address and account key for AI styles"));
     m_aiGateway->setCursor(Qt::PointingHandCursor);
-    connect(m_aiGateway, &QPushButton::clicked, this,
-            &OperatorHomePage::aiGatewaySettingsRequested);
+    m_aiGateway->setAction([this] { emit aiGatewaySettingsRequested(); });
     m_topBarLayout->addWidget(m_aiGateway);
     return bar;
 }
 
 QWidget* OperatorHomePage::buildBody() {
     m_scrollArea = new QScrollArea(this);
+    // Tab goes from control to control; the page scrolls to the one that takes the keyboard.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setObjectName(QStringLiteral("homeScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);

@@ -4,10 +4,11 @@
 
 class QBoxLayout;
 class QHBoxLayout;
-class QPushButton;
 class QScrollArea;
 
 namespace glimmora {
+
+class DashboardButton;
 
 class CentredColumn;
 class StartActionCard;
@@ -31,7 +32,7 @@ public:
 
     StartActionCard* createEventCard() const { return m_createCard; }
     StartActionCard* loadEventCard() const { return m_loadCard; }
-    QPushButton* aiGatewayButton() const { return m_aiGateway; }
+    DashboardButton* aiGatewayButton() const { return m_aiGateway; }
     bool cardsSideBySide() const { return m_sideBySide; }
     int sideMargin() const { return m_margin; }
 
@@ -55,7 +56,7 @@ private:
     CentredColumn* m_body = nullptr;
     StartActionCard* m_createCard = nullptr;
     StartActionCard* m_loadCard = nullptr;
-    QPushButton* m_aiGateway = nullptr;
+    DashboardButton* m_aiGateway = nullptr;
     bool m_sideBySide = false;
     int m_margin = narrowMargin;
 };

@@ -4,7 +4,9 @@
 #include "ui/kit/theme.h"
 
 #include <QBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QWidget>
 
 namespace glimmora {
@@ -38,6 +40,17 @@ void PageChrome::setTextColor(QWidget* widget, QRgb color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, Theme::color(color));
     widget->setPalette(palette);
+}
+
+void PageChrome::escapeGoesBack(QWidget* page, BackButton* back) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    // Only while the keyboard is on this page: screens under it in the stack keep theirs.
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, back, [back] {
+        if (back->isVisible() && back->isEnabled()) {
+            back->click();
+        }
+    });
 }
 
 BackButton* PageChrome::titledBarWithBack(QWidget* page, QVBoxLayout* column,

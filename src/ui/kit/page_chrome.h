@@ -24,6 +24,9 @@ public:
     // A top bar with the shared back control and the screen's title, the divider under it, at
     // the top of `column`. Gives the back control.
     static BackButton* titledBarWithBack(QWidget* page, QVBoxLayout* column, const QString& title);
+    // Escape anywhere on the page presses its back control, when that can be pressed. For pages
+    // whose widgets give Escape no meaning of their own.
+    static void escapeGoesBack(QWidget* page, BackButton* back);
     // The one-pixel line in the theme's divider colour.
     static QWidget* divider(QWidget* parent);
     // A label in `font` and one of the theme's colours.

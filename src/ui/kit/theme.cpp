@@ -143,6 +143,29 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QComboBox {
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
     border: 2px solid {accent};
 }
+QComboBox {
+    padding-right: 32px;
+}
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: center right;
+    width: 30px;
+    border: none;
+    background: transparent;
+}
+QComboBox::down-arrow {
+    image: url(:/icons/expand_more.svg);
+    width: 18px;
+    height: 18px;
+}
+QComboBox QAbstractItemView {
+    color: {textPrimary};
+    background-color: {surfaceHigh};
+    border: 1px solid {border};
+    selection-background-color: {accent};
+    selection-color: {onAccent};
+    outline: none;
+}
 )");
     const std::pair<const char*, QColor> colors[] = {
         {"{textPrimary}", color(textPrimary)},

@@ -61,6 +61,8 @@ public:
     // Notices over the bottom of a screen.
     static constexpr QRgb noticeInfo = 0xF2262B3C;
     static constexpr QRgb noticeError = 0xF2C9334B;
+    // Over the window under an open dialog.
+    static constexpr QRgb dialogDimming = 0x8C05070B;
 
     // QColor(QRgb) drops the alpha; this keeps it.
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <initializer_list>
 
@@ -10,7 +11,9 @@ class QVBoxLayout;
 namespace glimmora {
 
 // The frame of every dialog of the operator screens: a card of the theme's surface with its
-// border and rounded corners, drawn in place of the window's flat background and frame.
+// border and rounded corners, drawn in place of the window's flat background and frame. While
+// it is shown the window under it is dimmed, and the keyboard goes back where it was when it
+// closes.
 class ThemedDialog : public QDialog {
     Q_OBJECT
 
@@ -29,6 +32,13 @@ protected:
     static void addButtonRow(QVBoxLayout* column, std::initializer_list<QWidget*> buttons);
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPointer<QWidget> m_dimming;
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace glimmora

@@ -247,7 +247,7 @@ QCoro::Task<> PhotosController::change(PhotoModerationState next, QString change
         auto write = runOnDisk([folder, writing] { PhotoModeration::write(folder, writing); });
         co_await std::move(write);
     } catch (const std::exception& e) {
-        failure = errorText(e);
+        failure = plainErrorText(e);
     }
     if (!self) {
         co_return;

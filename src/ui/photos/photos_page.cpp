@@ -2,11 +2,14 @@
 
 #include "ui/kit/back_button.h"
 #include "ui/kit/centred_column.h"
+#include "ui/kit/dashboard_button.h"
+#include "ui/kit/elided_label.h"
 #include "ui/kit/page_chrome.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_icon.h"
 #include "ui/kit/toggle_switch.h"
+#include "ui/photos/photo_large_view.h"
 #include "ui/photos/photo_list_model.h"
 #include "ui/photos/photo_thumbnails.h"
 #include "ui/photos/photo_tile_delegate.h"
@@ -16,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -79,8 +83,43 @@ PhotosPage::PhotosPage(QString eventId, QString eventName, QString eventFolder,
     m_damaged->hide();
     stack->addWidget(m_damaged);
     stack->addWidget(PageChrome::label(
-        QStringLiteral("Arrows move  ·  H hides or shows  ·  A approves  ·  Esc goes back"),
+        QStringLiteral("Arrows move  ·  Enter or double-click shows it large  ·  H hides or shows  "
+                       "·  A approves  ·  Esc goes back"),
         Theme::font(12), Theme::textFaint, body));
+    stack->addSpacing(8);
+
+    // The selected photo's actions, for the mouse.
+    auto* selection = new QWidget(body);
+    selection->setObjectName(QStringLiteral("selectionBar"));
+    selection->setAttribute(Qt::WA_StyledBackground);
+    selection->setStyleSheet(
+        QStringLiteral(
+            "#selectionBar { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(Theme::color(Theme::surface).name(QColor::HexArgb),
+                 Theme::color(Theme::border).name(QColor::HexArgb)));
+    auto* selectionRow = new QHBoxLayout(selection);
+    selectionRow->setContentsMargins(14, 6, 8, 6);
+    selectionRow->setSpacing(10);
+    m_selected = new ElidedLabel(selection);
+    m_selected->setObjectName(QStringLiteral("selectedPhotoText"));
+    m_selected->setFont(Theme::font(14, QFont::DemiBold));
+    m_selected->setTextFormat(Qt::PlainText);
+    selectionRow->addWidget(m_selected, 1);
+    m_viewButton = new DashboardButton(QStringLiteral("VIEW LARGE"), QStringLiteral("image"),
+                                       DashboardButtonKind::Secondary, selection);
+    m_viewButton->setObjectName(QStringLiteral("viewPhotoButton"));
+    m_hideButton = new DashboardButton(QStringLiteral("HIDE"), QString(),
+                                       DashboardButtonKind::Danger, selection);
+    m_hideButton->setObjectName(QStringLiteral("hidePhotoButton"));
+    m_approveButton = new DashboardButton(QStringLiteral("APPROVE"), QString(),
+                                          DashboardButtonKind::Success, selection);
+    m_approveButton->setObjectName(QStringLiteral("approvePhotoButton"));
+    for (DashboardButton* button : {m_viewButton, m_hideButton, m_approveButton}) {
+        // The grid keeps the keyboard whatever was clicked.
+        button->setFocusPolicy(Qt::NoFocus);
+        selectionRow->addWidget(button);
+    }
+    stack->addWidget(selection);
     stack->addSpacing(8);
 
     // The grid stays in place, and keeps the keyboard, under the panel shown while it is empty.
@@ -132,6 +171,29 @@ PhotosPage::PhotosPage(QString eventId, QString eventName, QString eventFolder,
     layers->addWidget(m_empty, 0, 0);
     stack->addWidget(m_content, 1);
 
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_view->indexAt(at);
+        if (!index.isValid()) {
+            return;
+        }
+        m_view->setCurrentIndex(index);
+        QMenu* menu = contextMenuFor(index.data(PhotoListModel::FileNameRole).toString());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_view->viewport()->mapToGlobal(at));
+    });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { openLargeView(); });
+
+    m_large = new PhotoLargeView(this);
+    connect(m_large, &PhotoLargeView::closeRequested, this, &PhotosPage::closeLargeView);
+    connect(m_large, &PhotoLargeView::previousRequested, this, [this] { step(-1); });
+    connect(m_large, &PhotoLargeView::nextRequested, this, [this] { step(1); });
+    connect(m_large, &PhotoLargeView::hideRequested, this, &PhotosPage::toggleHidden);
+    connect(m_large, &PhotoLargeView::approveRequested, this, &PhotosPage::approve);
+    m_viewButton->setAction([this] { openLargeView(); });
+    m_hideButton->setAction([this] { toggleHidden(currentPhoto()); });
+    m_approveButton->setAction([this] { approve(currentPhoto()); });
+
     m_notices = new ScreenNotices(this);
     setFocusProxy(m_view);
 
@@ -152,9 +214,112 @@ PhotosPage::PhotosPage(QString eventId, QString eventName, QString eventFolder,
         if (!m_view->currentIndex().isValid()) {
             keepSelection();
         }
+        // A newer photo above the one shown large gives it a previous one.
+        refreshSelection();
     });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &PhotosPage::refreshSelection);
+    connect(model, &QAbstractItemModel::dataChanged, this, &PhotosPage::refreshSelection);
+    connect(model, &QAbstractItemModel::modelReset, this, &PhotosPage::refreshSelection);
     refresh();
     QCoro::connect(m_controller->open(), this, [] {});
+}
+
+void PhotosPage::toggleHidden(const QString& fileName) {
+    if (!fileName.isEmpty()) {
+        QCoro::connect(m_controller->toggleHidden(fileName), this, [] {});
+    }
+}
+
+void PhotosPage::approve(const QString& fileName) {
+    if (!fileName.isEmpty()) {
+        QCoro::connect(m_controller->approve(fileName), this, [] {});
+    }
+}
+
+void PhotosPage::refreshSelection() {
+    const QString photo = currentPhoto();
+    const bool any = !photo.isEmpty();
+    const PhotoStatus status = any ? m_controller->status(photo) : PhotoStatus::Shown;
+    if (any) {
+        const QModelIndex current = m_view->currentIndex();
+        const QString name = current.data(PhotoListModel::GuestNameRole).toString();
+        m_selected->setFullText((name.isEmpty() ? QStringLiteral("No name") : name) +
+                                QStringLiteral("  ·  ") + PhotoTileDelegate::badgeText(status));
+    } else {
+        m_selected->setFullText(QStringLiteral("No photo selected"));
+    }
+    m_viewButton->setEnabled(any);
+    m_hideButton->setEnabled(any);
+    m_hideButton->setLabel(status == PhotoStatus::Hidden ? QStringLiteral("SHOW")
+                                                         : QStringLiteral("HIDE"));
+    m_approveButton->setEnabled(any && status != PhotoStatus::Shown);
+    refreshLargeView();
+}
+
+QMenu* PhotosPage::contextMenuFor(const QString& fileName) {
+    auto* menu = new QMenu(this);
+    const PhotoStatus status = m_controller->status(fileName);
+    QAction* view = menu->addAction(QStringLiteral("View large"), this, [this, fileName] {
+        const int row = m_controller->model()->rowOf(fileName);
+        if (row >= 0) {
+            m_view->setCurrentIndex(m_controller->model()->index(row));
+            openLargeView();
+        }
+    });
+    view->setObjectName(QStringLiteral("viewAction"));
+    QAction* hide = menu->addAction(status == PhotoStatus::Hidden ? QStringLiteral("Show")
+                                                                  : QStringLiteral("Hide"),
+                                    this, [this, fileName] { toggleHidden(fileName); });
+    hide->setObjectName(QStringLiteral("hideAction"));
+    QAction* approval =
+        menu->addAction(QStringLiteral("Approve"), this, [this, fileName] { approve(fileName); });
+    approval->setObjectName(QStringLiteral("approveAction"));
+    approval->setEnabled(status != PhotoStatus::Shown);
+    return menu;
+}
+
+bool PhotosPage::showsLargeView() const {
+    return m_largeOpen && m_large->isVisible();
+}
+
+void PhotosPage::openLargeView() {
+    if (currentPhoto().isEmpty()) {
+        return;
+    }
+    m_largeOpen = true;
+    refreshLargeView();
+}
+
+void PhotosPage::refreshLargeView() {
+    if (!m_largeOpen) {
+        return;
+    }
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid()) {
+        closeLargeView();
+        return;
+    }
+    const int row = current.row();
+    const PhotoEntry& entry = m_controller->model()->entry(row);
+    m_large->showPhoto(entry, m_controller->status(entry.fileName), PhotoListModel::timeText(entry),
+                       row > 0, row + 1 < m_controller->model()->rowCount());
+}
+
+void PhotosPage::closeLargeView() {
+    m_largeOpen = false;
+    m_large->hide();
+    m_view->setFocus();
+}
+
+void PhotosPage::step(int rows) {
+    const int row = m_view->currentIndex().row() + rows;
+    if (row < 0 || row >= m_controller->model()->rowCount()) {
+        return;
+    }
+    const QModelIndex next = m_controller->model()->index(row);
+    m_view->setCurrentIndex(next);
+    m_view->scrollTo(next);
 }
 
 void PhotosPage::keepSelection() {
@@ -232,6 +397,10 @@ bool PhotosPage::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             case approveKey:
                 QCoro::connect(m_controller->approve(currentPhoto()), this, [] {});
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                openLargeView();
                 return true;
             case Qt::Key_Escape:
                 emit backRequested();

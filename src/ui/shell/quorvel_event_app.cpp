@@ -2,6 +2,7 @@
 
 #include "base/app_error.h"
 #include "base/signal_wait.h"
+#include "livewall/live_wall_windows.h"
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "ui/ai_setup/ai_image_setup_page.h"
@@ -29,6 +30,8 @@ namespace glimmora {
 
 namespace {
 
+const QString placementKey = QStringLiteral("window/placement");
+
 NativeMethodChannel& lifecycleChannel() {
     return NativeMethodChannel::named(AppServerLifecycleController::channelName);
 }
@@ -44,6 +47,10 @@ QuorvelEventApp::QuorvelEventApp(std::optional<EventModel> initialEvent, ShellSe
     setWindowTitle(QStringLiteral("GLIMMORA"));
     setMinimumSize(640, 560);
     resize(1180, 800);
+    if (m_services.rememberPlacement) {
+        // A screen unplugged since is left to the toolkit, which brings the window back onto one.
+        restoreGeometry(QSettings().value(placementKey).toByteArray());
+    }
 
     m_screens = new ScreenStack();
     m_screens->push(initialEvent ? makeDashboard(*initialEvent) : makeHomePage());
@@ -214,8 +221,16 @@ QCoro::Task<std::optional<QString>> QuorvelEventApp::chooseExportFolder() {
     return m_services.dialogs->chooseFolder(this, QStringLiteral("Choose Export Destination"));
 }
 
+void QuorvelEventApp::savePlacement() const {
+    if (m_services.rememberPlacement) {
+        QSettings settings;
+        settings.setValue(placementKey, saveGeometry());
+    }
+}
+
 void QuorvelEventApp::closeEvent(QCloseEvent* event) {
     if (m_closeAllowed) {
+        savePlacement();
         event->accept();
         return;
     }
@@ -225,10 +240,29 @@ void QuorvelEventApp::closeEvent(QCloseEvent* event) {
     }
     m_closing = true;
     QCoro::connect(requestPrimaryWindowClose(), this, [this] {
-        m_closeAllowed = true;
-        // Queued: a stop that finished at once would otherwise close from inside this close.
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        QCoro::connect(closeLiveWalls(), this, [this] {
+            m_closeAllowed = true;
+            // Queued: a stop that finished at once would otherwise close from inside this close.
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
     });
+}
+
+QCoro::Task<> QuorvelEventApp::closeLiveWalls() {
+    if (!m_services.liveWalls) {
+        co_return;
+    }
+    const QPointer<LiveWallWindows> walls = m_services.liveWalls;
+    for (const WindowProcess& window : walls->processes().windows()) {
+        const std::optional<QString> failure =
+            co_await walls->processes().close(window.id, LiveWallWindows::closeMethod);
+        if (failure) {
+            qDebug().noquote() << "Could not close Live Wall window cleanly:" << *failure;
+        }
+        if (!walls) {
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<> QuorvelEventApp::requestPrimaryWindowClose() {
@@ -255,9 +289,12 @@ bool QuorvelEventApp::eventFilter(QObject* watched, QEvent* event) {
     if (!m_exiting) {
         m_exiting = true;
         QCoro::connect(stopBeforeExit(), this, [this] {
-            m_exitAllowed = true;
-            m_closeAllowed = true;
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QCoro::connect(closeLiveWalls(), this, [this] {
+                savePlacement();
+                m_exitAllowed = true;
+                m_closeAllowed = true;
+                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            });
         });
     }
     return true;

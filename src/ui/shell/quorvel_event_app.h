@@ -59,6 +59,10 @@ private:
     QCoro::Task<> requestPrimaryWindowClose();
     // The answer to an exit request of the system; the exit goes ahead even if the stop fails.
     QCoro::Task<> stopBeforeExit();
+    // The walls this application opened end with it, as a hold ends its event's wall: a wall
+    // process left to the toolkit's clean-up is killed without a word.
+    QCoro::Task<> closeLiveWalls();
+    void savePlacement() const;
 
     ShellServices m_services;
     AppServerLifecycleController m_lifecycle;

@@ -43,6 +43,9 @@ struct ShellServices {
     // The update's version, host, transport and launcher; the window adds the server, the
     // screens and closing. Without it the run has no update.
     std::optional<AppUpdateServices> update;
+    // Whether the window opens with the size, place and maximised state it had when it last
+    // closed (kept in the application's QSettings); tests leave it off.
+    bool rememberPlacement = false;
 };
 
 } // namespace glimmora

@@ -359,19 +359,18 @@ private slots:
                                                        .code = "BROKEN",
                                                        .error = "Internal details"});
         auto controller = controllerFor(event);
-        QSignalSpy notices(controller.get(), &AiImageSetupController::errorNotice);
         QSignalSpy finished(controller.get(), &AiImageSetupController::finished);
         QVERIFY(controller->addCustomStyle("Night \"Owl\"", "An owl at night."));
         QVERIFY(!test::wait(controller->save()));
 
         QCOMPARE(m_fixture->registrations(), 1);
         QCOMPARE(test::readFile(AiSetupFixture::documentPath(event)), before);
-        QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.at(0).at(0).toString(),
+        QCOMPARE(controller->saveProblem(),
                  QStringLiteral("Could not save AI setup: Bad state: Could not synchronise "
                                 "\"Night \"Owl\"\". Check this PC's internet connection and the AI "
                                 "Gateway account key, then try again."));
-        QVERIFY(!notices.at(0).at(0).toString().contains("Internal details"));
+        QVERIFY(!controller->saveProblem().contains("Internal details"));
+        QVERIFY(controller->canGoOnWithoutRegistering());
         QCOMPARE(finished.size(), 0);
         QVERIFY(!controller->isSaving());
         QCOMPARE(controller->styles().size(), 2);
@@ -379,9 +378,71 @@ private slots:
 
         m_fixture->gateway().gateway->setMisbehaviour({});
         QVERIFY(test::wait(controller->save()));
+        QVERIFY(controller->saveProblem().isEmpty());
         QCOMPARE(m_fixture->registrations(), 2);
         QCOMPARE(finished.size(), 1);
         QVERIFY(test::readFile(AiSetupFixture::documentPath(event)) != before);
+    }
+
+    // No gateway, or one without a credential, cannot register: SAVE asks nothing of it and
+    // stops with a reason that stays, and the operator still goes on, keeping the styles
+    // unregistered or switching AI off, in either mode.
+    void withoutAGatewayTheOperatorStillGoesOn_data() {
+        QTest::addColumn<bool>("client");
+        QTest::addColumn<bool>("continueWithoutAi");
+        QTest::addColumn<int>("mode");
+        for (const Mode mode : {Mode::Editing, Mode::Creating}) {
+            const char* name = mode == Mode::Editing ? "editing" : "creating";
+            QTest::addRow("no gateway, save unregistered, %s", name) << false << false << int(mode);
+            QTest::addRow("no credential, save unregistered, %s", name)
+                << true << false << int(mode);
+            QTest::addRow("no gateway, continue without AI, %s", name)
+                << false << true << int(mode);
+        }
+    }
+    void withoutAGatewayTheOperatorStillGoesOn() {
+        QFETCH(bool, client);
+        QFETCH(bool, continueWithoutAi);
+        QFETCH(int, mode);
+        AiSetupServices services = m_fixture->services();
+        const QUrl url = m_fixture->gateway().url();
+        test::wait(services.server->call([client, url](LocalEventServer& events) {
+            events.configureAiGateway(
+                client ? std::make_shared<AiGatewayClient>(url, AiGatewayTimeouts{},
+                                                           test::DevGatewayFixture::trusted())
+                       : nullptr,
+                client ? std::make_shared<test::FixedCredentialProvider>(std::nullopt) : nullptr);
+        }));
+        const EventModel event = m_fixture->newEvent();
+        const QByteArray before = test::readFile(AiSetupFixture::documentPath(event));
+        AiImageSetupController controller(event, services, Mode(mode));
+        QSignalSpy finished(&controller, &AiImageSetupController::finished);
+        QVERIFY(!controller.canGoOnWithoutRegistering());
+        QVERIFY(controller.addCustomStyle("Pilot", "A pilot."));
+        QVERIFY(controller.addTemplate("chef"));
+
+        QVERIFY(!test::wait(controller.save()));
+        QCOMPARE(m_fixture->registrations(), 0);
+        QCOMPARE(test::readFile(AiSetupFixture::documentPath(event)), before);
+        QCOMPARE(
+            controller.saveProblem(),
+            QStringLiteral("No AI Gateway is set up on this PC, so \"Pilot\" cannot be "
+                           "registered yet. Save without registering and a later SAVE "
+                           "registers it once the gateway is set up, or continue without AI."));
+        QVERIFY(controller.showsAiGatewayWarning());
+        QVERIFY(controller.canGoOnWithoutRegistering());
+        QVERIFY(!controller.isSaving());
+
+        QVERIFY(test::wait(continueWithoutAi ? controller.continueWithoutAi()
+                                             : controller.saveUnregistered()));
+        QVERIFY(controller.saveProblem().isEmpty());
+        QCOMPARE(m_fixture->registrations(), 0);
+        const EventModel stored = test::wait(EventStorage::loadEvent(event.eventFolderPath()));
+        QCOMPARE(stored.ai().enabled(), !continueWithoutAi);
+        QCOMPARE(stored.ai().styles().size(), 2);
+        QVERIFY(AiImageSetupController::needsSync(stored.ai().styles().at(0)));
+        QCOMPARE(m_fixture->dashboardsShown(), Mode(mode) == Mode::Creating ? 1 : 0);
+        QCOMPARE(finished.size(), Mode(mode) == Mode::Editing ? 1 : 0);
     }
 
     // A second SAVE while the first waits for the gateway does nothing: one registration, one

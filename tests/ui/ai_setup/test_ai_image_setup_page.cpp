@@ -139,6 +139,27 @@ private slots:
         QCOMPARE(page->styleCards().size(), 1);
     }
 
+    // Every template's whole title shows on its tile, down to a 1180-pixel window.
+    void templateTitlesShowWhole_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1180") << 1180;
+        QTest::newRow("1920") << 1920;
+    }
+    void templateTitlesShowWhole() {
+        QFETCH(int, width);
+        auto page = pageFor(m_fixture->newEvent(), Mode::Editing, width);
+        QVERIFY(page);
+        page->openTemplateChooser();
+        AiTemplateChooserDialog* chooser = page->templateChooser();
+        QVERIFY(chooser);
+        QTest::qWait(50);
+        for (AiTemplateTile* tile : chooser->tiles()) {
+            const AiTemplateDefinition* found = AiTemplateLibrary::findTemplate(tile->templateId());
+            QCOMPARE(tile->shownTitle(), found->title);
+        }
+        chooser->reject();
+    }
+
     // AI on and no gateway on the server: the AI card says so and leads to the settings, which
     // end the warning once they have attached one.
     void noGatewayWarningLeadsToTheSettings() {
@@ -341,14 +362,45 @@ private slots:
             {.mode = DevGatewayMisbehaviour::Mode::Status, .status = 503, .code = "DOWN"});
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->controller().isSaving(), 20000);
-        QCOMPARE(page->notices()->messages(),
-                 QStringList{QStringLiteral(
+        QVERIFY(page->saveProblemPanel()->isVisible());
+        QCOMPARE(page->saveProblemText(),
+                 QStringLiteral(
                      "Could not save AI setup: Bad state: Could not synchronise \"Pilot\". Check "
                      "this PC's internet connection and the AI Gateway account key, then try "
-                     "again.")});
+                     "again."));
+        QVERIFY(page->saveUnregisteredButton()->isVisible());
         QCOMPARE(page->saveButton()->label(), QStringLiteral("SAVE"));
         QVERIFY(page->saveButton()->isEnabled());
         QCOMPARE(page->styleCards().size(), 1);
+    }
+
+    // The last step of creating an event with a custom style and no gateway: the reason stays on
+    // screen past any notice's time, and its buttons lead on to the dashboard.
+    void creatingWithoutAGatewayStillLeadsOn() {
+        test::wait(m_fixture->services().server->call(
+            [](LocalEventServer& events) { events.configureAiGateway(nullptr, nullptr); }));
+        auto page = pageFor(m_fixture->newEvent(), Mode::Creating);
+        QVERIFY(page);
+        QVERIFY(page->controller().addCustomStyle("Pilot", "A pilot."));
+        auto* problem = page->findChild<QWidget*>(QStringLiteral("saveProblem"));
+        QVERIFY(problem && !problem->isVisible());
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(problem->isVisible(), 20000);
+        QVERIFY(page->notices()->messages().isEmpty());
+        QTest::qWait(4500);
+        QVERIFY(problem->isVisible());
+        QVERIFY(page->saveProblemText().startsWith("No AI Gateway is set up on this PC"));
+        auto* keep = page->findChild<DashboardButton*>(QStringLiteral("saveUnregisteredButton"));
+        auto* withoutAi =
+            page->findChild<DashboardButton*>(QStringLiteral("continueWithoutAiButton"));
+        QVERIFY(keep && keep->isVisible() && keep->isEnabled());
+        QVERIFY(withoutAi && withoutAi->isVisible() && withoutAi->isEnabled());
+        saveShot(page.get(), QStringLiteral("ai_setup_creating_no_gateway"));
+        QTest::mouseClick(withoutAi, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->dashboardsShown(), 1, 20000);
+        QVERIFY(!m_fixture->dashboardEvent()->ai().enabled());
+        QCOMPARE(m_fixture->dashboardEvent()->ai().styles().size(), 1);
+        QCOMPARE(m_fixture->registrations(), 0);
     }
 
     // The screen on each side of its breakpoints, and its dialogs, for people to look at.

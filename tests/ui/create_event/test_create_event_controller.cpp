@@ -94,6 +94,35 @@ private slots:
         QVERIFY(!create.isAttempted());
     }
 
+    // A name whose folder cannot be made is refused at CREATE EVENT, under the name, before any
+    // design work; another name, or another location, goes through.
+    void aNameThatCannotMakeItsFolderIsRefusedAtOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("taken") << QStringLiteral(" Spring Gala ")
+                               << QStringLiteral("An event folder with this name already exists.");
+        QTest::newRow("only full stops")
+            << QStringLiteral(". ..") << QStringLiteral("Event name cannot be empty.");
+    }
+    void aNameThatCannotMakeItsFolderIsRefusedAtOnce() {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        const QString location = m_dir.filePath(QStringLiteral("taken"));
+        QDir().mkpath(QDir(location).filePath(QStringLiteral("Spring Gala")));
+        m_answer = location;
+        CreateEventController create(chooser());
+        wait(create.selectSaveLocation());
+        create.setEventName(name);
+        create.setClientName(QStringLiteral("Ada"));
+        create.setEventDate(QDate(2026, 3, 5));
+        QVERIFY(!create.createEvent());
+        QCOMPARE(create.errorFor(Field::EventName), error);
+        QVERIFY(create.errorFor(Field::ClientName).isEmpty());
+        create.setEventName(QStringLiteral("Spring Gala 2"));
+        QVERIFY(create.errorFor(Field::EventName).isEmpty());
+        QVERIFY(create.createEvent());
+    }
+
     void theLastLocationIsOfferedUnlessItVanished() {
         const QString location = m_dir.filePath(QStringLiteral("offered"));
         QDir().mkpath(location);

@@ -46,6 +46,17 @@ private slots:
         m_dialogs = std::make_shared<FakeFileDialogs>();
     }
 
+    // Escape leaves the screen as its back control does, from a field too.
+    void escapeGoesBack() {
+        const auto page = shown(1000);
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QSignalSpy back(page.get(), &CreateEventPage::backRequested);
+        page->eventNameField()->input()->setFocus();
+        QTest::keyClick(page->eventNameField()->input(), Qt::Key_Escape);
+        QCOMPARE(back.size(), 1);
+    }
+
     void anEmptyPressShowsEveryErrorAndTypingClearsIt() {
         const auto page = shown(1000);
         QSignalSpy design(page.get(), &CreateEventPage::designSetupRequested);
@@ -68,7 +79,13 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->calendar()->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(dialog->calendar()->maximumDate(), QDate(2100, 1, 1));
+        // Weekends in the theme's text colour, not the toolkit's red.
+        QCOMPARE(dialog->calendar()->weekdayTextFormat(Qt::Sunday).foreground().color(),
+                 Theme::color(Theme::textPrimary));
         dialog->calendar()->setSelectedDate(QDate(2026, 3, 5));
+        QTest::qWait(50);
+        QVERIFY(dialog->grab().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("create_event_date_dialog.png"))));
         dialog->reject();
         QVERIFY(page->dateField()->value().isEmpty());
         page->dateField()->face()->click();
@@ -95,6 +112,16 @@ private slots:
         QCOMPARE(details.eventName, QStringLiteral("Spring Gala"));
         QVERIFY(details.collectPhoneNumber);
         QVERIFY(QDir(location).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+        // The same name again, once its folder exists: refused under the name, in red.
+        QDir().mkpath(QDir(location).filePath(QStringLiteral("Spring Gala")));
+        page->createButton()->click();
+        QCOMPARE(design.size(), 1);
+        QCOMPARE(page->eventNameField()->error(),
+                 QStringLiteral("An event folder with this name already exists."));
+        QTest::qWait(50);
+        QVERIFY(page->grab().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("create_event_name_taken.png"))));
     }
 
     void screenshots_data() {

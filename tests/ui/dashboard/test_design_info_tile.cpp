@@ -53,6 +53,30 @@ private slots:
         QVERIFY(!tile.showsBrokenImage());
     }
 
+    // Each shape is drawn as itself: a heart is not a square, nor a rounded square a circle.
+    void eachShapeShowsItsOutline() {
+        const auto thumbnail = [](std::optional<PhotoShape> shape) {
+            DesignInfoTile tile(QStringLiteral("Shape"));
+            tile.setIcon(QStringLiteral("crop_square"));
+            tile.setShape(shape);
+            tile.resize(280, 90);
+            return tile.grab().toImage().copy(0, 0, 100, 90);
+        };
+        const QList<PhotoShape> shapes{PhotoShape::Circle, PhotoShape::RoundedRectangle,
+                                       PhotoShape::Diamond, PhotoShape::Heart};
+        QList<QImage> drawn;
+        for (const PhotoShape shape : shapes) {
+            drawn.append(thumbnail(shape));
+        }
+        drawn.append(thumbnail(std::nullopt));
+        for (int i = 0; i < drawn.size(); ++i) {
+            for (int j = i + 1; j < drawn.size(); ++j) {
+                QVERIFY2(drawn.at(i) != drawn.at(j),
+                         qPrintable(QStringLiteral("%1 and %2 look alike").arg(i).arg(j)));
+            }
+        }
+    }
+
     void unreadableFileShowsBrokenImage_data() {
         QTest::addColumn<QByteArray>("contents");
         QTest::newRow("missing") << QByteArray();

@@ -9,6 +9,7 @@
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "support/design_fixtures.h"
+#include "support/dev_gateway_fixture.h"
 #include "support/host_process.h"
 #include "support/test_support.h"
 #include "ui/dashboard/event_dashboard_controller.h"
@@ -72,7 +73,7 @@ private slots:
         QVERIFY(!dashboard->canStartServer());
 
         wait(dashboard->stopServer());
-        QCOMPARE(dashboard->connection(), Controller::Connection::Preparing);
+        QCOMPARE(dashboard->connection(), Controller::Connection::Stopped);
         QVERIFY(!dashboard->joinUrl());
         QVERIFY(dashboard->canStartServer());
         QVERIFY(!dashboard->canStopServer());
@@ -387,10 +388,15 @@ private slots:
         QCOMPARE(Controller::dateText(plain.event()), QStringLiteral("7/3/2026"));
     }
 
-    // A gateway the server could use (nothing is sent to it here).
-    void attachGateway() {
-        wait(m_fixture.server().call([](LocalEventServer& server) {
-            return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+    // A gateway the server could use (nothing is sent to it here), with or without the
+    // account key it needs.
+    void attachGateway(bool credential = true) {
+        auto credentials = test::DevGatewayFixture::credentials();
+        if (!credential) {
+            credentials->credential.reset();
+        }
+        wait(m_fixture.server().call([credentials](LocalEventServer& server) {
+            return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, credentials);
         }));
     }
 
@@ -398,20 +404,29 @@ private slots:
         QTest::addColumn<bool>("aiOn");
         QTest::addColumn<EventStatus>("status");
         QTest::addColumn<bool>("gateway");
+        QTest::addColumn<bool>("credential");
         QTest::addColumn<bool>("warns");
-        QTest::newRow("ai on, no gateway") << true << EventStatus::Running << false << true;
-        QTest::newRow("paused, no gateway") << true << EventStatus::Paused << false << true;
-        QTest::newRow("ai on, gateway") << true << EventStatus::Running << true << false;
-        QTest::newRow("ai off, no gateway") << false << EventStatus::Running << false << false;
-        QTest::newRow("closed, no gateway") << true << EventStatus::Closed << false << false;
+        QTest::newRow("ai on, no gateway")
+            << true << EventStatus::Running << false << false << true;
+        QTest::newRow("paused, no gateway")
+            << true << EventStatus::Paused << false << false << true;
+        QTest::newRow("ai on, gateway") << true << EventStatus::Running << true << true << false;
+        // Guests are offered no styles without the key either.
+        QTest::newRow("ai on, gateway without its key")
+            << true << EventStatus::Running << true << false << true;
+        QTest::newRow("ai off, no gateway")
+            << false << EventStatus::Running << false << false << false;
+        QTest::newRow("closed, no gateway")
+            << true << EventStatus::Closed << false << false << false;
     }
     void aiGatewayWarning() {
         QFETCH(bool, aiOn);
         QFETCH(EventStatus, status);
         QFETCH(bool, gateway);
+        QFETCH(bool, credential);
         QFETCH(bool, warns);
         if (gateway) {
-            attachGateway();
+            attachGateway(credential);
         }
         const QList<EventAiStyle> styles{EventAiStyle(
             EventAiStyle::Fields{.id = "s1", .name = "Astronaut", .templateId = "astronaut"})};
@@ -427,7 +442,8 @@ private slots:
         given.openAiGatewaySettings = [this, &shown]() -> QCoro::Task<> {
             ++shown;
             m_fixture.server().call([](LocalEventServer& server) {
-                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")},
+                                       test::DevGatewayFixture::credentials());
             });
             co_return;
         };

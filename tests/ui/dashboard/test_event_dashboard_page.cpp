@@ -3,13 +3,17 @@
 #include "event/photo_moderation.h"
 #include "server/ai_gateway_attachment.h"
 #include "support/design_fixtures.h"
+#include "support/dev_gateway_fixture.h"
 #include "support/qr_reading.h"
 #include "support/screenshots.h"
+#include "support/tab_stops.h"
 #include "ui/dashboard/dashboard_confirm_dialog.h"
 #include "ui/dashboard/dashboard_live_wall_preview.h"
+#include "ui/dashboard/design_info_tile.h"
 #include "ui/dashboard/event_dashboard_page.h"
 #include "ui/dashboard/join_code_square.h"
 #include "ui/kit/dashboard_button.h"
+#include "ui/kit/dashboard_card.h"
 #include "ui/kit/live_wall.h"
 #include "ui/kit/screen_notices.h"
 #include "ui/kit/theme.h"
@@ -19,7 +23,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 
@@ -83,6 +89,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
         const QString link = *page->controller().joinUrl();
         QCOMPARE(page->connectionText(), QStringLiteral("READY FOR CONNECTION"));
+        // Phones without the app join in their browser.
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("connectionHint"))
+                    ->text()
+                    .contains(QStringLiteral("browser")));
         QCOMPARE(page->pairingText(),
                  QStringLiteral("PAIRING CODE  ") + page->controller().server().pairingCode);
         page->findChild<QScrollArea*>()->ensureWidgetVisible(page->joinCode());
@@ -139,15 +149,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!page->storageProblem()->isVisible(), 5000);
     }
 
+    // The join code is what the operator needs first: the whole connection card shows without
+    // scrolling on a maximised full HD window, and one page down brings the code into view on
+    // a small 1280 × 720 one. The preview gives up the height for it.
+    void theConnectionCardIsOnTheFirstScreen_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("withoutScrolling");
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080) << true;
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << false;
+    }
+    void theConnectionCardIsOnTheFirstScreen() {
+        QFETCH(QSize, window);
+        QFETCH(bool, withoutScrolling);
+        auto page = shown(m_fixture.newEvent(), window.width());
+        page->resize(window);
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        QTest::qWait(200);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QWidget* viewport = scroll->viewport();
+        const auto inView = [viewport](QWidget* widget) {
+            return QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        };
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        QVERIFY(page->grab().save(QDir(screenshotFolder())
+                                      .filePath(QStringLiteral("dashboard_first_screen_%1x%2.png")
+                                                    .arg(window.width())
+                                                    .arg(window.height()))));
+        const QRect preview = inView(page->preview());
+        QVERIFY2(page->preview()->wallRect().width() >= 16 * 220 / 9,
+                 qPrintable(QString::number(page->preview()->wallRect().width())));
+        if (withoutScrolling) {
+            QVERIFY2(viewport->rect().contains(inView(page->connectionCard())),
+                     qPrintable(QStringLiteral("card bottom %1 in a viewport of %2")
+                                    .arg(inView(page->connectionCard()).bottom())
+                                    .arg(viewport->height())));
+            // The wall still takes a good part of the screen.
+            QVERIFY2(preview.height() >= 300, qPrintable(QString::number(preview.height())));
+        } else {
+            const QRect code = inView(page->joinCode());
+            QVERIFY2(code.bottom() < viewport->height() + scroll->verticalScrollBar()->pageStep(),
+                     qPrintable(QStringLiteral("code at %1 in a viewport of %2")
+                                    .arg(code.bottom())
+                                    .arg(viewport->height())));
+        }
+    }
+
+    // Every Tab stop is a control the operator sees take the keyboard.
+    void noInvisibleTabStops() {
+        auto page = shown(m_fixture.newEvent());
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
+        const QString invisible = test::invisibleTabStop(page.get());
+        QVERIFY2(invisible.isEmpty(), qPrintable(invisible));
+        QVERIFY(test::tabStops(page.get()).contains(page->refreshButton()));
+    }
+
+    // An imported shape shows its own picture and its file's name in the design summary.
+    void anImportedShapeShowsItsPictureAndName() {
+        EventModel event = m_fixture.newEvent();
+        const QString star = m_fixture.path(QStringLiteral("star shape.png"));
+        QImage mask(400, 400, QImage::Format_ARGB32);
+        mask.fill(Qt::transparent);
+        QPainter(&mask).fillRect(100, 100, 200, 200, Qt::white);
+        QVERIFY(mask.save(star));
+        EventDesign::Fields design = event.design().fields();
+        design.selectedShape = QStringLiteral("Custom Shape");
+        design.customShapePath = star;
+        event = event.copyWith({.design = EventDesign(design)});
+        const auto page = shown(event);
+        DesignInfoTile* shape = page->designTiles().at(0);
+        QCOMPARE(shape->value(), QStringLiteral("Custom Shape · star shape.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(shape->hasThumbnail(), 10000);
+        QVERIFY(!shape->showsBrokenImage());
+    }
+
     void stopShowsTheWaitingSquareAndStartANewCode() {
         const auto page = shown(m_fixture.newEvent());
         QTRY_VERIFY_WITH_TIMEOUT(page->controller().joinUrl().has_value(), 10000);
         const QString first = page->joinCode()->code();
         QVERIFY(!page->startButton()->isEnabled());
         click(page->stopButton());
-        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), QStringLiteral("PREPARING CONNECTION"),
-                                  10000);
-        QVERIFY(page->joinCode()->isWaiting());
+        // Stopped, not on its way: no spinner, and the line says how to go on.
+        QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), QStringLiteral("SERVER STOPPED"), 10000);
+        QVERIFY(!page->joinCode()->isWaiting());
+        QCOMPARE(page->joinCode()->iconName(), QStringLiteral("wifi_off"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("connectionHint"))->text(),
+                 QStringLiteral("Phones cannot join while the server is stopped. START SERVER "
+                                "shows a new code."));
         QVERIFY(page->startButton()->isEnabled());
         QVERIFY(!page->stopButton()->isEnabled());
         click(page->startButton());
@@ -159,18 +248,23 @@ private slots:
         QTest::addColumn<EventStatus>("status");
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("hint");
         QTest::newRow("paused") << EventStatus::Paused << "EVENT ON HOLD"
-                                << "pause";
+                                << "pause"
+                                << "This event is on hold: resume it to let phones join again.";
         QTest::newRow("closed") << EventStatus::Closed << "EVENT CLOSED"
-                                << "lock";
+                                << "lock"
+                                << "This event is closed: phones can no longer join it.";
     }
     void eachStatusHasItsCard() {
         QFETCH(EventStatus, status);
         QFETCH(QString, connection);
         QFETCH(QString, icon);
+        QFETCH(QString, hint);
         const auto page = shown(m_fixture.newEvent(status));
         QTRY_COMPARE_WITH_TIMEOUT(page->connectionText(), connection, 5000);
         QCOMPARE(page->joinCode()->iconName(), icon);
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("connectionHint"))->text(), hint);
         QVERIFY(!page->startButton()->isEnabled());
         QVERIFY(!page->refreshButton()->isEnabled());
         QVERIFY(!page->stopButton()->isEnabled());
@@ -268,7 +362,8 @@ private slots:
         services.openAiGatewaySettings = [this, &settingsShown]() -> QCoro::Task<> {
             ++settingsShown;
             m_fixture.server().call([](LocalEventServer& server) {
-                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")}, nullptr);
+                return attachAiGateway(server, {QStringLiteral("https://127.0.0.1:9")},
+                                       test::DevGatewayFixture::credentials());
             });
             co_return;
         };

@@ -127,6 +127,7 @@ private slots:
     void pickingAgainAtTheSamePathReadsAfresh() {
         DesignSetupController setup(details(), std::nullopt, m_dialogs);
         const QString picture = m_dir.filePath(QStringLiteral("background.png"));
+        QVERIFY(QImage(64, 36, QImage::Format_RGB32).save(picture));
         m_dialogs->answers = {picture, picture, std::nullopt};
         wait(setup.pickPicture(Picture::Background));
         const int first = setup.imageRevision();
@@ -139,7 +140,9 @@ private slots:
         QCOMPARE(setup.imageRevision(), before);
         QCOMPARE(setup.design().backgroundPath, std::optional<QString>(picture));
         // A custom shape picked becomes the shape.
-        m_dialogs->answers = {m_dir.filePath(QStringLiteral("star.png"))};
+        const QString star = m_dir.filePath(QStringLiteral("star.png"));
+        QVERIFY(QImage(50, 50, QImage::Format_ARGB32).save(star));
+        m_dialogs->answers = {star};
         wait(setup.pickPicture(Picture::CustomShape));
         QCOMPARE(setup.design().selectedShape, QStringLiteral("Custom Shape"));
     }
@@ -157,10 +160,12 @@ private slots:
         QTRY_COMPARE(setup.frameSize(), std::optional<QSize>(QSize(640, 480)));
     }
 
-    // The frame is read here, once, for the page's canvas line and for the preview.
+    // The frame is read here, once, for the page's canvas line and for the preview; a file
+    // that cannot be read as a picture is refused at the pick with a notice that names it, and
+    // the design keeps what it had.
     void theFrameSizeIsReadOnceForThePageAndThePreview_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QSize>("size"); // not valid: the size stays unknown
+        QTest::addColumn<QSize>("size"); // not valid: the pick is refused
         QTest::newRow("picture") << QByteArray() << QSize(1200, 900);
         QTest::newRow("missing file") << QByteArray() << QSize();
         QTest::newRow("not a picture") << QByteArray("no picture here") << QSize();
@@ -177,10 +182,23 @@ private slots:
         }
         DesignSetupController setup(details(), std::nullopt, m_dialogs);
         QSignalSpy settled(&setup, &DesignSetupController::frameSizeSettled);
+        QSignalSpy notices(&setup, &DesignSetupController::notice);
+        const int revision = setup.imageRevision();
         m_dialogs->answers = {path};
         wait(setup.pickPicture(Picture::Frame));
+        if (!size.isValid()) {
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.at(0).at(0).toString(),
+                     QStringLiteral("\"%1\" is not a picture GLIMMORA can read. Choose a PNG, "
+                                    "JPEG or HEIC picture.")
+                         .arg(QFileInfo(path).fileName()));
+            QCOMPARE(setup.design().framePath, std::nullopt);
+            QCOMPARE(setup.imageRevision(), revision);
+            return;
+        }
         QTRY_COMPARE(settled.count(), 1);
-        QCOMPARE(setup.frameSize(), size.isValid() ? std::optional<QSize>(size) : std::nullopt);
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(setup.frameSize(), std::optional<QSize>(size));
         setup.removePicture(Picture::Frame);
         QCOMPARE(setup.frameSize(), std::nullopt);
     }
@@ -206,7 +224,9 @@ private slots:
         wait(setup.selectBuiltInFrame(asset));
         QCOMPARE(QFileInfo(copy).lastModified(), written);
         // An uploaded frame clears the built-in choice.
-        m_dialogs->answers = {m_dir.filePath(QStringLiteral("own_frame.png"))};
+        const QString own = m_dir.filePath(QStringLiteral("own_frame.png"));
+        QVERIFY(QImage(80, 80, QImage::Format_ARGB32).save(own));
+        m_dialogs->answers = {own};
         wait(setup.pickPicture(Picture::Frame));
         QVERIFY(!setup.selectedBuiltInFrame());
     }
@@ -269,6 +289,7 @@ private slots:
         QVERIFY(QDir(given.saveLocation).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
 
         const QString background = m_dir.filePath(QStringLiteral("late.jpg"));
+        QVERIFY(QImage(64, 36, QImage::Format_RGB32).save(background));
         dialogs->answer(background);
         wait(std::move(picking));
         QCOMPARE(setup.design().backgroundPath, std::optional<QString>(background));

@@ -106,6 +106,18 @@ private slots:
     }
     void init() { m_dialogs = std::make_shared<FakeFileDialogs>(); }
 
+    // Escape leaves the screen as its back control does, from a field too.
+    void escapeGoesBack() {
+        auto page = shown(details());
+        QVERIFY(page);
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QSignalSpy back(page.get(), &DesignSetupPage::backRequested);
+        page->saveButton()->setFocus();
+        QTest::keyClick(page->saveButton(), Qt::Key_Escape);
+        QCOMPARE(back.size(), 1);
+    }
+
     void shapesDecideTheButtonsAndFrames() {
         const auto page = shown(details());
         shapeButton(*page, QStringLiteral("Rounded Rectangle"))->click();
@@ -157,6 +169,8 @@ private slots:
         QVERIFY(!page->frameThumbnails().at(0)->isSelected());
         QCOMPARE(page->messageGroup()->colorBox()->currentText(), QStringLiteral("White"));
         QCOMPARE(page->controller().design().messageTextColor, QStringLiteral("white"));
+        QVERIFY(page->messageGroup()->grab().save(
+            QDir(screenshotFolder()).filePath(QStringLiteral("design_text_group.png"))));
         QCOMPARE(page->canvasLine(), QStringLiteral("Reading design canvas dimensions..."));
         shapeButton(*page, QStringLiteral("Circle"))->click();
         for (BuiltInFrameThumbnail* thumbnail : page->frameThumbnails()) {

@@ -64,6 +64,17 @@ private slots:
         m_dialogs = std::make_shared<FakeFileDialogs>();
     }
 
+    // Escape leaves the screen as its back control does.
+    void escapeGoesBack() {
+        const auto page = shown(1000);
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QSignalSpy back(page.get(), &EventsPage::backRequested);
+        page->selectButton()->setFocus();
+        QTest::keyClick(page->selectButton(), Qt::Key_Escape);
+        QCOMPARE(back.size(), 1);
+    }
+
     void theStatesFollowOneAnother() {
         const auto page = shown(1000);
         QCOMPARE(page->emptyTitle(), QStringLiteral("Choose an event location"));

@@ -3,6 +3,7 @@
 #include "support/screenshots.h"
 #include "ui/home/ai_gateway_settings_dialog.h"
 #include "ui/home/operator_home_page.h"
+#include "ui/kit/dashboard_button.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

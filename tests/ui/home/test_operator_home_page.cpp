@@ -1,6 +1,8 @@
 #include "support/screenshots.h"
+#include "support/tab_stops.h"
 #include "ui/home/operator_home_page.h"
 #include "ui/home/start_action_card.h"
+#include "ui/kit/dashboard_button.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -191,6 +193,17 @@ private slots:
         QVERIFY(page.createEventCard()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(page.loadEventCard()->hasFocus());
+    }
+
+    // Every Tab stop is a control the operator sees take the keyboard.
+    void noInvisibleTabStops() {
+        OperatorHomePage page;
+        page.resize(1000, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const QString invisible = test::invisibleTabStop(&page);
+        QVERIFY2(invisible.isEmpty(), qPrintable(invisible));
+        QVERIFY(test::tabStops(&page).contains(page.createEventCard()));
     }
 
     void theTopBarShowsTheBuildsVersion() {

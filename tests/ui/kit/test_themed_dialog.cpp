@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace glimmora;
@@ -28,6 +29,38 @@ private slots:
         const QRgb edge = image.pixel(150, 0);
         QVERIFY(qGray(edge) > qGray(Theme::surface));
         QCOMPARE(image.pixel(150, 2), Theme::surface);
+    }
+
+    // The window under an open dialog is dimmed, and gets back its keyboard when it closes;
+    // the corners outside the card are no part of the dialog's window.
+    void dimsWhatIsUnderItAndGivesTheKeyboardBack() {
+        QWidget window;
+        window.resize(600, 400);
+        auto* field = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QVERIFY(field->hasFocus());
+
+        const QRgb before = window.grab().toImage().pixel(5, 5);
+        auto* dialog = new ThemedDialog(&window);
+        dialog->resize(300, 200);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* dimming = window.findChild<QWidget*>(QStringLiteral("dialogDimming"));
+        QVERIFY(dimming && dimming->isVisible());
+        QCOMPARE(dimming->geometry(), window.rect());
+        QVERIFY(!dialog->mask().contains(QPoint(0, 0)));
+        QVERIFY(!dialog->mask().contains(QPoint(299, 199)));
+        QVERIFY(dialog->mask().contains(QPoint(150, 100)));
+        QVERIFY(!dialog->mask().contains(QPoint(2, 2)));
+        QVERIFY(qGray(window.grab().toImage().pixel(5, 5)) < qGray(before));
+
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<QWidget*>(QStringLiteral("dialogDimming")));
+        QTRY_VERIFY(field->hasFocus());
+        delete dialog;
     }
 
     void isAFramelessWindow() {

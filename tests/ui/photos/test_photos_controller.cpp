@@ -289,8 +289,12 @@ private slots:
         QSignalSpy notices(&controller, &PhotosController::notice);
         wait(controller.toggleHidden(photo));
         QCOMPARE(notices.size(), 1);
-        QVERIFY(notices.first().first().toString().startsWith(
-            QStringLiteral("Could not save moderation: ")));
+        const QString notice = notices.first().first().toString();
+        QVERIFY(notice.startsWith(QStringLiteral("Could not save moderation: ")));
+        // Plain words: the kind of the error is no concern of the operator's.
+        QVERIFY2(!notice.contains(QStringLiteral("Exception: ")) &&
+                     !notice.contains(QStringLiteral("Bad state: ")),
+                 qPrintable(notice));
         QCOMPARE(int(controller.status(photo)), int(PhotoStatus::Shown));
         QVERIFY(m_announced.isEmpty());
     }

@@ -1,3 +1,4 @@
+#include "livewall/live_wall_windows.h"
 #include "server/local_event_server.h"
 #include "server/server_thread.h"
 #include "support/host_process.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCoro/QCoroTimer>
 #include <QListView>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +166,54 @@ private slots:
         QTRY_VERIFY(!app.isVisible());
         QVERIFY(stop.finished);
         QCOMPARE(stop.calls, 1);
+    }
+
+    // A wall still open ends with the window, after the server, and before the window goes:
+    // none is left to be killed without a word.
+    void closingEndsTheOpenLiveWalls() {
+        StopRecorder stop;
+        // A stand-in for a wall: a process that never answers its close message.
+        LiveWallWindows walls(QStringLiteral("/bin/sh"));
+        walls.processes().setLeadingArguments(
+            {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("wall")});
+        walls.processes().setTiming({.startTimeout = std::chrono::milliseconds(200),
+                                     .messageTimeout = std::chrono::milliseconds(200),
+                                     .terminateTimeout = std::chrono::milliseconds(2000)});
+        walls.processes().open(QStringLiteral("{}"), QStringLiteral("glimmora-test-wall"));
+        QCOMPARE(walls.processes().windows().size(), 1);
+        QuorvelEventApp app(std::nullopt, {.stopServer = stop.operation(), .liveWalls = &walls});
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        app.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!app.isVisible(), 10000);
+        QVERIFY(stop.finished);
+        QVERIFY(walls.processes().windows().isEmpty());
+    }
+
+    // The window opens as it was when it last closed: size, place and maximised state.
+    void theWindowKeepsItsPlacement() {
+        QTemporaryDir settings;
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+        const QRect placed(60, 40, 900, 700);
+        {
+            LocalEventServer idle(0);
+            QuorvelEventApp app(std::nullopt, {.stopServer = [&idle] { return idle.stop(); },
+                                               .rememberPlacement = true});
+            app.setGeometry(placed);
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            app.close();
+            QTRY_VERIFY(!app.isVisible());
+        }
+        {
+            QuorvelEventApp app(std::nullopt, {.rememberPlacement = true});
+            QCOMPARE(app.geometry().size(), placed.size());
+            QCOMPARE(app.geometry().topLeft(), placed.topLeft());
+        }
+        // Without it, as in the tests, nothing is read.
+        QuorvelEventApp fresh(std::nullopt, {});
+        QCOMPARE(fresh.size(), QSize(1180, 800));
     }
 
     void closingWhenTheServerStopsAtOnce() {
