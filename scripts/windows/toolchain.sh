@@ -16,7 +16,7 @@ jobs="${GLIMMORA_WINDOWS_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Source packages in build order; each one's library goes into the prefix before the next.
 sources=(qt6-base qt6-websockets qt6-httpserver qt6-imageformats qcoro qtkeychain qrencode
-  libde265 libheif libdeflate nlohmann-json3)
+  libde265 libheif libdeflate nlohmann-json3 zxing-cpp)
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -122,7 +122,14 @@ build_package() {
         -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF \
         -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_JPEG_DECODER=OFF -DWITH_JPEG_ENCODER=OFF \
         -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF -DBUILD_TESTING=OFF -DWITH_FUZZERS=OFF \
+        -DENABLE_PLUGIN_LOADING=OFF \
         -DCMAKE_DISABLE_FIND_PACKAGE_Doxygen=ON
+      ;;
+    zxing-cpp)
+      # The tests read the QR codes the programs draw.
+      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" -DBUILD_WRITERS=OFF \
+        -DBUILD_READERS=ON -DBUILD_EXAMPLES=OFF -DBUILD_BLACKBOX_TESTS=OFF -DBUILD_UNIT_TESTS=OFF \
+        -DBUILD_PYTHON_MODULE=OFF
       ;;
     nlohmann-json3)
       cmake -S "$src" -B "$build" "${cmake_cross[@]}" -DJSON_BuildTests=OFF -DJSON_Install=ON
