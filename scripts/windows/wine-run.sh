@@ -3,7 +3,7 @@
 #   wine-run.sh --toolchain=DIR --state=DIR PROGRAM.exe [ARGS...]
 # DIR of --toolchain is the cross-built libraries' folder (scripts/windows/toolchain.sh), whose
 # bin/ goes on the program's PATH; --state holds the Wine prefix and the scratch HOME it links its
-# user folders to, made on first use. A QtTest program's report is written to a file and printed
+# user folders to, made on first use. The QT_* variables reach the program. A QtTest program's report is written to a file and printed
 # afterwards: a Windows console program's own output under Wine is not reliable. The program is
 # ended after GLIMMORA_WINE_TIMEOUT seconds (default 240), before CTest's own limit.
 set -euo pipefail
@@ -53,9 +53,23 @@ if [ ! -f "$WINEPREFIX/.glimmora-ready" ]; then
   flock -u 8
 fi
 
+# One server for a whole test run instead of one per program; it ends a minute after the last.
+server_pid="$(cat "$state/wineserver.pid" 2>/dev/null || true)"
+if [ -z "$server_pid" ] || ! ps -o stat= -p "$server_pid" 2>/dev/null | grep -qv Z; then
+  setsid wineserver -p60 </dev/null >/dev/null 2>&1 &
+  echo $! >"$state/wineserver.pid"
+fi
+
 bin="$toolchain/prefix/bin"
 export WINEPATH="$(windows_path "$bin")"
 export QT_PLUGIN_PATH="$(windows_path "$toolchain/prefix/plugins")"
+# Wine keeps the build machine's QT_* variables from Windows programs and hands them WINEQT_*
+# under the QT_* names instead.
+for name in $(compgen -e); do
+  case "$name" in
+    QT_*) export "WINE$name=${!name}" ;;
+  esac
+done
 
 # QtTest programs: a report file unless the caller names its own output.
 report=""
@@ -71,8 +85,15 @@ if [ -z "${GLIMMORA_WINE_RAW_OUTPUT:-}" ] && [[ "$(basename "$program")" == test
   fi
 fi
 
+# Wine's own processes (services, explorer) outlive the program and inherit its output: a file,
+# so that CTest, reading a pipe, does not wait for them.
+mkdir -p "$state/reports"
+output="$(mktemp "$state/reports/$(basename "$program" .exe).XXXXXX.out")"
 status=0
-timeout --kill-after=10 "${GLIMMORA_WINE_TIMEOUT:-240}" wine "$program" "$@" || status=$?
+timeout --kill-after=10 "${GLIMMORA_WINE_TIMEOUT:-240}" wine "$program" "$@" </dev/null \
+  >"$output" 2>&1 || status=$?
+cat "$output"
+rm -f "$output"
 if [ -n "$report" ]; then
   if [ -s "$report" ]; then
     cat "$report"
