@@ -103,47 +103,24 @@ if(WIN32)
                 --compiler-runtime \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/glimmora.exe\"
                 COMMAND_ERROR_IS_FATAL ANY)")
     else()
-        # A cross build has no windeployqt: the DLLs the programs import are looked up, import
-        # by import, in Qt's folder (where the cross-built libraries and the compiler's runtime
-        # sit too); what is not found there is Windows' own. The plugins are those windeployqt
-        # would bring for the modules the programs use.
-        if(CMAKE_CROSSCOMPILING AND NOT CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL)
-            set(glimmora_dependencies_tool
-                "set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-                set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-                set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${CMAKE_OBJDUMP}\")")
+        # A cross build has no windeployqt: the DLLs and plugins are found from the programs'
+        # imports instead.
+        set(glimmora_objdump)
+        if(CMAKE_CROSSCOMPILING)
+            set(glimmora_objdump "${CMAKE_OBJDUMP}")
         endif()
-        set(glimmora_qt_bin "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
-        set(glimmora_system_folder ".*/[Ss][Yy][Ss][Tt][Ee][Mm]32/.*")
-        set(glimmora_qt_plugins "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}")
         set(glimmora_installed_programs)
         foreach(program IN LISTS glimmora_programs)
             list(APPEND glimmora_installed_programs
                 "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
         endforeach()
         install(CODE "
-            ${glimmora_dependencies_tool}
-            file(GLOB plugins \"${glimmora_qt_plugins}/platforms/qwindows.dll\"
-                \"${glimmora_qt_plugins}/imageformats/*.dll\" \"${glimmora_qt_plugins}/tls/*.dll\"
-                \"${glimmora_qt_plugins}/networkinformation/*.dll\"
-                \"${glimmora_qt_plugins}/styles/*.dll\")
-            foreach(plugin IN LISTS plugins)
-                get_filename_component(folder \"\${plugin}\" DIRECTORY)
-                get_filename_component(category \"\${folder}\" NAME)
-                file(INSTALL \"\${plugin}\"
-                    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${category}\")
-            endforeach()
-            file(GET_RUNTIME_DEPENDENCIES
-                EXECUTABLES ${glimmora_installed_programs}
-                LIBRARIES \${plugins}
-                DIRECTORIES \"${glimmora_qt_bin}\"
-                PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
-                POST_EXCLUDE_REGEXES \"${glimmora_system_folder}\"
-                RESOLVED_DEPENDENCIES_VAR dlls
-                UNRESOLVED_DEPENDENCIES_VAR system_dlls)
-            list(SORT system_dlls)
-            message(STATUS \"Windows' own DLLs, not installed: \${system_dlls}\")
-            file(INSTALL \${dlls} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+            set(GLIMMORA_PROGRAMS \"${glimmora_installed_programs}\")
+            set(GLIMMORA_DLL_FOLDER \"${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}\")
+            set(GLIMMORA_PLUGINS \"${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}\")
+            set(GLIMMORA_DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+            set(GLIMMORA_OBJDUMP \"${glimmora_objdump}\")
+            include(\"${PROJECT_SOURCE_DIR}/cmake/InstallWindowsRuntime.cmake\")
         ")
     endif()
     # windeployqt knows only Qt's own DLLs.
