@@ -29,6 +29,14 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$source_dir"
 fi
 
+# A new toolchain (its scripts or Debian's sources changed) needs a fresh build folder: CMake
+# keeps the first toolchain file it was given.
+toolchain_file="$prefix/lib/cmake/Qt6/qt.toolchain.cmake"
+if [ -f "$build_dir/CMakeCache.txt" ] &&
+  ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$toolchain_file" "$build_dir/CMakeCache.txt"; then
+  echo "build.sh: the toolchain changed; starting $build_dir afresh"
+  rm -rf "$build_dir"
+fi
 mkdir -p "$build_dir"
 cmake -S "$source_dir" -B "$build_dir" "${config[@]}" >"$build_dir/configure.log" 2>&1 || {
   cat "$build_dir/configure.log" >&2

@@ -32,8 +32,11 @@ table="$build_dir/windows-tests.md"
   grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$log" | sed 's/^[^:]*: //' | sort |
     while read -r name rest; do
       seconds="$(echo "$rest" | awk '{ print $(NF - 1) }')"
-      result="$(echo "$rest" | sed 's/^[.*]*//; s/ *[0-9.]* sec$//')"
-      if [ -f "$build_dir/wine/timeouts/$name" ]; then result="Hang (ended after the limit)"; fi
+      result="$(echo "$rest" | sed 's/^[.* ]*//; s/ *[0-9.]* sec$//')"
+      if [ -f "$build_dir/wine/timeouts/$name" ] ||
+        [ "${seconds%.*}" -ge "${GLIMMORA_WINE_TIMEOUT:-240}" ]; then
+        result="Hang (ended after ${GLIMMORA_WINE_TIMEOUT:-240} s)"
+      fi
       echo "| $name | $result | $seconds |"
   done
   echo

@@ -15,8 +15,13 @@ cache="${GLIMMORA_WINDOWS_CACHE:-/var/cache/glimmora-windows}"
 jobs="${GLIMMORA_WINDOWS_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Source packages in build order; each one's library goes into the prefix before the next.
+# After the programs' libraries come the tests' own: zlib, libpng, libjpeg and x265 for a second
+# libheif with an HEVC encoder and heif-enc (the tests' HEIC fixtures), installed apart into
+# prefix-tests, which only the tests' PATH names: the programs and the installer keep the
+# decoding-only libheif.  An entry NAME=SOURCE builds SOURCE a second time as NAME.
 sources=(qt6-base qt6-websockets qt6-httpserver qt6-imageformats qcoro qtkeychain qrencode
-  libde265 libheif libdeflate nlohmann-json3 zxing-cpp)
+  libde265 libheif libdeflate nlohmann-json3 zxing-cpp zlib libpng1.6 libjpeg-turbo x265
+  libheif-tests=libheif)
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
@@ -131,6 +136,31 @@ build_package() {
         -DBUILD_READERS=ON -DBUILD_EXAMPLES=OFF -DBUILD_BLACKBOX_TESTS=OFF -DBUILD_UNIT_TESTS=OFF \
         -DBUILD_PYTHON_MODULE=OFF
       ;;
+    zlib)
+      # Debian's tarball drops win32/, whose version resource zlib's CMake compiles on MinGW.
+      mkdir -p "$src/win32"
+      echo '1 VERSIONINFO FILEVERSION 1,2,13,0 BEGIN END' >"$src/win32/zlib1.rc"
+      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}"
+      ;;
+    libpng1.6)
+      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" -DPNG_STATIC=OFF \
+        -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+      ;;
+    libjpeg-turbo)
+      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" -DENABLE_STATIC=OFF \
+        -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+      ;;
+    x265)
+      cmake -S "$src/source" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" \
+        -DENABLE_ASSEMBLY=OFF -DENABLE_CLI=OFF -DENABLE_SHARED=ON
+      ;;
+    libheif-tests)
+      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" \
+        -DCMAKE_INSTALL_PREFIX="$dir/prefix-tests" -DWITH_LIBDE265=ON -DWITH_X265=ON \
+        -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF -DWITH_RAV1E=OFF \
+        -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=ON -DWITH_GDK_PIXBUF=OFF -DBUILD_TESTING=OFF \
+        -DWITH_FUZZERS=OFF -DENABLE_PLUGIN_LOADING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Doxygen=ON
+      ;;
     nlohmann-json3)
       cmake -S "$src" -B "$build" "${cmake_cross[@]}" -DJSON_BuildTests=OFF -DJSON_Install=ON
       ;;
@@ -223,8 +253,10 @@ include("$dir/mingw-w64-base.cmake")
 EOF
 
 started=$(date +%s)
-for s in "${sources[@]}"; do
-  if [ -f "$dir/stamps/$s" ]; then
+for entry in "${sources[@]}"; do
+  name="${entry%%=*}"
+  s="${entry#*=}"
+  if [ -f "$dir/stamps/$name" ]; then
     continue
   fi
   version="$(source_version "$s")"
@@ -238,20 +270,20 @@ for s in "${sources[@]}"; do
       exit 1
     }
   fi
-  log "building $s"
+  log "building $name"
   t0=$(date +%s)
-  if ! /usr/bin/time -v -o "$dir/logs/$s.time" bash "$here/toolchain.sh" --build-one "$s" "$dir" \
-    "$src" >"$dir/logs/$s.log" 2>&1; then
-    log "building $s failed; see $dir/logs/$s.log"
-    tail -n 30 "$dir/logs/$s.log" >&2
+  if ! /usr/bin/time -v -o "$dir/logs/$name.time" bash "$here/toolchain.sh" --build-one "$name" \
+    "$dir" "$src" >"$dir/logs/$name.log" 2>&1; then
+    log "building $name failed; see $dir/logs/$name.log"
+    tail -n 30 "$dir/logs/$name.log" >&2
     exit 1
   fi
   t1=$(date +%s)
-  user=$(sed -n 's/^\s*User time (seconds): //p' "$dir/logs/$s.time")
-  system=$(sed -n 's/^\s*System time (seconds): //p' "$dir/logs/$s.time")
-  printf '%s\t%s\twall %ss\tuser %ss\tsys %ss\n' "$s" "$version" "$((t1 - t0))" "$user" "$system" |
-    tee -a "$dir/logs/timings.tsv" >&2
-  touch "$dir/stamps/$s"
+  user=$(sed -n 's/^\s*User time (seconds): //p' "$dir/logs/$name.time")
+  system=$(sed -n 's/^\s*System time (seconds): //p' "$dir/logs/$name.time")
+  printf '%s\t%s\twall %ss\tuser %ss\tsys %ss\n' "$name" "$version" "$((t1 - t0))" "$user" \
+    "$system" | tee -a "$dir/logs/timings.tsv" >&2
+  touch "$dir/stamps/$name"
 done
 
 # The compilers' runtime DLLs, which every program needs beside it.
@@ -260,8 +292,8 @@ for dll in libstdc++-6.dll libgcc_s_seh-1.dll; do
 done
 cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$dir/prefix/bin/"
 # qrencode's CMake puts its DLL under lib/, where Windows never looks.
-for dll in "$dir"/prefix/lib/*.dll; do
-  if [ -f "$dll" ]; then mv "$dll" "$dir/prefix/bin/"; fi
+for dll in "$dir"/prefix/lib/*.dll "$dir"/prefix-tests/lib/*.dll; do
+  if [ -f "$dll" ]; then mv "$dll" "$(dirname "$(dirname "$dll")")/bin/"; fi
 done
 
 echo "total wall $(($(date +%s) - started))s" >>"$dir/logs/timings.tsv"

@@ -2,7 +2,7 @@
 # Runs one Windows program under Wine as CTest's emulator for the Windows build:
 #   wine-run.sh --toolchain=DIR --state=DIR PROGRAM.exe [ARGS...]
 # DIR of --toolchain is the cross-built libraries' folder (scripts/windows/toolchain.sh), whose
-# bin/ goes on the program's PATH; --state holds the Wine prefix and the scratch HOME it links its
+# prefix-tests/bin and prefix/bin go on the program's PATH; --state holds the Wine prefix and the scratch HOME it links its
 # user folders to, made on first use. The QT_* variables reach the program. A QtTest program's report is written to a file and printed
 # afterwards: a Windows console program's own output under Wine is not reliable. The program is
 # ended after GLIMMORA_WINE_TIMEOUT seconds (default 240), before CTest's own limit.
@@ -60,8 +60,8 @@ if [ -z "$server_pid" ] || ! ps -o stat= -p "$server_pid" 2>/dev/null | grep -qv
   echo $! >"$state/wineserver.pid"
 fi
 
-bin="$toolchain/prefix/bin"
-export WINEPATH="$(windows_path "$bin")"
+# The tests' own libraries (a libheif that also encodes) come before the programs'.
+export WINEPATH="$(windows_path "$toolchain/prefix-tests/bin");$(windows_path "$toolchain/prefix/bin")"
 export QT_PLUGIN_PATH="$(windows_path "$toolchain/prefix/plugins")"
 # Wine keeps the build machine's QT_* variables from Windows programs and hands them WINEQT_*
 # under the QT_* names instead.
@@ -104,5 +104,8 @@ if [ -n "$report" ]; then
 fi
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
   echo "wine-run.sh: $(basename "$program") ended after ${GLIMMORA_WINE_TIMEOUT:-240} s" >&2
+  # For the results table (test.sh): a hang, not a failure.
+  mkdir -p "$state/timeouts"
+  touch "$state/timeouts/$(basename "$program" .exe)"
 fi
 exit "$status"
