@@ -80,9 +80,18 @@ build_package() {
   rm -rf "$build"
   case "$name" in
     qt6-base)
+      # Whether the PC is online comes from the Network List Manager plugin, whose configure
+      # test fails with MinGW's headers (they lack ocidl.h's types there and two property names
+      # the plugin reads): the test is answered here and the names are defined as Windows' SDK
+      # does.
+      local nlm="$src/src/plugins/networkinformation/networklistmanager/qnetworklistmanagerevents.cpp"
+      if ! grep -q 'define NA_InternetConnectivityV4' "$nlm"; then
+        sed -i 's|^#include "qnetworklistmanagerevents.h"$|&\n\n#ifndef NA_InternetConnectivityV4\n#define NA_InternetConnectivityV4 L"NA_InternetConnectivityV4"\n#define NA_InternetConnectivityV6 L"NA_InternetConnectivityV6"\n#endif|' \
+          "$nlm"
+      fi
       # Debian's tarball drops the wintab headers, hence no tablet events. TLS through Windows'
       # Schannel; Qt's bundled image, font and regex libraries.
-      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" \
+      cmake -S "$src" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" -DTEST_networklistmanager=ON \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
         -DFEATURE_tabletevent=OFF -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
@@ -284,6 +293,8 @@ for entry in "${sources[@]}"; do
   printf '%s\t%s\twall %ss\tuser %ss\tsys %ss\n' "$name" "$version" "$((t1 - t0))" "$user" \
     "$system" | tee -a "$dir/logs/timings.tsv" >&2
   touch "$dir/stamps/$name"
+  # Qt's build folder alone is 1.5 GB; the logs stay.
+  rm -rf "$dir/build/$name"
 done
 
 # The compilers' runtime DLLs, which every program needs beside it.

@@ -2,10 +2,11 @@
 # Runs one Windows program under Wine as CTest's emulator for the Windows build:
 #   wine-run.sh --toolchain=DIR --state=DIR PROGRAM.exe [ARGS...]
 # DIR of --toolchain is the cross-built libraries' folder (scripts/windows/toolchain.sh), whose
-# prefix-tests/bin and prefix/bin go on the program's PATH; --state holds the Wine prefix and the scratch HOME it links its
-# user folders to, made on first use. The QT_* variables reach the program. A QtTest program's report is written to a file and printed
-# afterwards: a Windows console program's own output under Wine is not reliable. The program is
-# ended after GLIMMORA_WINE_TIMEOUT seconds (default 240), before CTest's own limit.
+# prefix-tests/bin and prefix/bin go on the program's PATH; --state holds the Wine prefix and the
+# scratch HOME it links its user folders to, made on first use. The QT_* variables reach the
+# program. A QtTest program's report is written to a file and printed afterwards: a Windows
+# console program's own output under Wine is not reliable. The program is ended after
+# GLIMMORA_WINE_TIMEOUT seconds (default 240), before CTest's own limit.
 set -euo pipefail
 
 toolchain=""
@@ -61,8 +62,9 @@ if [ -z "$server_pid" ] || ! ps -o stat= -p "$server_pid" 2>/dev/null | grep -qv
 fi
 
 # The tests' own libraries (a libheif that also encodes) come before the programs'.
-export WINEPATH="$(windows_path "$toolchain/prefix-tests/bin");$(windows_path "$toolchain/prefix/bin")"
-export QT_PLUGIN_PATH="$(windows_path "$toolchain/prefix/plugins")"
+WINEPATH="$(windows_path "$toolchain/prefix-tests/bin");$(windows_path "$toolchain/prefix/bin")"
+QT_PLUGIN_PATH="$(windows_path "$toolchain/prefix/plugins")"
+export WINEPATH QT_PLUGIN_PATH
 # Wine keeps the build machine's QT_* variables from Windows programs and hands them WINEQT_*
 # under the QT_* names instead.
 for name in $(compgen -e); do
