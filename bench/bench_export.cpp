@@ -35,8 +35,11 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
-#include <psapi.h>
+// psapi.h needs the types windows.h declares.
+// clang-format off
 #include <windows.h>
+#include <psapi.h>
+// clang-format on
 #else
 #include <sys/resource.h>
 #endif

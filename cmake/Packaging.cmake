@@ -69,6 +69,9 @@ if(WIN32)
     set(CPACK_NSIS_PACKAGE_NAME "GLIMMORA")
     set(CPACK_NSIS_DISPLAY_NAME "GLIMMORA ${PROJECT_VERSION}")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    # A 64-bit installer for 64-bit programs: it sees the real Program Files and registry, and
+    # needs no 32-bit Windows layer (which Wine on a build machine may lack).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/assets/branding/glimmora.ico")
     set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/assets/branding/glimmora.ico")
     set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\glimmora.exe")
@@ -100,7 +103,25 @@ if(WIN32)
                 --compiler-runtime \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/glimmora.exe\"
                 COMMAND_ERROR_IS_FATAL ANY)")
     else()
-        message(WARNING "windeployqt not found: the installer will not bundle Qt")
+        # A cross build has no windeployqt: the DLLs and plugins are found from the programs'
+        # imports instead.
+        set(glimmora_objdump)
+        if(CMAKE_CROSSCOMPILING)
+            set(glimmora_objdump "${CMAKE_OBJDUMP}")
+        endif()
+        set(glimmora_installed_programs)
+        foreach(program IN LISTS glimmora_programs)
+            list(APPEND glimmora_installed_programs
+                "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>")
+        endforeach()
+        install(CODE "
+            set(GLIMMORA_PROGRAMS \"${glimmora_installed_programs}\")
+            set(GLIMMORA_DLL_FOLDER \"${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}\")
+            set(GLIMMORA_PLUGINS \"${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}\")
+            set(GLIMMORA_DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+            set(GLIMMORA_OBJDUMP \"${glimmora_objdump}\")
+            include(\"${PROJECT_SOURCE_DIR}/cmake/InstallWindowsRuntime.cmake\")
+        ")
     endif()
     # windeployqt knows only Qt's own DLLs.
     set(GLIMMORA_WINDOWS_DLLS "" CACHE STRING

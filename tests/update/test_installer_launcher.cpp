@@ -14,10 +14,12 @@ using namespace glimmora;
 
 namespace {
 
+#ifndef Q_OS_WIN
 QString scratchRoot() {
     // Under the build folder: the system's temporary folder is writable by everyone.
     return QStringLiteral(GLIMMORA_TEST_SCRATCH);
 }
+#endif
 
 } // namespace
 
