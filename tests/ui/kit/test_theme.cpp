@@ -25,8 +25,8 @@ private slots:
     void registersTheUiResources_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("symbol") << QStringLiteral(":/branding/glimmora_symbol.png");
-        QTest::newRow("add icon") << QStringLiteral(":/icons/add.svg");
-        QTest::newRow("folder icon") << QStringLiteral(":/icons/folder_open.svg");
+        QTest::newRow("add icon") << QStringLiteral(":/icons/24/add.png");
+        QTest::newRow("folder icon") << QStringLiteral(":/icons/48/folder_open.png");
     }
 
     void registersTheUiResources() {
