@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -171,10 +172,19 @@ void FileSystem::rename(const QString& from, const QString& to) {
 }
 
 void FileSystem::copyFile(const QString& from, const QString& to) {
+    // Copied beside the target and renamed over it: MinGW's copy_file refuses to overwrite
+    // ("File exists"), and a copy that fails part-way never leaves a truncated target.
+    const QString partial =
+        to + QStringLiteral(".%1.copying").arg(QRandomGenerator::global()->generate64(), 0, 36);
     std::error_code error;
-    std::filesystem::copy_file(toPath(from), toPath(to),
-                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(toPath(from), toPath(partial), error);
     if (error) {
+        removeQuietly(partial);
+        fail(QStringLiteral("Cannot copy file to '%1'").arg(to), from, error);
+    }
+    std::filesystem::rename(toPath(partial), toPath(to), error);
+    if (error) {
+        removeQuietly(partial);
         fail(QStringLiteral("Cannot copy file to '%1'").arg(to), from, error);
     }
 }
