@@ -109,7 +109,7 @@ PhotoModeration::Loaded PhotoModeration::read(const QString& eventFolder) {
     }
     const QString damaged =
         QStringLiteral("The photo moderation file could not be read; no photo is hidden.");
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileBytes) {
+    if (!FileSystem::openForReading(file) || file.size() > maxFileBytes) {
         return {{}, damaged};
     }
     std::optional<PhotoModerationState> state = fromJson(file.readAll());
