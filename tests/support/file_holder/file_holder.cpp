@@ -6,8 +6,9 @@
 // another process from replacing it.
 #include <cstdio>
 #include <cwchar>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 int main() {
     int argc = 0;
