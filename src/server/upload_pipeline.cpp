@@ -1,6 +1,7 @@
 #include "server/upload_pipeline.h"
 
 #include "base/app_error.h"
+#include "base/app_paths.h"
 #include "base/background.h"
 #include "base/date_time.h"
 #include "base/json_values.h"
@@ -170,7 +171,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload) {
     if (upload.photoFailure) {
         std::rethrow_exception(upload.photoFailure);
     }
-    if (!upload.photo || upload.photoFolder != eventFolder) {
+    if (!upload.photo || !samePath(upload.photoFolder, eventFolder)) {
         // The photo arrived while the server had another event folder, or none.
         throw AppError::plain(QStringLiteral("The event folder changed during the upload."));
     }
