@@ -89,10 +89,11 @@ private slots:
         if (heldByAnotherProgram && !test::HeldFile::available()) {
             QSKIP("Only Windows keeps a file that another process holds open from being replaced");
         }
-        const QString folder = EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
-                                                        .eventName = QStringLiteral("Locked"),
-                                                        .saveLocation = m_dir.path()})
-                                   .eventFolderPath();
+        const QString folder =
+            EventFiles::createEvent({.eventDate = DateTime::nowLocal(),
+                                     .eventName = QString::fromUtf8(QTest::currentDataTag()),
+                                     .saveLocation = m_dir.path()})
+                .eventFolderPath();
         const QString csv = joinPath(folder, QStringLiteral("guest_data.csv"));
         GuestCsvSynchronizer synchronizer(nullptr, 100);
         const auto addGuest = [&](const QString& id) {
