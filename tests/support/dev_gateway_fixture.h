@@ -43,7 +43,7 @@ struct DevGatewayFixture {
 
     bool start() {
         const QSslCertificate certificate(readCertificateFile(GLIMMORA_TEST_CERT), QSsl::Pem);
-        const QSslKey key = DevGateway::readPrivateKey(readCertificateFile(GLIMMORA_TEST_KEY));
+        const QSslKey key(readCertificateFile(GLIMMORA_TEST_KEY), QSsl::Ec, QSsl::Pem);
         if (certificate.isNull() || key.isNull()) {
             return false;
         }

@@ -58,7 +58,7 @@ public:
 
     bool start() {
         const QSslCertificate certificate(readCertificateFile(GLIMMORA_TEST_CERT), QSsl::Pem);
-        const QSslKey key = DevGateway::readPrivateKey(readCertificateFile(GLIMMORA_TEST_KEY));
+        const QSslKey key(readCertificateFile(GLIMMORA_TEST_KEY), QSsl::Ec, QSsl::Pem);
         if (certificate.isNull() || key.isNull()) {
             return false;
         }

@@ -120,11 +120,6 @@ bool isKnownBuiltInStyle(const QString& gatewayId) {
 
 } // namespace
 
-QSslKey DevGateway::readPrivateKey(const QByteArray& pem) {
-    const QSslKey ec(pem, QSsl::Ec, QSsl::Pem);
-    return ec.isNull() ? QSslKey(pem, QSsl::Rsa, QSsl::Pem) : ec;
-}
-
 DevGateway::DevGateway(QSslCertificate certificate, QSslKey key, QString accountKey,
                        QObject* parent)
     : QObject(parent), m_server(new QSslServer(this)), m_accountKey(std::move(accountKey)) {

@@ -33,10 +33,6 @@ public:
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
     static constexpr qsizetype maxBodyBytes = 32 * 1024 * 1024;
 
-    // The certificate's private key in PEM: EC where the build made one, RSA for Windows builds
-    // (Wine's Schannel cannot take an EC key for a server). Null when it is neither.
-    static QSslKey readPrivateKey(const QByteArray& pem);
-
     DevGateway(QSslCertificate certificate, QSslKey key, QString accountKey,
                QObject* parent = nullptr);
     ~DevGateway() override;

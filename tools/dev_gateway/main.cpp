@@ -77,9 +77,9 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     const QSslCertificate cert(readAll(parser.value(certificate)), QSsl::Pem);
-    const QSslKey privateKey = DevGateway::readPrivateKey(readAll(parser.value(key)));
+    const QSslKey privateKey(readAll(parser.value(key)), QSsl::Ec, QSsl::Pem);
     if (cert.isNull() || privateKey.isNull()) {
-        return fail(QStringLiteral("Cannot read the certificate %1 or the key %2 (scripts/"
+        return fail(QStringLiteral("Cannot read the certificate %1 or the EC key %2 (scripts/"
                                    "setup.sh makes them).")
                         .arg(parser.value(certificate), parser.value(key)));
     }
