@@ -158,6 +158,9 @@ void FileSystem::writeDurably(const QString& path, QByteArrayView bytes) {
 
 void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& files) {
     std::vector<std::unique_ptr<QFile>> open;
+    // One per call, not per thread: MinGW runs a thread_local's destructor after the thread's
+    // storage is gone, and the program crashed in free() as its pools' threads ended at exit.
+    std::unique_ptr<char[]> bounce;
     for (const auto& [path, bytes] : files) {
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -166,13 +169,15 @@ void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& f
         // Large buffers go to the system in pieces copied into a small buffer first: the kernel
         // copies out of memory that left the CPU caches long ago several times slower.
         constexpr qsizetype piece = 256 * 1024;
-        thread_local QByteArray bounce(piece, Qt::Uninitialized);
         for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
             const qsizetype length = std::min(piece, bytes.size() - offset);
             const char* data = bytes.data() + offset;
             if (bytes.size() > piece) {
-                std::memcpy(bounce.data(), data, size_t(length));
-                data = bounce.constData();
+                if (!bounce) {
+                    bounce = std::make_unique_for_overwrite<char[]>(size_t(piece));
+                }
+                std::memcpy(bounce.get(), data, size_t(length));
+                data = bounce.get();
             }
             // A write the system takes only in part (a disk filling up) is continued: the next
             // one then fails with the system's own reason.
