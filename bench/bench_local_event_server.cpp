@@ -552,7 +552,8 @@ qint64 benchHttp(const QString& folder, const QString& appData, int seconds) {
 
     QElapsedTimer stopClock;
     stopClock.start();
-    host.process->terminate();
+    // The host's own stop request: Windows has no SIGTERM for a console program.
+    host.process->write("stop\n");
     if (!host.process->waitForFinished(15000)) {
         host.process->kill();
         host.process->waitForFinished(5000);

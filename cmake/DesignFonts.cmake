@@ -8,9 +8,13 @@ set(GLIMMORA_DEBIAN_FONTS "/usr/share/fonts/truetype" CACHE PATH "Debian's TrueT
 set(GLIMMORA_DEBIAN_DOCS "/usr/share/doc" CACHE PATH "Debian's package documentation folder")
 
 # Debian's fonts, with the names of their licence copies: a Linux install links to these files
-# instead of copying them (cmake/Packaging.cmake).
+# instead of copying them (cmake/Packaging.cmake). Roboto's regular, medium and bold are the
+# screens' font where the system has no Segoe UI.
 set(glimmora_debian_font_files
     "${GLIMMORA_DEBIAN_FONTS}/roboto/unhinted/RobotoTTF/Roboto-Black.ttf"
+    "${GLIMMORA_DEBIAN_FONTS}/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf"
+    "${GLIMMORA_DEBIAN_FONTS}/roboto/unhinted/RobotoTTF/Roboto-Medium.ttf"
+    "${GLIMMORA_DEBIAN_FONTS}/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf"
     "${GLIMMORA_DEBIAN_FONTS}/rampart/RampartOne-Regular.ttf"
 )
 set(glimmora_debian_font_licences Roboto.txt RampartOne.txt)

@@ -195,8 +195,7 @@ else()
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Loaded at run time, so dpkg-shlibdeps cannot see them: platform plugins, the WebP photo
-    # reader and OpenSSL, which Qt's TLS plugin opens for HTTPS. libqt6svg6, which also holds
-    # the SVG plugins, is linked and so found by the scan.
+    # reader and OpenSSL, which Qt's TLS plugin opens for HTTPS.
     # The design fonts Debian packages are linked to, not shipped; emoji come from Debian's colour
     # emoji font.
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-image-formats-plugins, libssl3, fonts-roboto-unhinted, fonts-rampart, fonts-noto-color-emoji")

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format clang-14 libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev librsvg2-bin
   qt6-httpserver-dev qt6-image-formats-plugins libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libqrencode-dev qcoro-qt6-dev qtkeychain-qt6-dev libzxing-dev
   libdeflate-dev libheif-dev libheif-examples

@@ -6,13 +6,26 @@
 namespace glimmora {
 
 QString joinPath(const QString& base, const QString& name) {
-    if (base.isEmpty()) {
-        return name;
+    // One form per platform: "C:/Events" joined on Windows must not become "C:/Events\Gala".
+    const QString first = QDir::toNativeSeparators(base);
+    const QString second = QDir::toNativeSeparators(name);
+    if (first.isEmpty()) {
+        return second;
     }
-    if (base.endsWith(u'/') || base.endsWith(u'\\')) {
-        return base + name;
+    if (first.endsWith(u'/') || first.endsWith(u'\\')) {
+        return first + second;
     }
-    return base + QDir::separator() + name;
+    return first + QDir::separator() + second;
+}
+
+bool samePath(const QString& a, const QString& b) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity caseRule = Qt::CaseSensitive;
+#endif
+    return QDir::cleanPath(QDir::fromNativeSeparators(a))
+               .compare(QDir::cleanPath(QDir::fromNativeSeparators(b)), caseRule) == 0;
 }
 
 QString lastPathPart(const QString& path) {

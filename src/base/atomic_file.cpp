@@ -50,10 +50,10 @@ void AtomicFile::writeString(const QString& target, const QByteArray& utf8, bool
             if (FileSystem::exists(backup)) {
                 FileSystem::remove(backup);
             }
-            FileSystem::rename(target, backup);
-            movedAside = true;
+            FileSystem::replaceKeepingBackup(temporary, target, backup, movedAside);
+        } else {
+            FileSystem::rename(temporary, target);
         }
-        FileSystem::rename(temporary, target);
         if (!keepBackup && FileSystem::exists(backup)) {
             FileSystem::remove(backup);
         }

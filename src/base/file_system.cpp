@@ -3,6 +3,7 @@
 #include "base/app_error.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +11,15 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <QDir>
+#include <QThread>
+
+#include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,10 +97,53 @@ void FileSystem::createDirectory(const QString& path) {
     }
 }
 
+bool FileSystem::openForReading(QFile& file, QString* reason) {
+#ifdef Q_OS_WIN
+    // Qt opens without FILE_SHARE_DELETE, which keeps an atomic writer from renaming the file
+    // for as long as it is open.
+    const QString native = QDir::toNativeSeparators(file.fileName());
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(native.utf16()), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        if (reason) {
+            *reason = qt_error_string(int(GetLastError()));
+        }
+        return false;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        if (reason) {
+            *reason = qt_error_string(errno);
+        }
+        return false;
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        _close(descriptor);
+        if (reason) {
+            *reason = systemReason(file);
+        }
+        return false;
+    }
+    return true;
+#else
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason) {
+            *reason = systemReason(file);
+        }
+        return false;
+    }
+    return true;
+#endif
+}
+
 QByteArray FileSystem::readAll(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Cannot open file"), path, systemReason(file));
+    QString reason;
+    if (!openForReading(file, &reason)) {
+        fail(QStringLiteral("Cannot open file"), path, reason);
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
@@ -106,6 +158,9 @@ void FileSystem::writeDurably(const QString& path, QByteArrayView bytes) {
 
 void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& files) {
     std::vector<std::unique_ptr<QFile>> open;
+    // One per call, not per thread: MinGW runs a thread_local's destructor after the thread's
+    // storage is gone, and the program crashed in free() as its pools' threads ended at exit.
+    std::unique_ptr<char[]> bounce;
     for (const auto& [path, bytes] : files) {
         auto file = std::make_unique<QFile>(path);
         if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -114,13 +169,15 @@ void FileSystem::writeDurably(const QList<std::pair<QString, QByteArrayView>>& f
         // Large buffers go to the system in pieces copied into a small buffer first: the kernel
         // copies out of memory that left the CPU caches long ago several times slower.
         constexpr qsizetype piece = 256 * 1024;
-        thread_local QByteArray bounce(piece, Qt::Uninitialized);
         for (qsizetype offset = 0; offset < bytes.size(); offset += piece) {
             const qsizetype length = std::min(piece, bytes.size() - offset);
             const char* data = bytes.data() + offset;
             if (bytes.size() > piece) {
-                std::memcpy(bounce.data(), data, size_t(length));
-                data = bounce.constData();
+                if (!bounce) {
+                    bounce = std::make_unique_for_overwrite<char[]>(size_t(piece));
+                }
+                std::memcpy(bounce.get(), data, size_t(length));
+                data = bounce.get();
             }
             // A write the system takes only in part (a disk filling up) is continued: the next
             // one then fails with the system's own reason.
@@ -170,11 +227,58 @@ void FileSystem::rename(const QString& from, const QString& to) {
     }
 }
 
+void FileSystem::replaceKeepingBackup(const QString& from, const QString& to, const QString& backup,
+                                      bool& movedAside) {
+    movedAside = false;
+#ifdef Q_OS_WIN
+    const QString nativeTo = QDir::toNativeSeparators(to);
+    const QString nativeFrom = QDir::toNativeSeparators(from);
+    const QString nativeBackup = QDir::toNativeSeparators(backup);
+    // A reader that did not share deletion (another program, or a Qt reader elsewhere) keeps
+    // the target from being replaced only while it reads: wait for it a little.
+    constexpr int pausesMs[] = {20, 50, 100, 200, 300, 330};
+    for (int attempt = 0;; ++attempt) {
+        if (ReplaceFileW(reinterpret_cast<const wchar_t*>(nativeTo.utf16()),
+                         reinterpret_cast<const wchar_t*>(nativeFrom.utf16()),
+                         reinterpret_cast<const wchar_t*>(nativeBackup.utf16()),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            movedAside = true;
+            return;
+        }
+        const DWORD code = GetLastError();
+        if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The previous version went to the backup name, the new one did not follow.
+            movedAside = true;
+        }
+        const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ||
+                          code == ERROR_ACCESS_DENIED || code == ERROR_UNABLE_TO_REMOVE_REPLACED;
+        if (movedAside || !held || attempt == int(std::size(pausesMs))) {
+            fail(QStringLiteral("Cannot rename file to '%1'").arg(to), from,
+                 qt_error_string(int(code)));
+        }
+        QThread::msleep(pausesMs[attempt]);
+    }
+#else
+    rename(to, backup);
+    movedAside = true;
+    rename(from, to);
+#endif
+}
+
 void FileSystem::copyFile(const QString& from, const QString& to) {
+    // Copied beside the target and renamed over it: MinGW's copy_file refuses to overwrite
+    // ("File exists"), and a copy that fails part-way never leaves a truncated target.
+    const QString partial =
+        to + QStringLiteral(".%1.copying").arg(QRandomGenerator::global()->generate64(), 0, 36);
     std::error_code error;
-    std::filesystem::copy_file(toPath(from), toPath(to),
-                               std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(toPath(from), toPath(partial), error);
     if (error) {
+        removeQuietly(partial);
+        fail(QStringLiteral("Cannot copy file to '%1'").arg(to), from, error);
+    }
+    std::filesystem::rename(toPath(partial), toPath(to), error);
+    if (error) {
+        removeQuietly(partial);
         fail(QStringLiteral("Cannot copy file to '%1'").arg(to), from, error);
     }
 }

@@ -25,6 +25,11 @@ public:
     static void createDirectories(const QString& path);
     // Makes one folder inside a parent that must exist; an existing folder is kept.
     static void createDirectory(const QString& path);
+    // Opens the file named by `file` for reading so that writers may replace, rename or remove
+    // it meanwhile (on Windows a plain open keeps them from it until it is closed). On failure
+    // returns false and sets `reason` to the system's text.
+    static bool openForReading(QFile& file, QString* reason = nullptr);
+    // Reads through openForReading.
     static QByteArray readAll(const QString& path);
     // Writes and flushes the bytes to the disk before returning.
     static void writeDurably(const QString& path, QByteArrayView bytes);
@@ -37,6 +42,13 @@ public:
     static void flush(QFile& file);
     // Replaces `to` if it exists, atomically where the platform allows.
     static void rename(const QString& from, const QString& to);
+    // Puts `from` in the place of the existing file `to`, which becomes `backup` (a name free
+    // of any file): in one step on Windows, in two renames elsewhere. A target another program
+    // holds open without sharing is waited for a little (up to about a second) before the
+    // system's refusal is raised. `movedAside` tells, on failure too, whether the previous `to`
+    // now stands at `backup`.
+    static void replaceKeepingBackup(const QString& from, const QString& to, const QString& backup,
+                                     bool& movedAside);
     // Copies the bytes of `from` to `to`, replacing `to` if it exists.
     static void copyFile(const QString& from, const QString& to);
     static void remove(const QString& path);

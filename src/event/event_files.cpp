@@ -7,6 +7,7 @@
 #include "event/event_document.h"
 #include "event/event_folder_names.h"
 #include "event/guest_csv_format.h"
+#include "event/portable_folder_name.h"
 
 #include <QRegularExpression>
 
@@ -106,6 +107,11 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
     const QString folderName = sanitizeFolderName(request.eventName);
     if (folderName.isEmpty()) {
         throw AppError::plain(QStringLiteral("Event name cannot be empty."));
+    }
+    // Refused here too, not by the file system halfway through: the screen checks first.
+    if (const std::optional<QString> refusal =
+            PortableFolderName::refusal(folderName, request.saveLocation)) {
+        throw AppError::plain(*refusal + u'.');
     }
     if (!FileSystem::isDirectory(request.saveLocation)) {
         FileSystem::createDirectories(request.saveLocation);

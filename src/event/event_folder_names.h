@@ -15,6 +15,10 @@ public:
     static inline const QString currentEventPointer = QStringLiteral("current_event.json");
     static inline const QString lastEventLocation = QStringLiteral("last_event_location.json");
 
+    // A submission id as the server cleans it (letters, digits, "_" and "-") is at most this
+    // long; the photos' file names are made from it.
+    static constexpr int longestSubmissionId = 120;
+
     // A submission's photo and its record in the photos folder.
     static QString photoFileName(const QString& submissionId) {
         return QStringLiteral("photo_%1.jpg").arg(submissionId);

@@ -1,11 +1,16 @@
 #include "event/guest_csv_synchronizer.h"
 
+#include "base/app_error.h"
 #include "base/background.h"
 #include "event/guest_records.h"
 
+#include <QDebug>
 #include <QGlobalStatic>
+#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace glimmora {
@@ -27,6 +32,9 @@ Q_GLOBAL_STATIC(RebuildThreadPool, rebuildPool)
 
 } // namespace
 
+GuestCsvSynchronizer::GuestCsvSynchronizer(QObject* parent, int firstRetryMs)
+    : QObject(parent), m_firstRetryMs(firstRetryMs) {}
+
 std::shared_ptr<GuestCsvSynchronizer::FolderState>
 GuestCsvSynchronizer::folder(const QString& eventFolder) {
     std::shared_ptr<FolderState>& state = m_folders[eventFolder];
@@ -41,6 +49,7 @@ QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, bool collectPh
     // Held by this request: a rebuild that ends after the synchronizer is gone touches no
     // freed state.
     const std::shared_ptr<FolderState> state = folder(eventFolder);
+    const QPointer<GuestCsvSynchronizer> self(this);
     const qint64 ticket = ++state->requested;
     state->collectPhoneNumber = collectPhoneNumber;
     if (committedRecord.isEmpty()) {
@@ -74,6 +83,12 @@ QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, bool collectPh
             state->completed = covers;
             state->lastResult = result;
             state->lastError = error;
+            if (!error && !result && self) {
+                // The rows stay in the records: a later rebuild brings every one back.
+                scheduleRetry(eventFolder, state);
+            } else if (result) {
+                state->retryDelayMs = 0;
+            }
             state->waiters.releaseAll();
             if (error) {
                 std::rethrow_exception(error);
@@ -88,6 +103,30 @@ QCoro::Task<bool> GuestCsvSynchronizer::sync(QString eventFolder, bool collectPh
             }
             co_return state->lastResult;
         }
+    }
+}
+
+void GuestCsvSynchronizer::scheduleRetry(const QString& eventFolder,
+                                         const std::shared_ptr<FolderState>& state) {
+    if (state->retryScheduled) {
+        return;
+    }
+    state->retryScheduled = true;
+    state->retryDelayMs = state->retryDelayMs == 0
+                              ? m_firstRetryMs
+                              : std::min(state->retryDelayMs * 2, longestRetryMs);
+    QTimer::singleShot(state->retryDelayMs, this, [this, eventFolder, state] {
+        state->retryScheduled = false;
+        QCoro::connect(retry(eventFolder, state), this, [] {});
+    });
+}
+
+QCoro::Task<> GuestCsvSynchronizer::retry(QString eventFolder, std::shared_ptr<FolderState> state) {
+    try {
+        co_await sync(eventFolder, state->collectPhoneNumber);
+    } catch (const std::exception& e) {
+        // A folder moved away or a foreign header: the next request tries again.
+        qDebug().noquote() << "Guest CSV synchronization deferred:" << errorText(e);
     }
 }
 

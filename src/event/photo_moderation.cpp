@@ -50,7 +50,7 @@ struct Candidate {
 // Opened before it is looked for: a file renamed away meanwhile is simply not there.
 Candidate readCandidate(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!FileSystem::openForReading(file)) {
         return {file.exists(), std::nullopt};
     }
     if (file.size() > maxFileBytes) {

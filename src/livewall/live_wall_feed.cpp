@@ -52,7 +52,7 @@ LiveWallFeed::LiveWallFeed(QObject* parent, int refreshIntervalMs)
 LiveWallFeed::~LiveWallFeed() = default;
 
 void LiveWallFeed::start(Source source) {
-    if (source.eventFolderPath != m_source.eventFolderPath) {
+    if (!samePath(source.eventFolderPath, m_source.eventFolderPath)) {
         ++m_folderSerial;
     }
     m_source = std::move(source);
@@ -65,9 +65,9 @@ void LiveWallFeed::start(Source source) {
 
 void LiveWallFeed::setSource(Source source) {
     const bool frameChanged = source.framePath != m_source.framePath;
-    const bool eventChanged =
-        source.eventId != m_source.eventId || source.eventFolderPath != m_source.eventFolderPath;
-    if (source.eventFolderPath != m_source.eventFolderPath) {
+    const bool eventChanged = source.eventId != m_source.eventId ||
+                              !samePath(source.eventFolderPath, m_source.eventFolderPath);
+    if (!samePath(source.eventFolderPath, m_source.eventFolderPath)) {
         ++m_folderSerial;
     }
     m_source = std::move(source);

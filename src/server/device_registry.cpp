@@ -3,6 +3,7 @@
 #include "base/json_values.h"
 #include "base/secure_random.h"
 #include "base/signal_wait.h"
+#include "event/event_folder_names.h"
 #include "server/request_query.h"
 
 #include <QDebug>
@@ -28,7 +29,7 @@ QString DeviceRegistry::sanitizeClientId(const QString& value) {
             c = u'_';
         }
     }
-    return cleaned.left(120);
+    return cleaned.left(EventFolderNames::longestSubmissionId);
 }
 
 QString DeviceRegistry::admit(const QString& clientId) {

@@ -1,6 +1,7 @@
 #include "server/upload_pipeline.h"
 
 #include "base/app_error.h"
+#include "base/app_paths.h"
 #include "base/background.h"
 #include "base/coroutine_wait_list.h"
 #include "base/date_time.h"
@@ -168,7 +169,7 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload, Holds& h
     if (eventFolder.isEmpty()) {
         co_return HttpResponse::text(500, "Event folder is not configured");
     }
-    if (!upload.photo || upload.photoFolder != eventFolder) {
+    if (!upload.photo || !samePath(upload.photoFolder, eventFolder)) {
         // The photo arrived while the server had another event folder, or none.
         throw AppError::plain(QStringLiteral("The event folder changed during the upload."));
     }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace glimmora;
 
 class TestAiGatewaySettings : public QObject {
@@ -63,18 +65,53 @@ private slots:
         QVERIFY(why.contains(u"missing.crt"));
     }
 
+    // A variable that is set overrides the saved value; one that is not leaves it. Windows
+    // keeps no empty variables: setting one empty removes it, and the saved value holds.
+    void savedAndLoadedWithEnvironmentOverrides_data() {
+        QTest::addColumn<std::optional<QByteArray>>("baseUrl");
+        QTest::addColumn<std::optional<QByteArray>>("caFile");
+        QTest::newRow("both set") << std::optional<QByteArray>("https://127.0.0.1:9443")
+                                  << std::optional<QByteArray>("/tmp/dev-ca.pem");
+        QTest::newRow("neither set") << std::optional<QByteArray>() << std::optional<QByteArray>();
+        QTest::newRow("certificate set empty")
+            << std::optional<QByteArray>("https://127.0.0.1:9443") << std::optional<QByteArray>("");
+    }
+
     void savedAndLoadedWithEnvironmentOverrides() {
+        QFETCH(std::optional<QByteArray>, baseUrl);
+        QFETCH(std::optional<QByteArray>, caFile);
         QSettings settings(m_dir.filePath("settings.ini"), QSettings::IniFormat);
         AiGatewaySettings{"https://gateway.example.com", "/etc/gateway-ca.pem"}.save(settings);
+        qunsetenv(AiGatewaySettings::baseUrlVariable);
+        qunsetenv(AiGatewaySettings::caFileVariable);
         AiGatewaySettings loaded = AiGatewaySettings::load(settings);
         QCOMPARE(loaded.baseUrl, QStringLiteral("https://gateway.example.com"));
         QCOMPARE(loaded.extraCaCertificateFile, QStringLiteral("/etc/gateway-ca.pem"));
 
-        qputenv(AiGatewaySettings::baseUrlVariable, "https://127.0.0.1:9443");
-        qputenv(AiGatewaySettings::caFileVariable, "");
+        const auto set = [](const char* name, const std::optional<QByteArray>& value) {
+            if (value) {
+                qputenv(name, *value);
+            }
+        };
+        set(AiGatewaySettings::baseUrlVariable, baseUrl);
+        set(AiGatewaySettings::caFileVariable, caFile);
         loaded = AiGatewaySettings::load(settings);
-        QCOMPARE(loaded.baseUrl, QStringLiteral("https://127.0.0.1:9443"));
-        QCOMPARE(loaded.extraCaCertificateFile, QString());
+        const auto expected = [](const char* name, const char* saved) {
+            return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name)
+                                                   : QString::fromUtf8(saved);
+        };
+        QCOMPARE(loaded.baseUrl,
+                 expected(AiGatewaySettings::baseUrlVariable, "https://gateway.example.com"));
+        QCOMPARE(loaded.extraCaCertificateFile,
+                 expected(AiGatewaySettings::caFileVariable, "/etc/gateway-ca.pem"));
+        if (baseUrl) {
+            QCOMPARE(loaded.baseUrl, QString::fromUtf8(*baseUrl));
+        }
+        if (caFile && !caFile->isEmpty()) {
+            QCOMPARE(loaded.extraCaCertificateFile, QString::fromUtf8(*caFile));
+        }
+        qunsetenv(AiGatewaySettings::baseUrlVariable);
+        qunsetenv(AiGatewaySettings::caFileVariable);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "base/atomic_file.h"
+#include "base/file_system.h"
+#include "support/held_file.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -80,6 +82,67 @@ private slots:
         QVERIFY(!errorOf([&] { AtomicFile::writeString(target, "new"); }).isEmpty());
         QCOMPARE(readFile(target), QByteArray("good"));
         QVERIFY(!QFile::exists(target + ".tmp"));
+    }
+
+    // The program's own readers share deletion: the live wall reading the moderation file
+    // every second must never keep the photos screen from writing it.
+    void atomicWriteReplacesAFileOurReaderHasOpen() {
+        const QString target = path("moderation.json");
+        AtomicFile::writeString(target, "one");
+        QFile reader(target);
+        QVERIFY(FileSystem::openForReading(reader));
+        AtomicFile::writeString(target, "two");
+        QCOMPARE(reader.readAll(), QByteArray("one"));
+        reader.close();
+        QCOMPARE(readFile(target), QByteArray("two"));
+        QCOMPARE(readFile(target + ".bak"), QByteArray("one"));
+        QCOMPARE(FileSystem::readAll(target), QByteArray("two"));
+    }
+
+    // Another process reading the file: one that shares deletion never gets in the way, one
+    // that does not is waited for while it reads.
+    void atomicWriteReplacesAFileAnotherProcessReads_data() {
+        QTest::addColumn<int>("sharing");
+        QTest::addColumn<int>("releaseAfterMs");
+        QTest::newRow("sharing deletion, held throughout")
+            << int(test::HeldFile::Sharing::All) << 0;
+        QTest::newRow("not sharing deletion, reading briefly")
+            << int(test::HeldFile::Sharing::ReadWrite) << 300;
+    }
+
+    void atomicWriteReplacesAFileAnotherProcessReads() {
+        QFETCH(int, sharing);
+        QFETCH(int, releaseAfterMs);
+        if (!test::HeldFile::available()) {
+            QSKIP("Only Windows keeps a file that another process holds open from being replaced");
+        }
+        const QString target = path("guest_data.csv");
+        AtomicFile::writeString(target, "one");
+        test::HeldFile holder;
+        QVERIFY(holder.hold(target, test::HeldFile::Sharing(sharing), releaseAfterMs));
+        AtomicFile::writeString(target, "two");
+        QCOMPARE(readFile(target), QByteArray("two"));
+        QCOMPARE(readFile(target + ".bak"), QByteArray("one"));
+        QVERIFY(holder.release());
+    }
+
+    // A spreadsheet program holds the CSV without sharing it: the write is refused with the
+    // system's reason, the file stays whole, and a write after the program let go succeeds.
+    void atomicWriteRefusedByAFileHeldWithoutSharing() {
+        if (!test::HeldFile::available()) {
+            QSKIP("Only Windows keeps a file that another process holds open from being replaced");
+        }
+        const QString target = path("guest_data.csv");
+        AtomicFile::writeString(target, "one");
+        test::HeldFile holder;
+        QVERIFY(holder.hold(target, test::HeldFile::Sharing::None));
+        const QString error = errorOf([&] { AtomicFile::writeString(target, "two"); });
+        QVERIFY2(error.contains(QStringLiteral("Cannot rename file")), qPrintable(error));
+        QVERIFY(holder.release());
+        QCOMPARE(readFile(target), QByteArray("one"));
+        QVERIFY(!QFile::exists(target + ".tmp"));
+        AtomicFile::writeString(target, "two");
+        QCOMPARE(readFile(target), QByteArray("two"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "base/file_system.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,46 @@ private slots:
             QVERIFY2(error.message().startsWith("Cannot open file, path = '" + missing + "'"),
                      qPrintable(error.message()));
         }
+    }
+
+    // A second export into the same folder copies every photo over its earlier copy.
+    void copyFileReplacesAnEarlierCopy_data() {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::newRow("longer earlier copy") << QByteArray(100'000, 'x');
+        QTest::newRow("shorter earlier copy") << QByteArray("x");
+    }
+
+    void copyFileReplacesAnEarlierCopy() {
+        QFETCH(QByteArray, earlier);
+        QTemporaryDir dir;
+        const QString source = dir.filePath("photo.jpg");
+        const QString target = dir.filePath("Original Photos/photo.jpg");
+        QVERIFY(QDir().mkpath(dir.filePath("Original Photos")));
+        writeFile(target, earlier);
+        const QByteArray photo = randomBytes(300'001, 3);
+        writeFile(source, photo);
+        FileSystem::copyFile(source, target);
+        QCOMPARE(readFile(target), photo);
+        FileSystem::copyFile(source, target);
+        QCOMPARE(readFile(target), photo);
+        QCOMPARE(QDir(dir.filePath("Original Photos")).entryList(QDir::Files),
+                 QStringList{"photo.jpg"});
+    }
+
+    void copyFileFailureLeavesTheTargetAlone() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("photo.jpg");
+        writeFile(target, "earlier");
+        try {
+            FileSystem::copyFile(dir.filePath("missing.jpg"), target);
+            QFAIL("no error");
+        } catch (const AppError& error) {
+            QCOMPARE(error.kind(), ErrorKind::FileSystem);
+            QVERIFY2(error.message().startsWith("Cannot copy file to '" + target + "'"),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(readFile(target), QByteArray("earlier"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"photo.jpg"});
     }
 };
 

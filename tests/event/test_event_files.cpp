@@ -224,6 +224,13 @@ private slots:
                  }),
                  QStringLiteral("Exception: An event folder with this name already exists."));
         QCOMPARE(QDir(path("Taken")).entryList(QDir::Files), QStringList{"keep.txt"});
+        // Folders that Windows cannot hold are refused before anything is made.
+        for (const QString& name : {QStringLiteral("CON"), QString(120, u'n')}) {
+            QVERIFY(errorOf([&] {
+                        EventFiles::createEvent({.eventName = name, .saveLocation = path("New")});
+                    }).startsWith(QStringLiteral("Exception: ")));
+        }
+        QVERIFY(!QFileInfo::exists(path("New")));
     }
 
     void hiddenEventsAreNotListed() {

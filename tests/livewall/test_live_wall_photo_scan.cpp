@@ -3,6 +3,7 @@
 #include "event/photos_folder.h"
 #include "live_wall_photo_folder.h"
 #include "livewall/live_wall_photo_scan.h"
+#include "support/folder_time.h"
 
 #include <QTest>
 
@@ -163,15 +164,14 @@ private slots:
     void anUnchangedFolderIsNotListedAgain() {
         LiveWallPhotoFolder folder;
         folder.addPhoto("a.jpg", 1, "Ada", "Hello");
-        const std::filesystem::path photos = FileSystem::toPath(folder.photos());
-        const auto settled = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        std::filesystem::last_write_time(photos, settled);
+        const auto settled = std::chrono::system_clock::now() - std::chrono::hours(1);
+        QVERIFY(test::setFolderTime(folder.photos(), settled));
         LiveWallPhotoScan scan;
         QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Ada"));
 
         // Rewritten in place: the folder does not change, and the last answer stands.
         folder.writeRecord("a.json", R"({"guestName":"Bob","guestMessage":"Hello"})", 2);
-        std::filesystem::last_write_time(photos, settled);
+        QVERIFY(test::setFolderTime(folder.photos(), settled));
         QCOMPARE(scan.scan(folder.eventFolder())->first().guestName, QStringLiteral("Ada"));
 
         // A new photo changes the folder: everything is looked at again.
@@ -210,9 +210,8 @@ private slots:
         folder.addPhoto("a.jpg", 1);
         folder.addPhoto("b.jpg", 2);
         folder.addPhoto("c.jpg", 3);
-        const std::filesystem::path photos = FileSystem::toPath(folder.photos());
-        std::filesystem::last_write_time(photos, std::filesystem::file_time_type::clock::now() -
-                                                     std::chrono::hours(1));
+        QVERIFY(test::setFolderTime(folder.photos(),
+                                    std::chrono::system_clock::now() - std::chrono::hours(1)));
         const QStringList all{"c.jpg", "b.jpg", "a.jpg"};
         LiveWallPhotoScan scan;
         QCOMPARE(namesOf(scan.scan(folder.eventFolder())), all);

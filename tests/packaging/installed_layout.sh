@@ -30,7 +30,8 @@ check_layout() {
     [ "$(entry_list "$fonts")" = "$expected" ] ||
       fail "installed fonts differ from the build's: $(entry_list "$fonts" | tr '\n' ' ')"
     local font target
-    for font in Roboto-Black.ttf RampartOne-Regular.ttf; do
+    for font in Roboto-Black.ttf Roboto-Regular.ttf Roboto-Medium.ttf Roboto-Bold.ttf \
+        RampartOne-Regular.ttf; do
       if [ -L "$fonts/$font" ] && [[ $(readlink "$fonts/$font") != /* ]]; then
         # Where the link leads once installed under PREFIX.
         target=$(realpath -m "$prefix/share/glimmora/fonts/$(readlink "$fonts/$font")")

@@ -23,4 +23,8 @@ bool startHost(QProcess& host, const QString& program, const QString& eventFolde
     return true;
 }
 
+void stopHost(QProcess& host) {
+    host.write("stop\n");
+}
+
 } // namespace glimmora::test

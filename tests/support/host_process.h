@@ -15,4 +15,9 @@ quint16 freePort();
 bool startHost(QProcess& host, const QString& program, const QString& eventFolder, quint16 port,
                QUrl* link);
 
+// Asks a host started by startHost to stop its server and end, the way the operator's Ctrl+C
+// does: the line "stop" on its input (Windows has no SIGTERM, and QProcess::terminate() only
+// closes windows, which a console program has none of).
+void stopHost(QProcess& host);
+
 } // namespace glimmora::test

@@ -136,12 +136,18 @@ private slots:
         QFETCH(QString, option);
         std::unique_ptr<QProcess> process(run({option}));
         QCOMPARE(process->exitCode(), 0);
-        const QString output = QString::fromUtf8(process->readAllStandardOutput());
+        // Windows ends the lines with CR LF.
+        const QString output =
+            QString::fromUtf8(process->readAllStandardOutput()).replace("\r\n", "\n");
         QVERIFY2(output.startsWith("usage: glimmora-export"), qPrintable(output));
         const QString fonts =
             QFileInfo(QStringLiteral(GLIMMORA_EXPORT_PATH)).canonicalPath() + "/fonts";
-        QVERIFY2(output.contains("Design fonts: " + QDir::toNativeSeparators(fonts) + "\n"),
-                 qPrintable(output));
+        const QString prefix = QStringLiteral("Design fonts: ");
+        const qsizetype at = output.indexOf(prefix);
+        QVERIFY2(at >= 0 && output.endsWith(u'\n'), qPrintable(output));
+        const QString shown = output.mid(at + prefix.size()).chopped(1);
+        QCOMPARE(shown, QDir::toNativeSeparators(shown));
+        QVERIFY2(samePath(shown, fonts), qPrintable(shown + " / " + fonts));
     }
 };
 

@@ -16,10 +16,18 @@ class TestGlimmoraHost : public QObject {
     Q_OBJECT
 
 private slots:
-    void servesTheEventAndStopsOnTerminate() {
-#ifdef Q_OS_WIN
-        QSKIP("Console control events cannot be sent to a child process here.");
+    // Stopped the way the operator's Ctrl+C does: devices are told and the host ends cleanly.
+    // SIGTERM exists only off Windows; the line "stop" on its input works everywhere.
+    void servesTheEventAndStopsWhenAsked_data() {
+        QTest::addColumn<bool>("sigterm");
+        QTest::newRow("stop line") << false;
+#ifndef Q_OS_WIN
+        QTest::newRow("SIGTERM") << true;
 #endif
+    }
+
+    void servesTheEventAndStopsWhenAsked() {
+        QFETCH(bool, sigterm);
         QTemporaryDir dir;
         qputenv("APPDATA", dir.filePath("appdata").toUtf8());
         const EventModel event = EventFiles::createEvent(
@@ -44,7 +52,11 @@ private slots:
         test::TestDeviceSocket device(port, query.queryItemValue("token"), deviceId);
         QVERIFY(device.waitConnected());
 
-        host.terminate();
+        if (sigterm) {
+            host.terminate();
+        } else {
+            test::stopHost(host);
+        }
         QVERIFY(device.waitClosed());
         QCOMPARE(device.socket.closeReason(), QStringLiteral("SERVER_STOPPED"));
         QVERIFY(device.messages.last().contains("\"status\":\"server_stopped\""));
@@ -116,7 +128,11 @@ private slots:
         host.waitForFinished(10000);
         const QList<QByteArray> lines = host.readAllStandardError().trimmed().split('\n');
         QByteArrayList unexpected;
-        for (const QByteArray& line : lines) {
+        for (QByteArray line : lines) {
+            // Windows ends lines with CR LF; a CR inside a line would be a forged one.
+            if (line.endsWith('\r')) {
+                line.chop(1);
+            }
             const bool request = line.startsWith("GET ") || line.startsWith("Refused connection:");
             if (!request || line.size() > 300 || line.contains('\x1b') || line.contains('\r') ||
                 line.startsWith("GET /forged")) {

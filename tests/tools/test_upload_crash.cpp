@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(unexpected, 0);
         QCOMPARE(host->state(), QProcess::Running);
         QCOMPARE(test::ServerTestClient(port).get("/health").status, 200);
-        host->terminate();
+        test::stopHost(*host);
         QVERIFY(host->waitForFinished(10000));
         QCOMPARE(host->exitCode(), 0);
         const QString photos = joinPath(folder, "Photos");
@@ -246,7 +246,7 @@ private slots:
         QProcess* again = startHost(event.eventFolderPath(), test::freePort(), &link);
         QVERIFY(again);
         QCOMPARE(test::ServerTestClient(link.port()).get("/health").status, 200);
-        again->terminate();
+        test::stopHost(*again);
         QVERIFY(again->waitForFinished(10000));
 
         QVERIFY(GuestRecords::syncGuestDataFromMetadata(event.eventFolderPath()));

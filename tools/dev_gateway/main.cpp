@@ -1,3 +1,4 @@
+#include "base/console_log.h"
 #include "dev_gateway.h"
 
 #include <QCommandLineParser>
@@ -25,6 +26,7 @@ int fail(const QString& message) {
 
 // A development stand-in for the AI gateway on 127.0.0.1 over HTTPS.
 int main(int argc, char* argv[]) {
+    ConsoleLog::install();
     // Painting the restyled pictures needs no screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

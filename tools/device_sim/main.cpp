@@ -2,6 +2,7 @@
 // holds its device socket and uploads photos, and every answer is checked against the device
 // protocol. Prints throughput, latency, answers by status and protocol violations.
 
+#include "base/console_log.h"
 #include "device_simulation.h"
 #include "photo_source.h"
 #include "sim_options.h"
@@ -37,6 +38,7 @@ void raiseOpenFileLimit() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ConsoleLog::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("glimmora-device-sim"));
 

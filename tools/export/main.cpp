@@ -1,4 +1,5 @@
 #include "base/app_error.h"
+#include "base/console_log.h"
 #include "design/design_fonts.h"
 #include "event/event_storage.h"
 #include "export/event_export_service.h"
@@ -79,6 +80,7 @@ QCoro::Task<> run(QString eventFolder, QString destination, int& status) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ConsoleLog::install();
     const char* usage =
         "usage: glimmora-export EVENT_FOLDER DESTINATION\n"
         "Writes \"{event name} - Export\" into DESTINATION: guest_data.csv, the original\n"

@@ -4,6 +4,7 @@
 
 #include "ai/keychain_credential_provider.h"
 #include "base/app_error.h"
+#include "base/console_log.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
 #include "net/lan_address.h"
@@ -62,6 +63,7 @@ QCoro::Task<> shutdown(LocalEventServer& server) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    ConsoleLog::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("glimmora-host"));
     QCommandLineParser parser;

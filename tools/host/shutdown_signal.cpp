@@ -4,6 +4,11 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -16,13 +21,42 @@ namespace glimmora {
 
 namespace {
 
-ShutdownSignal* instance = nullptr;
+std::atomic<ShutdownSignal*> instance = nullptr;
+
+// Asks the main thread to stop, if the host still listens.
+void requestOnMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (ShutdownSignal* signal = instance.load()) {
+                emit signal->requested();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// The line "stop" on standard input: the way another program stops the host on Windows, where
+// a console program gets no signal it could send. The end of the input is no request (a host
+// started in the background reads an empty input).
+void watchStandardInput() {
+    std::thread([] {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin)) {
+            line[std::strcspn(line, "\r\n")] = 0;
+            if (std::strcmp(line, "stop") == 0) {
+                requestOnMainThread();
+            }
+        }
+    }).detach();
+}
 
 #ifdef Q_OS_WIN
 BOOL WINAPI consoleHandler(DWORD) {
-    if (instance) {
-        QMetaObject::invokeMethod(instance, &ShutdownSignal::requested, Qt::QueuedConnection);
-    }
+    requestOnMainThread();
     return TRUE;
 }
 #else
@@ -39,6 +73,7 @@ void onSignal(int) {
 
 ShutdownSignal::ShutdownSignal(QObject* parent) : QObject(parent) {
     instance = this;
+    watchStandardInput();
 #ifdef Q_OS_WIN
     SetConsoleCtrlHandler(consoleHandler, TRUE);
 #else

@@ -5,6 +5,7 @@
 #include "base/background.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
+#include "event/portable_folder_name.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -44,9 +45,15 @@ void CreateEventController::setCollectPhoneNumber(bool collect) {
 
 QString CreateEventController::missingText(Field field) const {
     switch (field) {
-    case Field::EventName:
-        return m_eventName.trimmed().isEmpty() ? QStringLiteral("Please enter an event name")
-                                               : QString();
+    case Field::EventName: {
+        if (m_eventName.trimmed().isEmpty()) {
+            return QStringLiteral("Please enter an event name");
+        }
+        // A folder Windows cannot hold is refused now, not by the file system later.
+        const std::optional<QString> refusal = PortableFolderName::refusal(
+            EventFiles::sanitizeFolderName(m_eventName), m_saveLocation.value_or(QString()));
+        return refusal.value_or(QString());
+    }
     case Field::ClientName:
         return m_clientName.trimmed().isEmpty() ? QStringLiteral("Please enter a client name")
                                                 : QString();

@@ -46,7 +46,8 @@ public:
     const std::optional<QString>& saveLocation() const { return m_saveLocation; }
     bool isAttempted() const { return m_attempted; }
 
-    // The text under the field: only once CREATE EVENT was pressed on incomplete details.
+    // The text under the field: only once CREATE EVENT was pressed on incomplete details (a
+    // name whose folder Windows cannot hold counts as incomplete).
     QString errorFor(Field field) const;
     // "5/3/2026", or nothing.
     QString dateText() const;

@@ -5,6 +5,7 @@
 #include "base/atomic_file.h"
 #include "base/background.h"
 #include "base/date_time.h"
+#include "base/file_system.h"
 #include "design/design_geometry.h"
 #include "design/design_image_size.h"
 #include "event/event_document.h"
@@ -54,7 +55,7 @@ QString writeBuiltInFrame(const QString& saveLocation, const QString& fileName,
     }
     const QString path = joinPath(folder, fileName);
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() &&
+    if (FileSystem::openForReading(existing) && existing.size() == bytes.size() &&
         existing.readAll() == bytes) {
         return path;
     }

@@ -106,13 +106,13 @@ QWidget* OperatorHomePage::buildBody() {
     columnLayout->addWidget(question);
     columnLayout->addSpacing(24);
 
-    m_createCard = new StartActionCard(StartActionCard::Kind::Primary,
-                                       QStringLiteral(":/icons/add.svg"), tr("Create Event"),
+    m_createCard = new StartActionCard(StartActionCard::Kind::Primary, QStringLiteral("add"),
+                                       tr("Create Event"),
                                        tr("Set up a new event and its experience."), column);
     m_createCard->setObjectName(QStringLiteral("createEventCard"));
-    m_loadCard = new StartActionCard(StartActionCard::Kind::Secondary,
-                                     QStringLiteral(":/icons/folder_open.svg"), tr("Load Event"),
-                                     tr("Open an existing event."), column);
+    m_loadCard =
+        new StartActionCard(StartActionCard::Kind::Secondary, QStringLiteral("folder_open"),
+                            tr("Load Event"), tr("Open an existing event."), column);
     m_loadCard->setObjectName(QStringLiteral("loadEventCard"));
     connect(m_createCard, &QAbstractButton::clicked, this, &OperatorHomePage::createEventRequested);
     connect(m_loadCard, &QAbstractButton::clicked, this, &OperatorHomePage::loadEventRequested);

@@ -1,11 +1,10 @@
 #include "ui/home/start_action_card.h"
 
 #include "ui/kit/theme.h"
+#include "ui/kit/tinted_icon.h"
 
 #include <QFontMetrics>
-#include <QImage>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QVariantAnimation>
 #include <QtMath>
 
@@ -32,9 +31,9 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
 
 } // namespace
 
-StartActionCard::StartActionCard(Kind kind, const QString& iconPath, const QString& title,
+StartActionCard::StartActionCard(Kind kind, const QString& iconName, const QString& title,
                                  const QString& description, QWidget* parent)
-    : FocusRingButton(parent), m_kind(kind), m_iconPath(iconPath), m_description(description),
+    : FocusRingButton(parent), m_kind(kind), m_iconName(iconName), m_description(description),
       m_hoverAnimation(new QVariantAnimation(this)), m_focusAnimation(new QVariantAnimation(this)),
       m_pressAnimation(new QVariantAnimation(this)) {
     setText(title);
@@ -135,24 +134,12 @@ StartActionCard::Parts StartActionCard::layoutFor(int width) const {
     return parts;
 }
 
-const QPixmap& StartActionCard::iconPixmap(qreal dpr) {
-    if (m_iconCacheDpr == dpr && !m_iconCache.isNull()) {
-        return m_iconCache;
-    }
-    const int side = qCeil(iconSide * dpr);
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    QSvgRenderer(m_iconPath).render(&p, QRectF(0, 0, side, side));
-    // Tint the white artwork to the badge's ink.
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(image.rect(), m_kind == Kind::Primary ? Theme::color(Theme::onAccent)
-                                                     : Theme::color(Theme::accentSoft));
-    p.end();
-    m_iconCache = QPixmap::fromImage(image);
-    m_iconCache.setDevicePixelRatio(dpr);
-    m_iconCacheDpr = dpr;
-    return m_iconCache;
+QPixmap StartActionCard::iconPixmap(qreal dpr) const {
+    // The white artwork tinted to the badge's ink.
+    return TintedIcon::pixmap(m_iconName, iconSide,
+                              m_kind == Kind::Primary ? Theme::color(Theme::onAccent)
+                                                      : Theme::color(Theme::accentSoft),
+                              dpr);
 }
 
 void StartActionCard::paintBadge(QPainter& p, const QRectF& badge) {

@@ -22,8 +22,8 @@ public:
     static constexpr int pressDurationMs = 100;
     static constexpr qreal pressedScale = 0.985;
 
-    // iconPath names a white SVG, e.g. ":/icons/add.svg"; the card tints it.
-    StartActionCard(Kind kind, const QString& iconPath, const QString& title,
+    // iconName names one of the UI resources' icons, e.g. "add"; the card tints it.
+    StartActionCard(Kind kind, const QString& iconName, const QString& title,
                     const QString& description, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
@@ -58,16 +58,14 @@ private:
     Parts layoutFor(int width) const;
     QFont titleFont() const;
     QFont descriptionFont() const;
-    const QPixmap& iconPixmap(qreal dpr);
+    QPixmap iconPixmap(qreal dpr) const;
     void paintBadge(QPainter& p, const QRectF& badge);
     void paintArrow(QPainter& p, const QRectF& arrow) const;
     void animate(QVariantAnimation* animation, qreal from, qreal to);
 
     Kind m_kind;
-    QString m_iconPath;
+    QString m_iconName;
     QString m_description;
-    QPixmap m_iconCache;
-    qreal m_iconCacheDpr = 0;
     QVariantAnimation* m_hoverAnimation;
     QVariantAnimation* m_focusAnimation;
     QVariantAnimation* m_pressAnimation;

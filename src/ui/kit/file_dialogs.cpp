@@ -2,6 +2,7 @@
 
 #include "base/signal_wait.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace glimmora {
@@ -22,7 +23,8 @@ QCoro::Task<std::optional<QString>> NativeFileDialogs::ask(QFileDialog* picker) 
     // its answer is read here (a picker deleted on close would already be gone).
     std::optional<QString> chosen;
     if (dialog && dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
-        chosen = dialog->selectedFiles().first();
+        // Shown and stored in the platform's own form (Qt answers with "/" on Windows too).
+        chosen = QDir::toNativeSeparators(dialog->selectedFiles().first());
     }
     if (dialog) {
         dialog->deleteLater();

@@ -4,6 +4,7 @@
 #include "ui/kit/ui_resources.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPalette>
 #include <QStyleFactory>
@@ -189,14 +190,22 @@ QComboBox QAbstractItemView {
     return sheet;
 }
 
+QString Theme::interfaceFamily() {
+    DesignFonts::registerBundled();
+    const QString shipped = QStringLiteral("Roboto");
+    const QString windows = QStringLiteral("Segoe UI");
+    return QFontDatabase::hasFamily(windows) ? windows : shipped;
+}
+
 void Theme::apply(QApplication& app) {
     initUiResources();
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(palette());
     QFont base = app.font();
     base.setPixelSize(14);
+    base.setStyleHint(QFont::SansSerif);
     // Event and guest names may hold emoji; every font of the screens derives from this one.
-    base.setFamilies(DesignFonts::familiesWithEmoji(QFontInfo(base).family()));
+    base.setFamilies(DesignFonts::familiesWithEmoji(interfaceFamily()));
     app.setFont(base);
     app.setStyleSheet(styleSheet());
 }

@@ -71,8 +71,13 @@ public:
     static QColor overlay(int alpha) { return QColor(255, 255, 255, alpha); }
     // The application font at a pixel size and weight.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+    // The screens' family: "Segoe UI" where the system has it, else the plain sans the program
+    // ships ("Roboto"). Never left to the text engine, whose stand-in for a missing family may
+    // be a display font of the design bundle, or no font at all (the offscreen platform).
+    static QString interfaceFamily();
 
-    // Fusion style, the dark palette and a light style sheet; registers the UI resources.
+    // Fusion style, the dark palette, the interface font and a light style sheet; registers the
+    // UI resources and the bundled fonts.
     static void apply(QApplication& app);
     static QPalette palette();
     static QString styleSheet();

@@ -1,18 +1,53 @@
 #include "ui/kit/tinted_icon.h"
 
-#include "ui/kit/ui_resources.h"
-
-#include <QFile>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QSvgRenderer>
 #include <QtMath>
+
+#include <optional>
 
 namespace glimmora {
 
-QString TintedIcon::resourcePath(const QString& name) {
-    return QStringLiteral(":/icons/%1.svg").arg(name);
+namespace {
+
+QString drawingPath(const QString& name, int pixels) {
+    return QStringLiteral(":/icons/%1/%2.png").arg(pixels).arg(name);
+}
+
+} // namespace
+
+QImage TintedIcon::artwork(const QString& name, int pixels) {
+    if (name.isEmpty() || pixels <= 0) {
+        return {};
+    }
+    QImage exact(drawingPath(name, pixels));
+    if (!exact.isNull()) {
+        return exact;
+    }
+    // A ratio no drawing was made for: scaling down a larger drawing keeps the strokes sharp.
+    std::optional<int> larger;
+    std::optional<int> largest;
+    const QStringList sizes = QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs);
+    for (const QString& size : sizes) {
+        const int drawn = size.toInt();
+        if (drawn <= 0 || !QFile::exists(drawingPath(name, drawn))) {
+            continue;
+        }
+        if (drawn >= pixels && (!larger || drawn < *larger)) {
+            larger = drawn;
+        }
+        if (!largest || drawn > *largest) {
+            largest = drawn;
+        }
+    }
+    const std::optional<int> source = larger ? larger : largest;
+    if (!source) {
+        return {};
+    }
+    return QImage(drawingPath(name, *source))
+        .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QPixmap TintedIcon::pixmap(const QString& name, int side, const QColor& color, qreal dpr) {
@@ -25,16 +60,12 @@ QPixmap TintedIcon::pixmap(const QString& name, int side, const QColor& color, q
     if (QPixmapCache::find(key, &cached)) {
         return cached;
     }
-    initUiResources();
-    const QString path = resourcePath(name);
-    if (name.isEmpty() || !QFile::exists(path)) {
+    QImage image = artwork(name, qCeil(side * dpr));
+    if (image.isNull()) {
         return {};
     }
-    const int pixels = qCeil(side * dpr);
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
-    QSvgRenderer(path).render(&p, QRectF(0, 0, pixels, pixels));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), color);
     p.end();

@@ -60,6 +60,39 @@ private slots:
         QVERIFY(create.errorFor(Field::EventDate).isEmpty());
     }
 
+    // A name whose folder Windows cannot hold is refused on the press, on every platform: the
+    // event folder may move to a Windows PC.
+    void aNameWindowsCannotHoldIsRefusedOnThePress_data() {
+        QTest::addColumn<QString>("eventName");
+        QTest::addColumn<int>("locationDepth");
+        QTest::newRow("device name") << QStringLiteral("con.txt") << 0;
+        QTest::newRow("control character") << QStringLiteral("Gala\x07") << 0;
+        QTest::newRow("path too long") << QStringLiteral("Gala ") + QString(60, u'n') << 40;
+    }
+
+    void aNameWindowsCannotHoldIsRefusedOnThePress() {
+        QFETCH(QString, eventName);
+        QFETCH(int, locationDepth);
+        const QString location =
+            m_dir.filePath(QStringLiteral("refused/") + QString(locationDepth, u'l'));
+        QVERIFY(QDir().mkpath(location));
+        m_answer = location;
+        CreateEventController create(chooser());
+        wait(create.selectSaveLocation());
+        create.setEventName(eventName);
+        create.setClientName(QStringLiteral("Ada"));
+        create.setEventDate(QDate(2026, 3, 5));
+        QVERIFY(!create.createEvent());
+        QVERIFY(create.isAttempted());
+        QVERIFY(!create.errorFor(Field::EventName).isEmpty());
+        for (const Field field : {Field::ClientName, Field::EventDate, Field::SaveLocation}) {
+            QVERIFY(create.errorFor(field).isEmpty());
+        }
+        create.setEventName(QStringLiteral("Gala"));
+        QVERIFY(create.errorFor(Field::EventName).isEmpty());
+        QVERIFY(create.createEvent());
+    }
+
     void datesAreShownAndBounded() {
         CreateEventController create(chooser());
         QCOMPARE(create.pickerStartDate(QDate(2019, 6, 1)), QDate(2020, 1, 1));

@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<bool>("elided");
         QTest::newRow("short") << QStringLiteral("Circle") << 1 << false;
         QTest::newRow("two lines")
-            << QStringLiteral("Rounded Rectangle Frame With Gold Edge") << 2 << false;
+            << QStringLiteral("Rounded Rectangle Frame With a Gold Edge All Around") << 2 << false;
         QTest::newRow("too long")
             << QStringLiteral("A custom shape with a rather long name that goes on and on well "
                               "past what two lines can hold")

@@ -325,14 +325,16 @@ private slots:
         QVERIFY(name);
         name->setText(logo);
         QMetaObject::invokeMethod(picker.data(), "accept");
-        QTRY_COMPARE(page->controller().design().logoPath, std::optional<QString>(logo));
+        // A picked path is kept in the platform's own form.
+        QTRY_COMPARE(page->controller().design().logoPath,
+                     std::optional<QString>(QDir::toNativeSeparators(logo)));
         QVERIFY(!page->controller().isPicking());
         QVERIFY(page->backButton()->isEnabled());
         QTRY_VERIFY(!picker);
         page->saveButton()->click();
         QTRY_COMPARE(saved.size(), 1);
         QCOMPARE(saved.first().first().value<EventModel>().design().logoPath(),
-                 std::optional<QString>(logo));
+                 std::optional<QString>(QDir::toNativeSeparators(logo)));
     }
 
     void screenshots_data() {

@@ -12,8 +12,8 @@ namespace {
 
 StartActionCard* makeCard(StartActionCard::Kind kind, QWidget* parent,
                           const QString& description = QStringLiteral("Open an existing event.")) {
-    return new StartActionCard(kind, QStringLiteral(":/icons/add.svg"), QStringLiteral("Title"),
-                               description, parent);
+    return new StartActionCard(kind, QStringLiteral("add"), QStringLiteral("Title"), description,
+                               parent);
 }
 
 void hover(QWidget* widget, bool inside) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -25,14 +27,36 @@ private slots:
     void registersTheUiResources_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("symbol") << QStringLiteral(":/branding/glimmora_symbol.png");
-        QTest::newRow("add icon") << QStringLiteral(":/icons/add.svg");
-        QTest::newRow("folder icon") << QStringLiteral(":/icons/folder_open.svg");
+        QTest::newRow("add icon") << QStringLiteral(":/icons/24/add.png");
+        QTest::newRow("folder icon") << QStringLiteral(":/icons/48/folder_open.png");
     }
 
     void registersTheUiResources() {
         QFETCH(QString, path);
         Theme::apply(*qApp);
         QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
+    // Where the system has no Segoe UI (Linux, Wine, the offscreen platform), the screens use
+    // the plain sans the program ships, at the weights they ask for, never a display font.
+    void interfaceFontIsTheShippedSansWithoutSegoeUi_data() {
+        QTest::addColumn<int>("weight");
+        QTest::newRow("normal") << int(QFont::Normal);
+        QTest::newRow("demibold") << int(QFont::DemiBold);
+        QTest::newRow("bold") << int(QFont::Bold);
+    }
+
+    void interfaceFontIsTheShippedSansWithoutSegoeUi() {
+        QFETCH(int, weight);
+        if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))) {
+            QSKIP("This system has Segoe UI");
+        }
+        Theme::apply(*qApp);
+        QCOMPARE(Theme::interfaceFamily(), QStringLiteral("Roboto"));
+        const QFontInfo info(Theme::font(16, QFont::Weight(weight)));
+        QCOMPARE(info.family(), QStringLiteral("Roboto"));
+        QVERIFY2(qAbs(info.weight() - weight) <= 100, qPrintable(QString::number(info.weight())));
+        QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Roboto"));
     }
 
     // Event names typed by the operator and guests' texts on the screens may hold emoji.

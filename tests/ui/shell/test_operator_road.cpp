@@ -117,7 +117,8 @@ private slots:
         create->dateDialog()->accept();
         answerNextPicker(PickerAnswer::Typed, location);
         create->locationField()->button()->click();
-        QTRY_COMPARE(create->locationField()->value(), location);
+        // A picked folder is shown in the platform's own form.
+        QTRY_COMPARE(create->locationField()->value(), QDir::toNativeSeparators(location));
         screenshot(app.get(), "create");
         create->createButton()->click();
 
