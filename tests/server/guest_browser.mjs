@@ -11,8 +11,10 @@ import path from "node:path";
 export const viewport = { width: 390, height: 844 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The proportional set size of a process and everything it started, in bytes.
-export function treeMemory(rootPid) {
+// The memory of a process and everything it started, in bytes: `pss`, the proportional set size,
+// and `allocated`, its anonymous and shared-memory part (without the program's own mapped
+// files). `parts`, when given, gets each process's command name and allocated share.
+export function treeMemory(rootPid, parts) {
   const children = new Map();
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) { continue; }
@@ -23,14 +25,17 @@ export function treeMemory(rootPid) {
       children.get(parent).push(Number(entry));
     } catch (e) { }
   }
-  let total = 0;
+  const total = { pss: 0, allocated: 0 };
   const todo = [rootPid];
   while (todo.length) {
     const pid = todo.pop();
     try {
       const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      const pss = /^Pss:\s+(\d+) kB/m.exec(rollup);
-      if (pss) { total += Number(pss[1]) * 1024; }
+      const kib = (field) => { const m = new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(rollup); return m ? Number(m[1]) * 1024 : 0; };
+      const allocated = kib("Pss_Anon") + kib("Pss_Shmem");
+      total.pss += kib("Pss");
+      total.allocated += allocated;
+      if (parts) { parts.push({ name: fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim(), bytes: allocated }); }
     } catch (e) { }
     todo.push(...(children.get(pid) || []));
   }
@@ -150,9 +155,11 @@ export async function openGuest(engine, options) {
   // Polls in the page, the same way in every engine.
   guest.waitFor = async (fn, arg, timeout = 90000) => {
     const until = Date.now() + timeout;
+    // A truth value: engines hand elements back differently (Firefox's as nothing).
+    const probe = new Function("arg", `return !!(${fn})(arg);`);
     for (;;) {
       let value = null;
-      try { value = await guest.evaluate(fn, arg === undefined ? null : arg); } catch (e) {
+      try { value = await guest.evaluate(probe, arg === undefined ? null : arg); } catch (e) {
         // A page that is being replaced answers nothing for a moment.
         if (!/context|destroyed|navigat|no such|unload/i.test(String(e))) { throw e; }
       }

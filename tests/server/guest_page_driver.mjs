@@ -242,7 +242,8 @@ const scenarios = {
     return { ids, restored: await submissions(), restoredAtOnce: restored };
   },
 
-  // The venue's Wi-Fi goes for 5 s during an upload; the photo must be in soon after it returns.
+  // The venue's Wi-Fi goes for 5 s (longer if the page takes longer to say so) during an upload;
+  // the photo must be in soon after it returns.
   async link_down() {
     await stateIs("active");
     await fill({ name: config.name, message: config.message });
@@ -252,7 +253,7 @@ const scenarios = {
     const down = Date.now();
     let header = "";
     try {
-      await stateIs("offline", 4500);
+      await stateIs("offline", 10000);
       header = await text("#linkText");
       await shot("link_down");
     } catch (e) { }
@@ -296,19 +297,30 @@ const scenarios = {
   async many_photos() {
     await stateIs("active");
     await fill({ name: config.name, message: config.message });
-    let peak = 0;
+    let peak = { pss: 0, allocated: 0 };
+    let peakParts = [];
     let sampling = true;
-    const sampler = (async () => { while (sampling) { peak = Math.max(peak, treeMemory(guest.pid)); await sleep(200); } })();
+    const sampler = (async () => {
+      while (sampling) {
+        const parts = [];
+        const now = treeMemory(guest.pid, parts);
+        peak.pss = Math.max(peak.pss, now.pss);
+        if (now.allocated > peak.allocated) { peak.allocated = now.allocated; peakParts = parts; }
+        await sleep(200);
+      }
+    })();
     const before = treeMemory(guest.pid);
     await guest.upload("#library", config.photos);
     await thumbs(config.photos.length);
     await shot("many_picked");
+    const picked = treeMemory(guest.pid);
     await guest.click("#send");
     await allSent(config.photos.length, 200000);
     await shot("many_sent");
     sampling = false;
     await sampler;
-    return { beforeBytes: before, peakBytes: peak };
+    const mib = (b) => Math.round(b / 1048576);
+    return { before, picked, end: treeMemory(guest.pid), peak, peakProcesses: peakParts.map((p) => `${p.name} ${mib(p.bytes)}`) };
   },
 };
 

@@ -473,7 +473,6 @@ class TestGuestPageBrowser : public QObject {
             node.kill();
             node.waitForFinished();
         }
-        qDebug("%s", dumpJson(last).left(600).constData());
         if (last.is_null()) {
             return Json{{"error", node.readAllStandardError().toStdString()}};
         }
@@ -837,6 +836,7 @@ private slots:
         m_lab->throttle(false);
         QVERIFY2(result.value("done", false), dumpJson(result).constData());
         QCOMPARE(result["header"].get<std::string>(), "Not connected");
+        QVERIFY2(result["offlineAfterMs"].get<int>() < 8000, dumpJson(result).constData());
         QVERIFY2(result["sentAfterReturnMs"].get<int>() < 30000, dumpJson(result).constData());
         QCOMPARE(records().size(), 1);
     }
@@ -902,7 +902,9 @@ private slots:
     }
 
     // Twenty 12-megapixel photos picked at once and sent: the browser keeps small pictures of
-    // them, not the photos decoded.
+    // them, not the photos decoded (that alone would be 20 x 46 MiB). Measured as what the
+    // engine's processes allocated beyond what they held idle, since an idle desktop Firefox
+    // alone holds 300 MiB over its ten processes.
     void twentyLargePhotosKeepTheBrowserSmall() {
         makeEvent(false);
         HostProcess host;
@@ -910,10 +912,14 @@ private slots:
         const Json result =
             drive(QStringLiteral("many_photos"), host.link(), largePhotos(20, 4000, 3000, 80));
         QVERIFY2(result.value("done", false), dumpJson(result).constData());
-        const double peakMiB = result["peakBytes"].get<double>() / (1024.0 * 1024.0);
-        qInfo("%s: %.0f MiB at the start, %.0f MiB at the peak", qPrintable(engine()),
-              result["beforeBytes"].get<double>() / (1024.0 * 1024.0), peakMiB);
-        QVERIFY2(peakMiB < 500.0, qPrintable(QString::number(peakMiB)));
+        const auto mib = [](const Json& bytes) { return bytes.get<double>() / (1024.0 * 1024.0); };
+        const double grown = mib(result["peak"]["allocated"]) - mib(result["before"]["allocated"]);
+        qInfo("%s: allocated %.0f MiB idle, %.0f MiB at the peak; PSS %.0f MiB idle, %.0f MiB at "
+              "the peak",
+              qPrintable(engine()), mib(result["before"]["allocated"]),
+              mib(result["peak"]["allocated"]), mib(result["before"]["pss"]),
+              mib(result["peak"]["pss"]));
+        QVERIFY2(grown < 400.0, dumpJson(result).constData());
         QCOMPARE(records().size(), 20);
     }
 };
