@@ -264,16 +264,18 @@ const scenarios = {
     return { offlineAfterMs, header, sentAfterReturnMs: Date.now() - back };
   },
 
-  // A file that is no picture and one over the limit are refused before anything is sent.
+  // A file that is no picture and one over the limit are refused before anything is sent; an
+  // HEIC the browser cannot show is taken, with a placeholder.
   async refusals() {
     await stateIs("active");
     await fill({ name: config.name, message: config.message });
     await guest.upload("#library", config.photos);
     await guest.waitFor(() => document.querySelector("#photoErr").textContent !== "");
-    await sleep(300);
+    await thumbs(1);
     await shot("refused");
     return {
       photoErr: await text("#photoErr"),
+      placeholder: await guest.evaluate(() => Array.prototype.map.call(document.querySelectorAll("#thumbs .ph > *"), (e) => e.textContent)),
       picked: await guest.evaluate(() => document.querySelectorAll("#thumbs li").length),
       queued: await guest.evaluate(() => document.querySelectorAll("#queue li").length),
     };

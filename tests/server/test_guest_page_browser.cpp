@@ -841,8 +841,8 @@ private slots:
         QCOMPARE(records().size(), 1);
     }
 
-    // Neither a file that is no picture nor a photo over the limit is sent, and neither is
-    // offered again.
+    // Neither a file that is no picture nor a photo over the limit is taken, so neither is sent
+    // nor offered again; an HEIC is taken though the browser cannot show it.
     void refusedFilesAreNeverSent() {
         makeEvent(false);
         HostProcess host;
@@ -861,12 +861,23 @@ private slots:
         bytes[2] = char(0xFF);
         huge.write(bytes);
         huge.close();
-        const Json result = drive(QStringLiteral("refusals"), host.link(), {notPicture, oversized});
+        // An iPhone's photo by its first bytes; no browser here can show it.
+        const QString heic = m_dir->filePath(QStringLiteral("IMG_0001.HEIC"));
+        QFile iphone(heic);
+        QVERIFY(iphone.open(QIODevice::WriteOnly));
+        iphone.write(QByteArray("\0\0\0\x18"
+                                "ftypheic\0\0\0\0mif1heic",
+                                24) +
+                     QByteArray(4096, 'x'));
+        iphone.close();
+        const Json result =
+            drive(QStringLiteral("refusals"), host.link(), {notPicture, oversized, heic});
         QVERIFY2(result.value("done", false), dumpJson(result).constData());
         QCOMPARE(result["photoErr"].get<std::string>(),
                  "\u201cnotes.jpg\u201d is not a photo. Choose a JPEG, PNG, WebP or HEIC picture. "
                  "\u201chuge.jpg\u201d: Photo is too large. Photos can be up to 15 MB.");
-        QCOMPARE(result["picked"].get<int>(), 0);
+        QVERIFY(result["placeholder"] == Json::parse(R"(["HEIC","IMG_0001.HEIC"])"));
+        QCOMPARE(result["picked"].get<int>(), 1);
         QCOMPARE(result["queued"].get<int>(), 0);
         QCOMPARE(host.uploads(), 0);
     }
