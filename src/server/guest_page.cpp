@@ -29,10 +29,11 @@ QByteArray hashesOf(const QByteArray& html, const char* tag) {
     return sources.isEmpty() ? QByteArrayLiteral(" 'none'") : sources;
 }
 
-QByteArray gzipped(const QByteArray& bytes) {
-    // Level 9: the page is small and a phone on a slow network gains more than the CPU costs.
+// The page alone is packed once, as tightly as libdeflate can; a page that carries a join answer
+// is packed for its request, at a level that takes a fraction of a millisecond.
+QByteArray gzipped(const QByteArray& bytes, int level) {
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(9), &libdeflate_free_compressor);
+        libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
     if (!compressor) {
         return {};
     }
@@ -93,7 +94,7 @@ const BuiltPage& builtPage() {
         built.html.replace(R"(<meta name="glimmora-limit" content="">)",
                            R"(<meta name="glimmora-limit" content=")" +
                                QByteArray::number(UploadPipeline::maxPhotoBytes) + "\">");
-        built.gzipped = gzipped(built.html);
+        built.gzipped = gzipped(built.html, 12);
         built.scriptSources = hashesOf(built.html, "script");
         built.styleSources = hashesOf(built.html, "style");
         return built;
@@ -174,7 +175,7 @@ HttpResponse GuestPage::response(const QByteArray& host, const std::optional<Joi
                                                         attributeText(answerText) + "\">");
     }
     if (gzip) {
-        const QByteArray packed = join ? gzipped(answer.body) : page.gzipped;
+        const QByteArray packed = join ? gzipped(answer.body, 6) : page.gzipped;
         if (!packed.isEmpty()) {
             answer.body = packed;
             answer.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
