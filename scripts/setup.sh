@@ -13,7 +13,7 @@ packages=(
   dpkg-dev fakeroot desktop-file-utils lintian ccache
   fonts-noto-color-emoji
   python3 xdotool zbar-tools iproute2
-  chromium
+  chromium firefox-esr webkit2gtk-driver
 )
 # npm fetches the design fonts below; a Node.js that already brings its own npm is kept.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
@@ -64,8 +64,9 @@ if [ "$fonts_missing" -eq 1 ]; then
   fi
 fi
 
-# puppeteer-core drives Debian's Chromium in the guest page's browser tests; kept in the
-# git-ignored third_party/browser. The 24 series still runs on Debian's Node.js 18/20.
+# puppeteer-core drives Debian's Chromium (CDP) and Firefox ESR (WebDriver BiDi) in the guest
+# page's browser tests, WebKitWebDriver drives WebKitGTK; kept in the git-ignored
+# third_party/browser. The 24 series still runs on Debian's Node.js 18/20.
 browser_dir="$root/third_party/browser"
 puppeteer_version=24.37.5
 if [ ! -f "$browser_dir/node_modules/puppeteer-core/package.json" ] ||

@@ -1,6 +1,7 @@
 #include "server/event_endpoints.h"
 
 #include "base/json_values.h"
+#include "base/secure_random.h"
 #include "server/device_registry.h"
 #include "server/event_session.h"
 #include "server/guest_page.h"
@@ -36,10 +37,26 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
         reply.send(HttpResponse::text(200, healthText));
     } else if (path == u"/join") {
         if (isGet && GuestPage::wanted(request.value("Accept"))) {
-            // A browser opened the link: the page joins for itself with the JSON answer.
-            reply.send(GuestPage::response(request.value("Host")));
+            // A browser opened the link: the page comes with the link's join answer, saving the
+            // phone a round trip; a page opened without a token joins for itself. A first visit
+            // has no client id yet: the page is given one to keep, so that its later joins keep
+            // the device id of this one.
+            QUrlQuery query = request.query();
+            std::optional<GuestPage::Join> join;
+            if (query.hasQueryItem(QStringLiteral("token"))) {
+                QString clientId =
+                    RequestQuery::value(query, QStringLiteral("clientId")).value_or(QString());
+                if (clientId.trimmed().isEmpty()) {
+                    clientId = QStringLiteral("web-") + SecureRandom::urlSafeToken(18);
+                    query.removeAllQueryItems(QStringLiteral("clientId"));
+                    query.addQueryItem(QStringLiteral("clientId"), clientId);
+                }
+                join = GuestPage::Join{joinAnswer(query), clientId};
+            }
+            reply.send(GuestPage::response(request.value("Host"), join,
+                                           GuestPage::takesGzip(request.value("Accept-Encoding"))));
         } else if (isGet) {
-            handleJoin(request.query(), reply);
+            reply.send(joinAnswer(request.query()));
         } else {
             reply.send(methodNotAllowed());
         }
@@ -60,7 +77,7 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
     }
 }
 
-void EventEndpoints::handleJoin(const QUrlQuery& query, const HttpReply& reply) {
+HttpResponse EventEndpoints::joinAnswer(const QUrlQuery& query) {
     const QString reason = m_session.joinReason(query);
     if (reason != EventSession::activeReason) {
         const bool invalid = reason == EventSession::invalidTokenReason;
@@ -69,8 +86,7 @@ void EventEndpoints::handleJoin(const QUrlQuery& query, const HttpReply& reply) 
         body["reason"] = reason.toStdString();
         body["message"] =
             invalid ? "Invalid or expired event QR code" : "The event session is not active.";
-        reply.send(HttpResponse::json(403, body));
-        return;
+        return HttpResponse::json(403, body);
     }
     const QString clientId = DeviceRegistry::sanitizeClientId(
         RequestQuery::value(query, QStringLiteral("clientId")).value_or(QString()));
@@ -99,7 +115,7 @@ void EventEndpoints::handleJoin(const QUrlQuery& query, const HttpReply& reply) 
     body["ai"] = std::move(ai);
     body["deviceId"] = jsonString(deviceId);
     body["message"] = "Event validated. Opening device connection.";
-    reply.send(HttpResponse::json(200, body));
+    return HttpResponse::json(200, body);
 }
 
 std::optional<HttpResponse> EventEndpoints::admitDeviceSocket(const QUrl& target) const {

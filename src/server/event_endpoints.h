@@ -35,7 +35,7 @@ public:
     std::optional<HttpResponse> refuseOnHead(const QByteArray& method, const QUrl& target) const;
 
 private:
-    void handleJoin(const QUrlQuery& query, const HttpReply& reply);
+    HttpResponse joinAnswer(const QUrlQuery& query);
 
     const EventSession& m_session;
     DeviceRegistry& m_devices;

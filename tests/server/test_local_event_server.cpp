@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <libdeflate.h>
+
 using namespace glimmora;
 using test::HttpResult;
 using test::ServerTestClient;
@@ -102,11 +104,14 @@ struct WireAnswer {
 
 // A GET with exactly the headers given (an empty Accept sends none), as a browser or the
 // companion app would send it.
-WireAnswer wireGet(ServerTestClient& client, const QString& pathAndQuery,
-                   const QByteArray& accept) {
+WireAnswer wireGet(ServerTestClient& client, const QString& pathAndQuery, const QByteArray& accept,
+                   const QByteArray& acceptEncoding = {}) {
     QByteArray request = "GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!accept.isEmpty()) {
         request += "Accept: " + accept + "\r\n";
+    }
+    if (!acceptEncoding.isEmpty()) {
+        request += "Accept-Encoding: " + acceptEncoding + "\r\n";
     }
     request += "Connection: close\r\n\r\n";
     const QByteArray wire = client.raw(request);
@@ -124,6 +129,29 @@ WireAnswer wireGet(ServerTestClient& client, const QString& pathAndQuery,
     }
     answer.body = wire.mid(headEnd + 4);
     return answer;
+}
+
+// The join answer that the page carries, as the page reads it.
+Json embeddedJoin(const QByteArray& page) {
+    static const QRegularExpression slot(
+        QStringLiteral(R"re(<meta name="glimmora-join" content="([^"]*)">)re"));
+    QString text = slot.match(QString::fromUtf8(page)).captured(1);
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return Json::parse(text.toStdString(), nullptr, false);
+}
+
+QByteArray gunzip(const QByteArray& packed, qsizetype most) {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    QByteArray out(most, Qt::Uninitialized);
+    size_t size = 0;
+    const libdeflate_result result =
+        libdeflate_gzip_decompress(decompressor, packed.constData(), size_t(packed.size()),
+                                   out.data(), size_t(out.size()), &size);
+    libdeflate_free_decompressor(decompressor);
+    return result == LIBDEFLATE_SUCCESS ? out.left(qsizetype(size)) : QByteArray();
 }
 
 } // namespace
@@ -321,7 +349,17 @@ private slots:
         QCOMPARE(answer.headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
         QCOMPARE(answer.headers.value("x-content-type-options"), QByteArray("nosniff"));
         QVERIFY(answer.body.startsWith("<!doctype html>"));
-        // The page joins by itself: serving it admits no device.
+        // The page carries the link's join answer, made for a client id it is given to keep,
+        // byte for byte the companion app's.
+        const Json join = embeddedJoin(answer.body);
+        QCOMPARE(join["status"].get<int>(), 200);
+        const QString clientId = QString::fromStdString(join["clientId"].get<std::string>());
+        QVERIFY(clientId.startsWith(QLatin1String("web-")));
+        const QString deviceId =
+            QString::fromStdString(join["body"]["deviceId"].get<std::string>());
+        QCOMPARE(dumpJson(join["body"]), activeJoinBody(deviceId));
+        // That client id then keeps the device id.
+        QCOMPARE(deviceIdOf(client.get(joinQuery(*m_server) + "&clientId=" + clientId)), deviceId);
         QCOMPARE(m_server->connectedDeviceCount(), 0);
         const QByteArray policy = answer.headers.value("content-security-policy");
         QVERIFY(policy.startsWith("default-src 'none'; script-src 'sha256-"));
@@ -332,6 +370,45 @@ private slots:
         QVERIFY(!answer.body.contains("http://"));
         QVERIFY(!answer.body.contains("https://"));
         QVERIFY(answer.body.size() < 100 * 1024);
+    }
+
+    // Browsers that take gzip get the page packed (7 to 12 KB instead of 40); others, plain.
+    void thePageIsGzippedForBrowsersThatTakeIt_data() {
+        QTest::addColumn<QByteArray>("acceptEncoding");
+        QTest::addColumn<bool>("gzipped");
+        QTest::newRow("none") << QByteArray() << false;
+        QTest::newRow("chromium") << QByteArray("gzip, deflate, br, zstd") << true;
+        QTest::newRow("weighted") << QByteArray("br;q=1.0, GZIP;q=0.5") << true;
+        QTest::newRow("refused") << QByteArray("gzip;q=0, deflate") << false;
+        QTest::newRow("identity") << QByteArray("identity") << false;
+    }
+    void thePageIsGzippedForBrowsersThatTakeIt() {
+        QFETCH(QByteArray, acceptEncoding);
+        QFETCH(bool, gzipped);
+        configure(QStringLiteral("E1"), true);
+        test::wait(m_server->start());
+        ServerTestClient client(m_server->port());
+        const WireAnswer plain = wireGet(client, QStringLiteral("/join"), "text/html");
+        QVERIFY(plain.body.startsWith("<!doctype html>"));
+        for (const QString& path : {QStringLiteral("/join"), joinQuery(*m_server)}) {
+            const WireAnswer page = wireGet(client, path, "text/html", acceptEncoding);
+            QCOMPARE(page.status, 200);
+            QCOMPARE(page.headers.value("vary"), QByteArray("Accept-Encoding"));
+            QCOMPARE(page.headers.value("content-length").toLongLong(), page.body.size());
+            if (!gzipped) {
+                QVERIFY(!page.headers.contains("content-encoding"));
+                QVERIFY(page.body.startsWith("<!doctype html>"));
+                continue;
+            }
+            QCOMPARE(page.headers.value("content-encoding"), QByteArray("gzip"));
+            QVERIFY(page.body.size() < plain.body.size() / 2);
+            const QByteArray unpacked = gunzip(page.body, 4 * plain.body.size());
+            if (path == u"/join") {
+                QCOMPARE(unpacked, plain.body);
+            } else {
+                QCOMPARE(embeddedJoin(unpacked)["status"].get<int>(), 200);
+            }
+        }
     }
 
     // Every link a guest may hold opens the page, which says why it cannot send.
