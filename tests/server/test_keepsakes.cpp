@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,6 +197,8 @@ private slots:
 
     void whileRenderingTheSenderIsToldToWait() {
         auto gate = std::make_shared<std::atomic<bool>>(false);
+        // A failed check must not leave a render waiting as the server closes.
+        const auto release = qScopeGuard([gate] { *gate = true; });
         m_server->setKeepsakeRenderer([gate](const EventModel& event, const QString& photoFile,
                                              const GuestExportRecord& record) {
             while (!*gate) {
@@ -216,6 +219,47 @@ private slots:
         *gate = true;
         QVERIFY(waitForMessage(device, "keepsake_ready", "road-1"));
         QCOMPARE(m_client->get(keepsakePath(deviceId, "road-1")).status, 200);
+    }
+
+    // A burst is drawn two at a time, every photo of it in the end.
+    void aBurstIsDrawnAFewAtATime() {
+        auto running = std::make_shared<std::atomic<int>>(0);
+        auto most = std::make_shared<std::atomic<int>>(0);
+        // Held until the whole burst is in, so the backlog is full when the renders start.
+        auto gate = std::make_shared<std::atomic<bool>>(false);
+        // A failed check must not leave a render waiting as the server closes.
+        const auto release = qScopeGuard([gate] { *gate = true; });
+        m_server->setKeepsakeRenderer([running, most, gate](const EventModel& event,
+                                                            const QString& photoFile,
+                                                            const GuestExportRecord& record) {
+            const int now = ++*running;
+            int seen = most->load();
+            while (now > seen && !most->compare_exchange_weak(seen, now)) {
+            }
+            while (!*gate) {
+                QThread::msleep(5);
+            }
+            QThread::msleep(20);
+            QByteArray png = DisplayPhotoRenderer::render(event, photoFile, record);
+            --*running;
+            return png;
+        });
+        const QString deviceId = join();
+        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        QVERIFY(device.waitConnected());
+        constexpr int burst = 8;
+        for (int i = 0; i < burst; ++i) {
+            QCOMPARE(
+                m_client
+                    ->upload(*m_server->token(), deviceId, m_event.eventId(), "Ada", "Hi", scene())
+                    .status,
+                200);
+        }
+        *gate = true;
+        for (int i = 1; i <= burst; ++i) {
+            QVERIFY(waitForMessage(device, "keepsake_ready", QStringLiteral("road-%1").arg(i)));
+        }
+        QCOMPARE(most->load(), KeepsakeQueue::defaultRenderThreads);
     }
 
     void aDesignChangeMakesItAgain() {
