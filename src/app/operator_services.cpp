@@ -2,6 +2,7 @@
 
 #include "ai/cross_thread_credential_provider.h"
 #include "base/build_info.h"
+#include "export/display_photo_renderer.h"
 #include "server/ai_gateway_attachment.h"
 #include "update/http_app_update_transport.h"
 #include "update/installer_launcher.h"
@@ -11,9 +12,22 @@
 
 namespace glimmora {
 
+namespace {
+
+// The guests' keepsakes are the export's display photos, drawn by the export's renderer.
+std::unique_ptr<LocalEventServer> makeServer(quint16 port) {
+    auto server = std::make_unique<LocalEventServer>(port, HttpLimits());
+    server->setKeepsakeRenderer(
+        [](const EventModel& event, const QString& photoFile, const GuestExportRecord& record) {
+            return DisplayPhotoRenderer::render(event, photoFile, record);
+        });
+    return server;
+}
+
+} // namespace
+
 OperatorServices::OperatorServices(quint16 port)
-    : m_serverThread(std::make_unique<LocalEventServer>(port, HttpLimits())),
-      m_exports(std::make_shared<EventExportService>()),
+    : m_serverThread(makeServer(port)), m_exports(std::make_shared<EventExportService>()),
       m_credentialProvider(std::make_shared<KeychainCredentialProvider>()) {}
 
 QCoro::Task<QString> OperatorServices::attachAiGateway(AiGatewaySettings settings) {
@@ -46,6 +60,10 @@ ShellServices OperatorServices::shellServices() {
         .moderationChanged =
             [this](const QString& eventId) {
                 QCoro::connect(m_liveWalls.notifyModerationChanged(eventId), &m_liveWalls, [] {});
+                // The guests' phones show their photos' status too.
+                QCoro::connect(m_serverThread.call(
+                                   [](LocalEventServer& server) { server.moderationChanged(); }),
+                               &m_liveWalls, [] {});
             },
         .update = std::move(update),
         .rememberPlacement = true,

@@ -11,6 +11,9 @@ public:
     static inline const QString eventDocument = QStringLiteral("event.json");
     static inline const QString photosFolder = QStringLiteral("Photos");
     static inline const QString guestCsv = QStringLiteral("guest_data.csv");
+    // Display photos rendered ahead of the export (the guests' keepsakes); hidden, and outside
+    // "Photos", so that no reader of guests' photos sees them.
+    static inline const QString displayCacheFolder = QStringLiteral(".glimmora_display_cache");
     // Inside the application's own folder.
     static inline const QString currentEventPointer = QStringLiteral("current_event.json");
     static inline const QString lastEventLocation = QStringLiteral("last_event_location.json");

@@ -6,6 +6,7 @@
 #include "base/file_system.h"
 #include "design/design_geometry.h"
 #include "design/display_layout.h"
+#include "event/display_photo_cache.h"
 #include "event/event_folder_names.h"
 #include "event/event_storage.h"
 #include "event/photo_moderation.h"
@@ -37,12 +38,15 @@ const QString displayPhotosFolder = QStringLiteral("Display Photos");
 struct Prepared {
     // Each record's share of the memory budget (nothing for a hidden photo).
     QList<qint64> costs;
+    // Each record's picture in the display cache for this design, or empty: copied, not drawn.
+    QStringList cached;
     DisplayPhotoRenderer::DesignPictures pictures;
     std::exception_ptr picturesError;
 };
 
 struct RenderOutcome {
     QByteArray png;
+    bool reused = false;
     std::exception_ptr error;
     // Hidden by the operator: no display photo.
     bool hidden = false;
@@ -173,7 +177,7 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
                                                                            : photoPath(index));
     }
     const auto prepare = [eventFolder, exportFolder, stale = std::move(hiddenDisplayNames),
-                          shownFiles, design = event.design()] {
+                          shownFiles, records, design = event.design()] {
         prepareExportFolder(eventFolder, exportFolder);
         for (const QString& name : stale) {
             FileSystem::remove(joinPath(exportFolder, displayPhotosFolder, name));
@@ -187,8 +191,35 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             prepared.picturesError = std::current_exception();
         }
         const qint64 designCost = designRenderCost(design, prepared.pictures.frame);
-        for (const QString& file : shownFiles) {
-            prepared.costs.append(file.isEmpty() ? 0 : designCost + photoRenderCost(file));
+        // The guests' keepsakes were drawn by the same renderer from the same design, photo
+        // and texts; a cache that cannot be read is only slower.
+        const DisplayPhotoCache cache(eventFolder);
+        std::optional<QByteArray> fingerprint;
+        if (!prepared.picturesError) {
+            try {
+                fingerprint = DisplayPhotoCache::designFingerprint(design);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "Export: display cache not used:" << errorText(e);
+            }
+        }
+        for (qsizetype index = 0; index < shownFiles.size(); ++index) {
+            const QString& file = shownFiles.at(index);
+            QString cached;
+            if (!file.isEmpty() && fingerprint) {
+                try {
+                    const GuestExportRecord& record = records.at(index);
+                    cached = cache
+                                 .find(cache.keyFor(*fingerprint, record.photoFileName,
+                                                    record.guestName, record.guestMessage))
+                                 .value_or(QString());
+                } catch (const std::exception&) {
+                    // The photo cannot be read: its render says why.
+                }
+            }
+            prepared.cached.append(cached);
+            prepared.costs.append(file.isEmpty()      ? 0
+                                  : !cached.isEmpty() ? QFileInfo(cached).size()
+                                                      : designCost + photoRenderCost(file));
         }
         return prepared;
     };
@@ -216,8 +247,18 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
             }
             inFlight.push_back(QtConcurrent::run(
                 &m_renderPool, [event, file = photoPath(started), record = records.at(started),
-                                pictures = prepared.pictures, error = prepared.picturesError] {
+                                cached = prepared.cached.at(started), pictures = prepared.pictures,
+                                error = prepared.picturesError] {
                     RenderOutcome outcome;
+                    if (!cached.isEmpty()) {
+                        try {
+                            outcome.png = FileSystem::readAll(cached);
+                            outcome.reused = true;
+                            return outcome;
+                        } catch (const std::exception&) {
+                            // Gone since: drawn afresh.
+                        }
+                    }
                     try {
                         // A frame or mask that cannot be decoded fails the export.
                         if (error) {
@@ -260,6 +301,7 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
                     << "Display photo not drawn:" << record.photoFileName << *outcome.undrawable;
                 result.undrawn.append({record.photoFileName, *outcome.undrawable});
             } else if (!outcome.hidden) {
+                ++(outcome.reused ? result.reused : result.rendered);
                 const QString display =
                     joinPath(exportFolder, displayPhotosFolder,
                              displayPhotoBaseName(record.photoFileName) + QStringLiteral(".png"));

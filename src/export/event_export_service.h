@@ -20,6 +20,9 @@ struct EventExportResult {
         QString error;
     };
     QList<Undrawn> undrawn;
+    // Display photos drawn by this export, and those taken from the event's display cache.
+    int rendered = 0;
+    int reused = 0;
 
     bool complete() const { return undrawn.isEmpty(); }
     // "Export finished, but 2 photos could not be drawn: a.jpg, b.heic", naming at most

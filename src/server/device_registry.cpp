@@ -111,6 +111,7 @@ void DeviceRegistry::accept(QWebSocket* socket, const std::optional<QString>& ev
     connected["eventId"] = jsonOptionalString(eventId);
     socket->sendTextMessage(QString::fromUtf8(dumpJson(connected)));
     emit changed();
+    emit this->connected(deviceId);
 }
 
 bool DeviceRegistry::isConnectedDevice(const QUrlQuery& query) const {
@@ -144,6 +145,15 @@ void DeviceRegistry::broadcast(const QString& text) {
             socket->sendTextMessage(text);
         }
     }
+}
+
+bool DeviceRegistry::send(const QString& deviceId, const QString& text) {
+    QWebSocket* target = socket(deviceId);
+    if (!target) {
+        return false;
+    }
+    target->sendTextMessage(text);
+    return true;
 }
 
 void DeviceRegistry::closeAll(const QString& reason) {

@@ -47,6 +47,8 @@ public:
     int count() const { return int(m_deviceSockets.size()); }
 
     void broadcast(const QString& text);
+    // Sends to the device's socket; false when it holds none.
+    bool send(const QString& deviceId, const QString& text);
     // Closes every socket with `reason` and forgets them.
     void closeAll(const QString& reason);
     // Closes every socket as the server stops and waits until each has ended, or cuts it off.
@@ -57,6 +59,8 @@ public:
 signals:
     // The number of connected devices may have changed.
     void changed();
+    // A device's socket was accepted and told it is connected.
+    void connected(const QString& deviceId);
 
 private:
     void remove(const QString& deviceId, QWebSocket* socket);

@@ -6,6 +6,7 @@
 #include "server/event_session.h"
 #include "server/guest_page.h"
 #include "server/request_query.h"
+#include "server/sent_photos.h"
 
 namespace glimmora {
 
@@ -27,8 +28,9 @@ HttpResponse deniedResponse(const char* message) {
 
 } // namespace
 
-EventEndpoints::EventEndpoints(const EventSession& session, DeviceRegistry& devices)
-    : m_session(session), m_devices(devices) {}
+EventEndpoints::EventEndpoints(const EventSession& session, DeviceRegistry& devices,
+                               SentPhotos& sentPhotos)
+    : m_session(session), m_devices(devices), m_sentPhotos(sentPhotos) {}
 
 void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& reply) {
     const QString path = request.url().path(QUrl::FullyEncoded);
@@ -68,6 +70,12 @@ void EventEndpoints::handle(const QHttpServerRequest& request, const HttpReply& 
         } else {
             // Admitted, but not a WebSocket handshake.
             reply.send(HttpResponse::text(426, "WebSocket upgrade required"));
+        }
+    } else if (path == u"/keepsake") {
+        if (isGet) {
+            m_sentPhotos.answerKeepsake(request.query(), reply);
+        } else {
+            reply.send(methodNotAllowed());
         }
     } else if (path == u"/upload") {
         // A POST's body is taken as it arrives, before the HTTP server would see the request.

@@ -14,17 +14,18 @@ namespace glimmora {
 
 class DeviceRegistry;
 class EventSession;
+class SentPhotos;
 
 // The server's HTTP endpoints: /health, /join (which admits devices), /device (the socket's
-// admission) and the refusals of /upload (whose bodies go to the upload pipeline as they arrive),
-// and the answer to an oversized body.
+// admission), /keepsake (a device's own keepsake) and the refusals of /upload (whose bodies go to
+// the upload pipeline as they arrive), and the answer to an oversized body.
 class EventEndpoints {
 public:
     // What /health answers. Phones look for this text to find the server: a contract with them
     // that must not change.
     static constexpr const char* healthText = "QUORVEL_EVENT_SERVER_OK";
 
-    EventEndpoints(const EventSession& session, DeviceRegistry& devices);
+    EventEndpoints(const EventSession& session, DeviceRegistry& devices, SentPhotos& sentPhotos);
 
     void handle(const QHttpServerRequest& request, const HttpReply& reply);
     // Nothing when a device socket may open; the refusal otherwise.
@@ -39,6 +40,7 @@ private:
 
     const EventSession& m_session;
     DeviceRegistry& m_devices;
+    SentPhotos& m_sentPhotos;
 };
 
 } // namespace glimmora

@@ -11,6 +11,7 @@
 #include "net/upload_body_budget.h"
 #include "server/device_registry.h"
 #include "server/photo_storage_watch.h"
+#include "server/sent_photos.h"
 #include "server/upload_pipeline.h"
 
 #include <QCoro/QCoroTimer>
@@ -28,10 +29,14 @@ LocalEventServer::LocalEventServer(quint16 listenPort, HttpLimits limits, QObjec
       m_bodyBudget(std::make_shared<UploadBodyBudget>(limits.bodyMemoryBudgetBytes)),
       m_devices(new DeviceRegistry(this)), m_storage(new PhotoStorageWatch(this)),
       m_uploads(new UploadPipeline(m_session, *m_devices, m_bodyBudget, this)),
-      m_endpoints(m_session, *m_devices) {
+      m_keepsakes(new KeepsakeQueue(this)),
+      m_sentPhotos(new SentPhotos(m_session, *m_devices, *m_keepsakes, this)),
+      m_endpoints(m_session, *m_devices, *m_sentPhotos) {
     connect(m_devices, &DeviceRegistry::changed, this, &LocalEventServer::connectedDevicesChanged);
+    connect(m_devices, &DeviceRegistry::connected, m_sentPhotos, &SentPhotos::deviceConnected);
     connect(m_uploads, &UploadPipeline::storageFailed, m_storage, &PhotoStorageWatch::failed);
     connect(m_uploads, &UploadPipeline::photoStored, m_storage, &PhotoStorageWatch::stored);
+    connect(m_uploads, &UploadPipeline::photoStored, m_sentPhotos, &SentPhotos::stored);
     connect(m_storage, &PhotoStorageWatch::changed, this, &LocalEventServer::storageProblemChanged);
 }
 
@@ -81,6 +86,14 @@ QCoro::Task<EventAiSettings> LocalEventServer::synchronizeAiStyles(EventAiSettin
                                             std::move(eventId));
 }
 
+void LocalEventServer::setKeepsakeRenderer(DisplayPhotoRender render) {
+    m_keepsakes->setRenderer(std::move(render));
+}
+
+void LocalEventServer::moderationChanged() {
+    m_sentPhotos->moderationChanged();
+}
+
 void LocalEventServer::configureEvent(const EventConfiguration& configuration) {
     if (m_session.configure(configuration)) {
         m_session.rememberCurrentSession(m_session.sessionState() == EventSession::closedReason
@@ -93,6 +106,9 @@ void LocalEventServer::configureEvent(const EventConfiguration& configuration) {
     const QString folderBefore = m_storage->eventFolder();
     m_session.settleAfterConfiguration();
     m_storage->watch(m_session.eventFolderPath().value_or(QString()));
+    if (m_storage->eventFolder() != folderBefore) {
+        m_sentPhotos->forget();
+    }
     if (m_httpServer && m_storage->eventFolder() != folderBefore) {
         // Served from now on without another start.
         removeLeftovers();

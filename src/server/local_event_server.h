@@ -4,6 +4,7 @@
 #include "net/http_limits.h"
 #include "server/event_endpoints.h"
 #include "server/event_session.h"
+#include "server/keepsake_queue.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -23,6 +24,7 @@ class DeviceRegistry;
 class GuardedTcpServer;
 class HttpServerAdapter;
 class PhotoStorageWatch;
+class SentPhotos;
 class UploadBodyBudget;
 class UploadPipeline;
 
@@ -43,6 +45,11 @@ public:
 
     void configureAiGateway(std::shared_ptr<AiGatewayClient> client,
                             std::shared_ptr<AiGatewayCredentialProvider> provider);
+    // Renders the guests' keepsakes (the export's display photo); without it none are made.
+    void setKeepsakeRenderer(DisplayPhotoRender render);
+    KeepsakeQueue& keepsakes() { return *m_keepsakes; }
+    // The operator changed the moderation file: the devices hear their photos' new status.
+    void moderationChanged();
     // Serves the event; another event ends the devices' session and starts a new one when it
     // is active.
     void configureEvent(const EventConfiguration& configuration);
@@ -124,6 +131,8 @@ private:
     DeviceRegistry* m_devices;
     PhotoStorageWatch* m_storage;
     UploadPipeline* m_uploads;
+    KeepsakeQueue* m_keepsakes;
+    SentPhotos* m_sentPhotos;
     EventEndpoints m_endpoints;
     HttpServerAdapter* m_httpServer = nullptr;
     GuardedTcpServer* m_tcpServer = nullptr;

@@ -186,12 +186,12 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload, Holds& h
                         ? std::nullopt
                         : std::optional(deviceId),
         .uploadedAt = DateTime::nowUtc()};
-    co_return co_await store(eventFolder, eventId, submissionId, std::move(upload.photo),
+    co_return co_await store(eventFolder, eventId, submissionId, deviceId, std::move(upload.photo),
                              record.toJson());
 }
 
 QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
-                                                QString submissionId,
+                                                QString submissionId, QString deviceId,
                                                 std::shared_ptr<IncomingPhoto> photo,
                                                 QByteArray record) {
     const PhotoSubmission files(eventFolder, submissionId);
@@ -240,7 +240,7 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
     if (alreadyStored) {
         co_return co_await replay(eventFolder, fileName, files.recordFile());
     }
-    emit photoStored();
+    emit photoStored(eventFolder, submissionId, deviceId);
     const bool csvSynced = co_await syncGuestCsv(eventFolder, files.recordFile());
     co_return storedAnswer(fileName, csvSynced, false);
 }

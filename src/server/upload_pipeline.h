@@ -57,8 +57,9 @@ public:
 signals:
     // A photo could not be saved in the event folder.
     void storageFailed(const PhotoStorageFailure& failure);
-    // A photo was saved: the event folder takes photos.
-    void photoStored();
+    // A plain photo was saved, sent by the device: the event folder takes photos.
+    void photoStored(const QString& eventFolder, const QString& submissionId,
+                     const QString& deviceId);
 
 private:
     // What an upload holds until its answer is sent.
@@ -74,7 +75,8 @@ private:
     QCoro::Task<QByteArray> aiPhoto(std::shared_ptr<IncomingPhoto> photo, QByteArray inMemory,
                                     qint64 size, Holds& holds);
     QCoro::Task<HttpResponse> store(QString eventFolder, QString eventId, QString submissionId,
-                                    std::shared_ptr<IncomingPhoto> photo, QByteArray record);
+                                    QString deviceId, std::shared_ptr<IncomingPhoto> photo,
+                                    QByteArray record);
     QCoro::Task<HttpResponse> replay(QString eventFolder, QString fileName, QString recordFile);
     QCoro::Task<bool> syncGuestCsv(QString eventFolder, QString recordFile);
     // The answer to a photo that could not be saved, told in plain words; reported to the owner.

@@ -47,6 +47,13 @@ private slots:
         QVERIFY(!attachedTo(services).client);
     }
 
+    // The guests' keepsakes are drawn by the export's renderer, handed to the server here.
+    void theServerDrawsKeepsakes() {
+        OperatorServices services(0);
+        QVERIFY(test::wait(services.serverThread().call(
+            [](LocalEventServer& server) { return server.keepsakes().renders(); })));
+    }
+
     void theWindowIsGivenTheseServices() {
         OperatorServices services(0);
         const ShellServices shell = services.shellServices();

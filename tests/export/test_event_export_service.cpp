@@ -1,6 +1,7 @@
 #include "base/app_error.h"
 #include "base/app_paths.h"
 #include "design/picture_decoder.h"
+#include "event/display_photo_cache.h"
 #include "event/event_files.h"
 #include "event/photo_moderation.h"
 #include "export/display_photo_renderer.h"
@@ -108,6 +109,85 @@ private slots:
         QVERIFY(test::colorsNear(
             centreOfPhoto(QImage(joinPath(exportFolder(), "Display Photos", "photo_c.png"))),
             Qt::green));
+    }
+
+    // What a keepsake leaves in the display cache for the event's design as it is now.
+    void cacheDisplayPhoto(const QString& id) {
+        const DisplayPhotoCache cache(eventFolder());
+        const QString name = "photo_" + id + ".jpg";
+        const GuestExportRecord record{name, "Guest " + id, "Message " + id, {}};
+        cache.store(cache.keyFor(DisplayPhotoCache::designFingerprint(m_event.design()), name,
+                                 record.guestName, record.guestMessage),
+                    DisplayPhotoRenderer::render(
+                        m_event, joinPath(photosFolder(eventFolder()), name), record));
+    }
+
+    QByteArray displayPhoto(const QString& id) const {
+        return readFile(joinPath(exportFolder(), "Display Photos", "photo_" + id + ".png"));
+    }
+
+    // Copied, not drawn again, when design, photo and texts match: the same bytes either way.
+    void reusesTheDisplayCache_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("reused");
+        QTest::newRow("nothing changed") << "" << 2;
+        QTest::newRow("the design") << "design" << 0;
+        QTest::newRow("the frame's pixels") << "frame" << 0;
+        QTest::newRow("a photo") << "photo" << 1;
+        QTest::newRow("a hidden photo") << "hidden" << 1;
+    }
+    void reusesTheDisplayCache() {
+        QFETCH(QString, change);
+        QFETCH(int, reused);
+        const QString frame = joinPath(m_dir.path(), "frame.png");
+        writeFile(frame, encode(holeFrame(QSize(1200, 1200), "Circle", Qt::magenta), "png"));
+        EventDesign::Fields fields;
+        fields.framePath = frame;
+        makeEvent("Cached Gala", EventDesign(fields));
+        addPhoto("a", "2026-03-07T10:00:01.000Z", Qt::red);
+        addPhoto("b", "2026-03-07T10:00:02.000Z", Qt::blue);
+        addPhoto("c", "2026-03-07T10:00:03.000Z", Qt::green);
+        EventExportService service;
+        const EventExportResult cold =
+            wait(service.exportEvent(m_destination, m_event, [](int, int) {}));
+        QCOMPARE(cold.rendered, 3);
+        QCOMPARE(cold.reused, 0);
+        const QByteArray freshA = displayPhoto("a");
+        cacheDisplayPhoto("a");
+        cacheDisplayPhoto("b");
+
+        if (change == "design") {
+            fields.nameYAdjustment = 4;
+            m_event = m_event.copyWith({.design = EventDesign(fields)});
+        } else if (change == "frame") {
+            writeFile(frame, encode(holeFrame(QSize(1200, 1200), "Circle", Qt::cyan), "png"));
+        } else if (change == "photo") {
+            writeFile(joinPath(photosFolder(eventFolder()), "photo_b.jpg"),
+                      encode(bandedPhoto(91, 60, Qt::yellow, Qt::yellow, Qt::yellow), "png"));
+        } else if (change == "hidden") {
+            PhotoModerationState moderation;
+            moderation.hidden = {"photo_b.jpg"};
+            PhotoModeration::write(eventFolder(), moderation);
+        }
+        QDir(exportFolder()).removeRecursively();
+        const EventExportResult warm =
+            wait(service.exportEvent(m_destination, m_event, [](int, int) {}));
+        QCOMPARE(warm.reused, reused);
+        QCOMPARE(warm.rendered, (change == "hidden" ? 2 : 3) - reused);
+        if (change.isEmpty()) {
+            QCOMPARE(displayPhoto("a"), freshA);
+        }
+        // Whatever was taken from the cache is what a fresh render makes.
+        for (const QString id : {"a", "b", "c"}) {
+            if (change == "hidden" && id == "b") {
+                QVERIFY(displayPhoto(id).isEmpty());
+                continue;
+            }
+            const QString name = "photo_" + id + ".jpg";
+            QCOMPARE(displayPhoto(id), DisplayPhotoRenderer::render(
+                                           m_event, joinPath(photosFolder(eventFolder()), name),
+                                           {name, "Guest " + id, "Message " + id, {}}));
+        }
     }
 
     void hiddenPhotosGetNoDisplayPhoto_data() {

@@ -339,6 +339,25 @@ private slots:
                     .startsWith(QStringLiteral("device socket: unexpected message")));
     }
 
+    void laterPhotoNewsKeepsTheRun_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("keepsake ready")
+            << R"({"type":"keepsake_ready","submissionId":"s1"})" << true;
+        QTest::newRow("status")
+            << R"({"type":"photo_status","submissionId":"s1","status":"not_shown"})" << true;
+        QTest::newRow("unknown status")
+            << R"({"type":"photo_status","submissionId":"s1","status":"lost"})" << false;
+        QTest::newRow("no submission") << R"({"type":"keepsake_ready","submissionId":""})" << false;
+        QTest::newRow("extra key")
+            << R"({"type":"keepsake_ready","submissionId":"s1","url":"/x"})" << false;
+    }
+    void laterPhotoNewsKeepsTheRun() {
+        QFETCH(QString, message);
+        QFETCH(bool, kept);
+        QCOMPARE(AnswerChecker::describeLaterMessage(message).isEmpty(), kept);
+    }
+
     void ledgerExpectsAReplayAfterAStoredAnswer() {
         SubmissionLedger ledger;
         AnswerChecker::UploadExpectation expected;

@@ -103,6 +103,12 @@ private slots:
             {.eventDate = DateTime::nowLocal(), .eventName = "Gala", .saveLocation = dir.path()});
         const quint16 port = test::freePort();
         QProcess host;
+        // The host draws keepsakes as a GUI application, which warns when a desktop's runtime
+        // folder is missing; only the requests' lines are looked at here.
+        QTemporaryDir runtime;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        host.setProcessEnvironment(environment);
         host.start(QStringLiteral(GLIMMORA_HOST_PATH),
                    {event.eventFolderPath(), QStringLiteral("--port"), QString::number(port)});
         QVERIFY(host.waitForStarted(10000));

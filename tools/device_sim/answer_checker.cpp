@@ -485,9 +485,21 @@ QString AnswerChecker::checkConnected(const QString& message, const QString& dev
 QString AnswerChecker::describeLaterMessage(const QString& message) {
     try {
         const Json body = parseJson(message.toUtf8());
-        if (body.is_object() && stringAt(body, "type") == u"event_state") {
+        const std::optional<QString> type =
+            body.is_object() ? stringAt(body, "type") : std::optional<QString>();
+        if (type == u"event_state") {
             return QStringLiteral("device socket: event_state \"%1\" during the run")
                 .arg(stringAt(body, "status").value_or(QString()));
+        }
+        const bool named = stringAt(body, "submissionId").value_or(QString()).size() > 0;
+        if (type == u"keepsake_ready" && named && hasKeys(body, {"type", "submissionId"})) {
+            return QString();
+        }
+        const QString status = stringAt(body, "status").value_or(QString());
+        if (type == u"photo_status" && named && hasKeys(body, {"type", "submissionId", "status"}) &&
+            (status == u"waiting_for_approval" || status == u"on_the_wall" ||
+             status == u"not_shown")) {
+            return QString();
         }
     } catch (const std::exception&) {
     }

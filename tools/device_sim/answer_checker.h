@@ -58,7 +58,9 @@ public:
     // The first message on a device socket.
     static QString checkConnected(const QString& message, const QString& deviceId,
                                   const QString& eventId);
-    // Any later message breaks the run: the server only sends session changes after it.
+    // What is wrong with a later message: empty for news of the device's own photos (its status,
+    // its keepsake ready), in their shape; any other message breaks the run, since the server
+    // then only sends session changes.
     static QString describeLaterMessage(const QString& message);
     static UploadVerdict checkUpload(const HttpAnswer& answer, const UploadExpectation& expected);
 };

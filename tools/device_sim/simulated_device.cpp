@@ -111,7 +111,10 @@ void SimulatedDevice::openSocket() {
 
 void SimulatedDevice::socketMessage(const QString& message) {
     if (m_state != State::Connecting) {
-        emit violation(AnswerChecker::describeLaterMessage(message));
+        const QString problem = AnswerChecker::describeLaterMessage(message);
+        if (!problem.isEmpty()) {
+            emit violation(problem);
+        }
         return;
     }
     const QString problem = AnswerChecker::checkConnected(message, m_join.deviceId, m_join.eventId);

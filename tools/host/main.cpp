@@ -5,8 +5,10 @@
 #include "ai/keychain_credential_provider.h"
 #include "base/app_error.h"
 #include "base/console_log.h"
+#include "design/design_fonts.h"
 #include "event/event_files.h"
 #include "event/event_storage.h"
+#include "export/display_photo_renderer.h"
 #include "net/lan_address.h"
 #include "server/ai_gateway_attachment.h"
 #include "server/local_event_server.h"
@@ -15,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -64,7 +67,13 @@ QCoro::Task<> shutdown(LocalEventServer& server) {
 
 int main(int argc, char* argv[]) {
     ConsoleLog::install();
-    QCoreApplication app(argc, argv);
+#ifndef Q_OS_WIN
+    // Keepsakes are drawn without a screen; a venue's server may have none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+#endif
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("glimmora-host"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Serves one event folder to guest devices."));
@@ -86,7 +95,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    DesignFonts::registerBundled();
     LocalEventServer server(static_cast<quint16>(port));
+    // The guests' keepsakes, drawn as the application draws them.
+    server.setKeepsakeRenderer(
+        [](const EventModel& event, const QString& photoFile, const GuestExportRecord& record) {
+            return DisplayPhotoRenderer::render(event, photoFile, record);
+        });
     // AI uploads go to the gateway that GLIMMORA_AI_GATEWAY_URL (and GLIMMORA_AI_GATEWAY_CA_FILE)
     // name, with the account key of GLIMMORA_AI_ACCOUNT_KEY; without them they are refused.
     const QString gatewayProblem =
