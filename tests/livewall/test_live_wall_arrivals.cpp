@@ -175,6 +175,9 @@ private slots:
             scene.feed().moderationChanged();
             QTRY_COMPARE(scene.feed().photos().size(),
                          std::min<qsizetype>(event.count, LiveWallLayoutPolicy::maxVisiblePhotos));
+            // Pictures are drawn on other threads; the wall's clock waits for them so that a busy
+            // machine sees the same arrivals as an idle one.
+            QTRY_VERIFY(scene.pendingCards() == 0);
             paintAt(scene, now);
             verifyReadableWhereThereIsRoom(scene.layout(), wallSize, keepOuts);
             if (QTest::currentTestFailed()) {
