@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +31,21 @@ OpenLiveWall::OpenLiveWall(const LiveWallWindowArgument& argument, QWidget* wall
     wall->setParent(this);
     wall->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(wall);
+
+    m_keyHint = new QLabel(this);
+    m_keyHint->setObjectName(QStringLiteral("liveWallKeyHint"));
+    m_keyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_keyHint->setStyleSheet(
+        QStringLiteral(
+            "QLabel { color: %1; background: %2; border-radius: 10px; padding: 10px 18px;"
+            " font-size: 15px; font-weight: 600; }")
+            .arg(Theme::color(Theme::textPrimary).name(QColor::HexArgb),
+                 Theme::color(Theme::noticeInfo).name(QColor::HexArgb)));
+    m_keyHint->hide();
+    m_keyHintTimer = new QTimer(this);
+    m_keyHintTimer->setSingleShot(true);
+    m_keyHintTimer->setInterval(keyHintMs);
+    connect(m_keyHintTimer, &QTimer::timeout, m_keyHint, &QWidget::hide);
 
     m_messages.setJoinCodeHandler(
         [this](const std::optional<QString>& link) { emit joinCodeChanged(link); });
@@ -120,6 +136,7 @@ void OpenLiveWall::keyReleaseEvent(QKeyEvent* event) {
 
 void OpenLiveWall::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    showKeyHint();
     takeFocus();
     // Once more after the first frame, when the window system has mapped the window.
     QTimer::singleShot(0, this, [this] { takeFocus(); });
@@ -128,8 +145,32 @@ void OpenLiveWall::showEvent(QShowEvent* event) {
 void OpenLiveWall::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
         m_shownState = windowState() & ~Qt::WindowActive;
+        if (isVisible() && isFullScreen() != m_hintedFullScreen) {
+            showKeyHint();
+        }
     }
     QWidget::changeEvent(event);
+}
+
+void OpenLiveWall::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeKeyHint();
+}
+
+void OpenLiveWall::showKeyHint() {
+    // The venue sees the wall; the operator at the PC needs to know the way out of full screen.
+    m_hintedFullScreen = isFullScreen();
+    m_keyHint->setText(m_hintedFullScreen ? QStringLiteral("Press F11 or Esc to leave full screen")
+                                          : QStringLiteral("Press F11 for full screen"));
+    m_keyHint->adjustSize();
+    placeKeyHint();
+    m_keyHint->show();
+    m_keyHint->raise();
+    m_keyHintTimer->start();
+}
+
+void OpenLiveWall::placeKeyHint() {
+    m_keyHint->move((width() - m_keyHint->width()) / 2, 24);
 }
 
 bool OpenLiveWall::handleKey(const QKeyEvent& event) {

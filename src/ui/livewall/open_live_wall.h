@@ -10,6 +10,8 @@
 #include <optional>
 
 class QKeyEvent;
+class QLabel;
+class QTimer;
 
 namespace glimmora {
 
@@ -28,6 +30,8 @@ public:
     static std::unique_ptr<OpenLiveWall> withLiveWall(const LiveWallWindowArgument& argument);
 
     const LiveWallWindowArgument& argument() const { return m_argument; }
+    // How long the hint on the keys of full screen stays after the window changes its state.
+    static constexpr int keyHintMs = 4000;
     // Called when the clock of the relayout key should be another (tests).
     void setRelayoutClock(LiveWallRelayoutKey::Clock clock);
 
@@ -50,16 +54,23 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool handleKey(const QKeyEvent& event);
     void takeFocus();
+    // Tells the operator, for a few seconds, how to enter or leave full screen.
+    void showKeyHint();
+    void placeKeyHint();
 
     LiveWallWindowArgument m_argument;
     LiveWallRelayoutKey m_relayoutKey;
     LiveWallWindowMessages m_messages;
     // The state before the last minimise, given back when the wall is focused again.
     Qt::WindowStates m_shownState = Qt::WindowNoState;
+    QLabel* m_keyHint = nullptr;
+    QTimer* m_keyHintTimer = nullptr;
+    bool m_hintedFullScreen = false;
 };
 
 } // namespace glimmora

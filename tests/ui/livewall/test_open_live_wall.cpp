@@ -219,6 +219,31 @@ private slots:
                               QStringLiteral("Waiting for guest photos...")}));
     }
 
+    // The operator learns the keys of full screen for a few seconds, whenever the window enters
+    // or leaves it; the venue's wall is left clean after that.
+    void fullScreenKeysAreHintedForAWhile() {
+        OpenLiveWall wall(argumentFor(QStringLiteral("hint")), new QLabel);
+        wall.resize(1280, 720);
+        wall.show();
+        QVERIFY(QTest::qWaitForWindowActive(&wall));
+        auto* hint = wall.findChild<QLabel*>(QStringLiteral("liveWallKeyHint"));
+        QVERIFY(hint);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("Press F11 for full screen"));
+        QTest::keyClick(&wall, Qt::Key_F11);
+        QTRY_VERIFY(wall.isFullScreen());
+        QTRY_COMPARE(hint->text(), QStringLiteral("Press F11 or Esc to leave full screen"));
+        QVERIFY(hint->isVisible());
+        QVERIFY(wall.rect().contains(hint->geometry()));
+        QVERIFY(wall.grab().save(
+            QDir(test::screenshotFolder()).filePath(QStringLiteral("live_wall_key_hint.png"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!hint->isVisible(), OpenLiveWall::keyHintMs + 2000);
+        QTest::keyClick(&wall, Qt::Key_Escape);
+        QTRY_VERIFY(!wall.isFullScreen());
+        QTRY_COMPARE(hint->text(), QStringLiteral("Press F11 for full screen"));
+        QVERIFY(hint->isVisible());
+    }
+
     // A wall minimised on the venue screen comes back the way it was shown when it is focused.
     void focusGivesBackTheStateBeforeMinimising_data() {
         QTest::addColumn<Qt::WindowStates>("shown");
