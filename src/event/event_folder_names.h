@@ -11,6 +11,10 @@ public:
     static inline const QString eventDocument = QStringLiteral("event.json");
     static inline const QString photosFolder = QStringLiteral("Photos");
     static inline const QString guestCsv = QStringLiteral("guest_data.csv");
+    // Outside "Photos", whose ".json" files are guests' records to every reader.
+    static inline const QString moderationFile = QStringLiteral("moderation.json");
+    // The copies of the built-in frames an event's design uses.
+    static inline const QString builtInFramesFolder = QStringLiteral(".glimmora_builtin_frames");
     // Inside the application's own folder.
     static inline const QString currentEventPointer = QStringLiteral("current_event.json");
     static inline const QString lastEventLocation = QStringLiteral("last_event_location.json");

@@ -73,7 +73,7 @@ QList<GuestExportRecord> GuestRecords::exportRecords(const QString& photos,
 }
 
 int GuestRecords::countEventPhotos(const QString& eventFolder) {
-    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::EventsList);
+    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::EventOwnPhotos);
 }
 
 } // namespace glimmora

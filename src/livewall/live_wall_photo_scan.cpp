@@ -83,7 +83,7 @@ LiveWallPhotoScan::scan(const QString& eventFolderPath, const PhotoModerationSta
     std::vector<Candidate> candidates;
     try {
         PhotosFolder::forEachFile(FileSystem::fromPath(folder), [&](const PhotosFolderFile& file) {
-            if (!PhotosFolder::isPhoto(PhotoFileRule::LiveWall, file) ||
+            if (!PhotosFolder::isPhoto(PhotoFileRule::ShowablePictures, file) ||
                 !moderation.shownOnWall(file.name)) {
                 return;
             }

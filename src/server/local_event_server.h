@@ -4,6 +4,7 @@
 #include "net/http_limits.h"
 #include "server/event_endpoints.h"
 #include "server/event_session.h"
+#include "server/upload_pipeline_options.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -38,7 +39,7 @@ public:
 
     // The port is fixed for the product; tests pass their own.
     explicit LocalEventServer(quint16 listenPort = defaultPort, HttpLimits limits = {},
-                              QObject* parent = nullptr);
+                              UploadPipelineOptions uploads = {}, QObject* parent = nullptr);
     ~LocalEventServer() override;
 
     void configureAiGateway(std::shared_ptr<AiGatewayClient> client,

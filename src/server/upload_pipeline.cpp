@@ -60,10 +60,11 @@ private:
 } // namespace
 
 UploadPipeline::UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
-                               std::shared_ptr<UploadBodyBudget> memory, QObject* parent)
+                               std::shared_ptr<UploadBodyBudget> memory,
+                               UploadPipelineOptions options, QObject* parent)
     : QObject(parent), m_session(session), m_devices(devices), m_memory(std::move(memory)),
       m_buffers(std::make_shared<WriteBufferPool>(StreamedUpload::writeBufferBytes)),
-      m_csv(new GuestCsvSynchronizer(this)) {}
+      m_csv(new GuestCsvSynchronizer(this)), m_options(options) {}
 
 UploadPipeline::~UploadPipeline() = default;
 
@@ -217,10 +218,10 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
     }
     m_uploadsInFlight.insert(key);
     const InFlightKey owned(m_uploadsInFlight, key);
-    if (m_writeDelayMs > 0) {
+    if (m_options.writeDelayMs > 0) {
         QTimer delay;
         delay.setSingleShot(true);
-        delay.start(m_writeDelayMs);
+        delay.start(m_options.writeDelayMs);
         co_await delay;
     }
 

@@ -118,7 +118,8 @@ class TestUploadPipeline : public QObject {
     QString m_deviceId;
 
     void startEvent(bool collectPhone, EventAiSettings ai = {}, HttpLimits limits = {},
-                    const std::function<void()>& beforeStart = {}) {
+                    const std::function<void()>& beforeStart = {},
+                    UploadPipelineOptions uploads = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_event = EventFiles::createEvent({.collectPhoneNumber = collectPhone,
                                            .eventDate = DateTime::nowLocal(),
@@ -127,7 +128,7 @@ class TestUploadPipeline : public QObject {
         if (beforeStart) {
             beforeStart();
         }
-        m_server = std::make_unique<LocalEventServer>(0, limits);
+        m_server = std::make_unique<LocalEventServer>(0, limits, uploads);
         m_server->configureEvent({.eventId = m_event.eventId(),
                                   .eventName = "Gala",
                                   .clientName = "Acme",
@@ -302,8 +303,7 @@ private slots:
     }
 
     void concurrentDuplicatesWaitAndReplay() {
-        startEvent(false);
-        m_server->uploads().setWriteDelayForTesting(300);
+        startEvent(false, {}, {}, {}, {.writeDelayMs = 300});
         const QByteArray body = multipartBody({.eventId = m_event.eventId()});
         QNetworkReply* first = post(body, "multipart/form-data; boundary=" + boundary);
         QNetworkReply* second = post(body, "multipart/form-data; boundary=" + boundary);
@@ -314,8 +314,7 @@ private slots:
     }
 
     void aSlowFirstCopyMakesTheDuplicateGiveUp() {
-        startEvent(false);
-        m_server->uploads().setWriteDelayForTesting(6500);
+        startEvent(false, {}, {}, {}, {.writeDelayMs = 6500});
         const QByteArray body = multipartBody({.eventId = m_event.eventId()});
         QNetworkReply* first = post(body, "multipart/form-data; boundary=" + boundary);
         QTest::qWait(200);
