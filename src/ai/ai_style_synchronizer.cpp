@@ -50,7 +50,7 @@ AiStyleSynchronizer::synchronize(std::shared_ptr<AiGatewayClient> client,
                                "try synchronising it again.")
                     .arg(style.name()));
         }
-        // Named before it is awaited: GCC 12 destroys temporaries of a co_await expression twice.
+        // Named before it is awaited (README, Conventions).
         AiStyleRegistrationRequest request{
             .eventId = eventId,
             .localStyleId = style.id(),

@@ -203,7 +203,7 @@ EventExportService::exportEvent(QString destination, EventModel event, Progress 
     report(0, total);
 
     const QString exportFolder = exportFolderPath(destination, event.eventName());
-    // Named before it is awaited (see the README's conventions).
+    // Named before it is awaited (README, Conventions).
     const auto prepare = [eventFolder = event.eventFolderPath(), exportFolder, plan,
                           design = event.design()] {
         return prepareExport(eventFolder, exportFolder, plan, design);
