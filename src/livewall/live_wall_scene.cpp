@@ -500,6 +500,19 @@ void LiveWallScene::paint(QPainter& painter, qint64 nowMs) {
     painter.restore();
 }
 
+std::pair<double, double> LiveWallScene::scaleAndOpacity(const LiveWallPlacedCard& card,
+                                                         qint64 nowMs) {
+    if (card.motion.scale == LiveWallCardMotion::Scale::None) {
+        return {1, 1};
+    }
+    auto started = m_scaleStarts.find(card.motion.scaleKey);
+    if (started == m_scaleStarts.end()) {
+        started = m_scaleStarts.insert(card.motion.scaleKey, nowMs);
+    }
+    const double progress = progressOf(*started, nowMs);
+    return {card.motion.scaleAt(progress), card.motion.opacityAt(progress)};
+}
+
 void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs) {
     const auto held = m_cards.constFind(card.path);
     if (held == m_cards.constEnd() || held->image.isNull()) {
@@ -508,18 +521,7 @@ void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card,
     }
     const LiveWallCardPicture& picture = *held;
     const QPointF position = glidePosition(card, nowMs);
-    double scale = 1;
-    double opacity = 1;
-    if (card.motion.scale != LiveWallCardMotion::Scale::None) {
-        auto started = m_scaleStarts.find(card.motion.scaleKey);
-        if (started == m_scaleStarts.end()) {
-            started = m_scaleStarts.insert(card.motion.scaleKey, nowMs);
-        }
-        const qint64 start = *started;
-        const double progress = progressOf(start, nowMs);
-        scale = card.motion.scaleAt(progress);
-        opacity = card.motion.opacityAt(progress);
-    }
+    const auto [scale, opacity] = scaleAndOpacity(card, nowMs);
     if (opacity <= 0) {
         m_paintedPaths.append(card.path);
         return;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -109,6 +110,8 @@ private:
     QCoro::Task<> loadDesignPicture(QString path, QSize size, bool background);
     void requestDesignPictures();
     QPointF glidePosition(const LiveWallPlacedCard& card, qint64 nowMs);
+    // Where the card's scale motion stands, starting it on its first frame.
+    std::pair<double, double> scaleAndOpacity(const LiveWallPlacedCard& card, qint64 nowMs);
     // Where a card's picture lies in the card's own coordinates.
     static QRectF pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize);
     // Whether a rectangle reaches into one of the wall's rounded corners.
