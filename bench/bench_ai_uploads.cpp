@@ -386,13 +386,14 @@ int main(int argc, char* argv[]) {
     }
     int port = 0;
     QString token;
-    auto asked = host.call([](LocalEventServer& server) {
-                         return std::make_pair(server.port(), server.token().value_or(QString()));
-                     })
-                     .then([&](const std::pair<int, QString>& answer) {
-                         port = answer.first;
-                         token = answer.second;
-                     });
+    auto asked =
+        host.call([](LocalEventServer& server) {
+                return std::make_pair(server.port(), server.session().token().value_or(QString()));
+            })
+            .then([&](const std::pair<int, QString>& answer) {
+                port = answer.first;
+                token = answer.second;
+            });
     waitFor([&] { return port != 0; }, 10000);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
 

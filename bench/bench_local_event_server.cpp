@@ -637,7 +637,7 @@ RefreshRound refreshRound(LocalEventServer& server, QNetworkAccessManager& netwo
     RefreshRound round;
     const quint16 port = quint16(server.port());
     const QString query = QUrl(server.joinUrlFor(loopback)).query(QUrl::FullyEncoded);
-    const QString token = *server.token();
+    const QString token = *server.session().token();
 
     QElapsedTimer clock;
     clock.start();

@@ -8,6 +8,42 @@
 
 namespace glimmora {
 
+namespace {
+
+// The style as it is kept when it needs no registration: disabled, a template's own prompt (the
+// gateway knows those), or registered already with the same prompt.
+std::optional<EventAiStyle> withoutRegistration(const EventAiStyle& style,
+                                                const AiTemplateDefinition* aiTemplate) {
+    if (!style.enabled()) {
+        return style;
+    }
+    if (aiTemplate && AiTemplateLibrary::promptMatchesTemplate(*aiTemplate, style.prompt())) {
+        return style.copyWith({.clearGatewayRegistration = true});
+    }
+    if (style.gatewayStyleRef() && !style.gatewayStyleRef()->isEmpty() &&
+        style.gatewayPromptHash() == aiPromptHash(style.prompt()) && style.gatewayRevision()) {
+        return style;
+    }
+    return std::nullopt;
+}
+
+AiStyleRegistrationRequest registrationOf(const EventAiStyle& style,
+                                          const AiTemplateDefinition* aiTemplate,
+                                          const QString& eventId,
+                                          const AiGatewayCredential& credential) {
+    return {.eventId = eventId,
+            .localStyleId = style.id(),
+            .title = style.name(),
+            .origin = aiTemplate ? QStringLiteral("built-in") : QStringLiteral("custom"),
+            .effectivePrompt = style.prompt().trimmed(),
+            .deviceIdentifier = credential.deviceIdentifier,
+            .accountKey = credential.accountKey,
+            .builtInStyleId =
+                aiTemplate ? std::optional(aiTemplate->gatewayStyleId()) : std::nullopt};
+}
+
+} // namespace
+
 QCoro::Task<EventAiSettings>
 AiStyleSynchronizer::synchronize(std::shared_ptr<AiGatewayClient> client,
                                  std::shared_ptr<AiGatewayCredentialProvider> provider,
@@ -18,19 +54,10 @@ AiStyleSynchronizer::synchronize(std::shared_ptr<AiGatewayClient> client,
     QList<EventAiStyle> styles;
     styles.reserve(settings.styles().size());
     for (const EventAiStyle& style : settings.styles()) {
-        if (!style.enabled()) {
-            styles.append(style);
-            continue;
-        }
         const AiTemplateDefinition* aiTemplate =
             AiTemplateLibrary::findTemplate(style.templateId());
-        if (aiTemplate && AiTemplateLibrary::promptMatchesTemplate(*aiTemplate, style.prompt())) {
-            styles.append(style.copyWith({.clearGatewayRegistration = true}));
-            continue;
-        }
-        if (style.gatewayStyleRef() && !style.gatewayStyleRef()->isEmpty() &&
-            style.gatewayPromptHash() == aiPromptHash(style.prompt()) && style.gatewayRevision()) {
-            styles.append(style);
+        if (std::optional<EventAiStyle> settled = withoutRegistration(style, aiTemplate)) {
+            styles.append(std::move(*settled));
             continue;
         }
 
@@ -50,17 +77,9 @@ AiStyleSynchronizer::synchronize(std::shared_ptr<AiGatewayClient> client,
                                "try synchronising it again.")
                     .arg(style.name()));
         }
-        // Named before it is awaited: GCC 12 destroys temporaries of a co_await expression twice.
-        AiStyleRegistrationRequest request{
-            .eventId = eventId,
-            .localStyleId = style.id(),
-            .title = style.name(),
-            .origin = aiTemplate ? QStringLiteral("built-in") : QStringLiteral("custom"),
-            .effectivePrompt = style.prompt().trimmed(),
-            .deviceIdentifier = credential->deviceIdentifier,
-            .accountKey = credential->accountKey,
-            .builtInStyleId =
-                aiTemplate ? std::optional(aiTemplate->gatewayStyleId()) : std::nullopt};
+        // Named before it is awaited (README, Conventions).
+        AiStyleRegistrationRequest request =
+            registrationOf(style, aiTemplate, eventId, *credential);
         const AiEventStyleRegistrationResult result =
             co_await client->registerEventStyle(std::move(request));
         const auto* success = std::get_if<AiEventStyleRegistrationSuccess>(&result);

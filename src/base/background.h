@@ -22,8 +22,7 @@ QThreadPool* writeThreadPool();
 // Runs blocking work on a thread pool (the global one unless another is given) and resumes the
 // awaiting coroutine on its own thread. Errors raised by the work are raised again to the
 // awaiter.
-// The future is named before it is awaited: GCC 12 destroys a lambda temporary that captures
-// by move inside a co_await expression twice.
+// The future is named before it is awaited (README, Conventions).
 template <typename Work>
 auto runInBackground(Work work, QThreadPool* pool = QThreadPool::globalInstance())
     -> QCoro::Task<std::invoke_result_t<Work>> {

@@ -94,8 +94,7 @@ fulfil(std::shared_ptr<Pending<typename Awaited<std::invoke_result_t<Work&>>::ty
 // Runs work() on the thread of `context`, awaiting it there when it returns a task, and resumes
 // the caller on its own thread with the result or the error raised. Work that never runs, because
 // the context or its thread is gone first, raises a state error to the caller.
-// The future is named before it is awaited: GCC 12 destroys a lambda temporary that captures by
-// move inside a co_await expression twice.
+// The future is named before it is awaited (README, Conventions).
 template <typename Work>
 auto runOnThreadOf(QObject* context, Work work)
     -> QCoro::Task<typename threadhop::Awaited<std::invoke_result_t<Work&>>::type> {

@@ -119,6 +119,75 @@ QImage reduced(const uint8_t* plane, int stride, QSize size, bool alpha, bool pr
     return image;
 }
 
+struct StoredPicture {
+    std::shared_ptr<heif_image_handle> handle;
+    QSize size;
+};
+
+// The smallest stored picture (the primary one or a thumbnail of it) that still covers `target`.
+StoredPicture smallestCovering(const std::shared_ptr<heif_image_handle>& primary, QSize primarySize,
+                               QSize target) {
+    StoredPicture chosen{primary, primarySize};
+    const int count = heif_image_handle_get_number_of_thumbnails(primary.get());
+    std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+    if (count > 0) {
+        heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids.data(), count);
+    }
+    for (const heif_item_id id : ids) {
+        heif_image_handle* thumbnail = nullptr;
+        if (heif_image_handle_get_thumbnail(primary.get(), id, &thumbnail).code != heif_error_Ok) {
+            continue;
+        }
+        std::shared_ptr<heif_image_handle> held(thumbnail, heif_image_handle_release);
+        const QSize size = handleSize(thumbnail);
+        if (size.width() >= target.width() && size.height() >= target.height() &&
+            size.width() < chosen.size.width() && sameProportions(size, primarySize)) {
+            chosen = {held, size};
+        }
+    }
+    return chosen;
+}
+
+using DecodedImage = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+
+DecodedImage decodeStored(heif_image_handle* handle, bool alpha) {
+    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
+        heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->convert_hdr_to_8bit = 1;
+    heif_image* decoded = nullptr;
+    const heif_error error = heif_decode_image(
+        handle, &decoded, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    if (error.code != heif_error_Ok) {
+        raise(error);
+    }
+    return DecodedImage(decoded, heif_image_release);
+}
+
+// The decoded pixels reduced by a whole factor towards `target`, in the formats the rest of the
+// program draws fastest; null when no image could be made.
+QImage reducedTowards(const heif_image* decoded, bool alpha, bool premultiplied, QSize target) {
+    int stride = 0;
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+    const QSize planeSize(heif_image_get_width(decoded, heif_channel_interleaved),
+                          heif_image_get_height(decoded, heif_channel_interleaved));
+    if (plane == nullptr || planeSize.isEmpty()) {
+        throw AppError::plain(QStringLiteral("Invalid image data: no pixels"));
+    }
+    // Sums of up to 64 × 64 weighed pixels stay within 32 bits; Qt scales on from there.
+    const int factor = std::clamp(
+        std::min(planeSize.width() / target.width(), planeSize.height() / target.height()), 1, 64);
+    if (factor > 1) {
+        return reduced(plane, stride, planeSize, alpha, premultiplied, factor);
+    }
+    const QImage view(
+        plane, planeSize.width(), planeSize.height(), stride,
+        alpha ? (premultiplied ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888)
+              : QImage::Format_RGB888);
+    return view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
 } // namespace
 
 bool HeifPicture::recognises(const QByteArray& head) {
@@ -162,74 +231,22 @@ QImage HeifPicture::decode(QSize target, int allocationLimitMb) const {
     if (target.isEmpty() || target.width() > m_size.width() || target.height() > m_size.height()) {
         target = m_size;
     }
-    // The smallest stored picture that still covers the target.
-    std::shared_ptr<heif_image_handle> chosen = m_primary;
-    QSize chosenSize = m_size;
-    const int count = heif_image_handle_get_number_of_thumbnails(m_primary.get());
-    std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
-    if (count > 0) {
-        heif_image_handle_get_list_of_thumbnail_IDs(m_primary.get(), ids.data(), count);
-    }
-    for (const heif_item_id id : ids) {
-        heif_image_handle* thumbnail = nullptr;
-        if (heif_image_handle_get_thumbnail(m_primary.get(), id, &thumbnail).code !=
-            heif_error_Ok) {
-            continue;
-        }
-        std::shared_ptr<heif_image_handle> held(thumbnail, heif_image_handle_release);
-        const QSize size = handleSize(thumbnail);
-        if (size.width() >= target.width() && size.height() >= target.height() &&
-            size.width() < chosenSize.width() && sameProportions(size, m_size)) {
-            chosen = held;
-            chosenSize = size;
-        }
-    }
+    const StoredPicture chosen = smallestCovering(m_primary, m_size, target);
     // The caller's limit in the other decoders' measure: four bytes a pixel of the result.
-    const double pixels = double(chosenSize.width()) * chosenSize.height();
+    const double pixels = double(chosen.size.width()) * chosen.size.height();
     if (pixels * 4 > double(allocationLimitMb) * mebibyte) {
         refuseTooLarge();
     }
 
-    const bool alpha = heif_image_handle_has_alpha_channel(chosen.get()) != 0;
-    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(chosen.get()) != 0;
+    const bool alpha = heif_image_handle_has_alpha_channel(chosen.handle.get()) != 0;
+    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(chosen.handle.get()) != 0;
     const bool whole =
-        chosenSize.width() < 2 * target.width() || chosenSize.height() < 2 * target.height();
+        chosen.size.width() < 2 * target.width() || chosen.size.height() < 2 * target.height();
     const BudgetShare share(int(std::ceil(pixels * decodeBytesPerPixel(alpha, whole) / mebibyte)));
 
-    std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(
-        heif_decoding_options_alloc(), heif_decoding_options_free);
-    options->convert_hdr_to_8bit = 1;
-    heif_image* decoded = nullptr;
-    const heif_error error = heif_decode_image(
-        chosen.get(), &decoded, heif_colorspace_RGB,
-        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
-    if (error.code != heif_error_Ok) {
-        raise(error);
-    }
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> held(decoded, heif_image_release);
-    int stride = 0;
-    const uint8_t* plane =
-        heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    const QSize planeSize(heif_image_get_width(decoded, heif_channel_interleaved),
-                          heif_image_get_height(decoded, heif_channel_interleaved));
-    if (plane == nullptr || planeSize.isEmpty()) {
-        throw AppError::plain(QStringLiteral("Invalid image data: no pixels"));
-    }
-    // Sums of up to 64 × 64 weighed pixels stay within 32 bits; Qt scales on from there.
-    const int factor = std::clamp(
-        std::min(planeSize.width() / target.width(), planeSize.height() / target.height()), 1, 64);
-    QImage image;
-    if (factor > 1) {
-        image = reduced(plane, stride, planeSize, alpha, premultiplied, factor);
-    } else {
-        const QImage view(plane, planeSize.width(), planeSize.height(), stride,
-                          alpha ? (premultiplied ? QImage::Format_RGBA8888_Premultiplied
-                                                 : QImage::Format_RGBA8888)
-                                : QImage::Format_RGB888);
-        // In the formats the rest of the program draws fastest.
-        image = view.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    }
-    held.reset();
+    DecodedImage decoded = decodeStored(chosen.handle.get(), alpha);
+    QImage image = reducedTowards(decoded.get(), alpha, premultiplied, target);
+    decoded.reset();
     if (image.isNull()) {
         refuseTooLarge();
     }

@@ -26,6 +26,21 @@ EventModel saveWithStatus(const EventModel& event, EventStatus status) {
     return changed;
 }
 
+// A new event's folder, its photos folder, "event.json" and a guest CSV of only the header.
+void writeEventPackage(const QString& folder, const EventModel& event) {
+    FileSystem::createDirectories(folder);
+    FileSystem::createDirectories(joinPath(folder, EventFolderNames::photosFolder));
+    AtomicFile::writeString(joinPath(folder, EventFolderNames::eventDocument), event.toJsonString(),
+                            false);
+    FileSystem::writeDurably(joinPath(folder, EventFolderNames::guestCsv),
+                             (GuestCsvFormat::header(event.collectPhoneNumber()) + u'\n').toUtf8());
+    if (!FileSystem::isFile(joinPath(folder, EventFolderNames::eventDocument)) ||
+        !FileSystem::isFile(joinPath(folder, EventFolderNames::guestCsv)) ||
+        !FileSystem::isDirectory(joinPath(folder, EventFolderNames::photosFolder))) {
+        throw AppError::plain(QStringLiteral("Event package creation was incomplete."));
+    }
+}
+
 } // namespace
 
 EventModel EventFiles::readEventModelFromFile(const QString& file) {
@@ -143,18 +158,7 @@ EventModel EventFiles::createEvent(const NewEvent& request) {
     });
 
     try {
-        FileSystem::createDirectories(staging);
-        FileSystem::createDirectories(joinPath(staging, EventFolderNames::photosFolder));
-        AtomicFile::writeString(joinPath(staging, EventFolderNames::eventDocument),
-                                event.toJsonString(), false);
-        FileSystem::writeDurably(
-            joinPath(staging, EventFolderNames::guestCsv),
-            (GuestCsvFormat::header(request.collectPhoneNumber) + u'\n').toUtf8());
-        if (!FileSystem::isFile(joinPath(staging, EventFolderNames::eventDocument)) ||
-            !FileSystem::isFile(joinPath(staging, EventFolderNames::guestCsv)) ||
-            !FileSystem::isDirectory(joinPath(staging, EventFolderNames::photosFolder))) {
-            throw AppError::plain(QStringLiteral("Event package creation was incomplete."));
-        }
+        writeEventPackage(staging, event);
         FileSystem::rename(staging, finalFolder);
         FileSystem::syncDirectory(request.saveLocation);
         setCurrentEvent(event);

@@ -14,6 +14,10 @@ public:
     // Display photos rendered ahead of the export (the guests' keepsakes); hidden, and outside
     // "Photos", so that no reader of guests' photos sees them.
     static inline const QString displayCacheFolder = QStringLiteral(".glimmora_display_cache");
+    // Outside "Photos", whose ".json" files are guests' records to every reader.
+    static inline const QString moderationFile = QStringLiteral("moderation.json");
+    // The copies of the built-in frames an event's design uses.
+    static inline const QString builtInFramesFolder = QStringLiteral(".glimmora_builtin_frames");
     // Inside the application's own folder.
     static inline const QString currentEventPointer = QStringLiteral("current_event.json");
     static inline const QString lastEventLocation = QStringLiteral("last_event_location.json");

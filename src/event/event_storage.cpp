@@ -71,9 +71,11 @@ QCoro::Task<bool> EventStorage::syncGuestDataFromMetadata(QString eventFolder,
     });
 }
 
-QCoro::Task<QList<GuestExportRecord>> EventStorage::loadGuestExportRecords(QString eventFolder) {
-    return runInBackground(
-        [eventFolder] { return GuestRecords::loadGuestExportRecords(eventFolder); });
+QCoro::Task<std::optional<QList<GuestExportRecord>>>
+EventStorage::syncGuestDataForExport(QString eventFolder, bool collectPhoneNumber) {
+    return runInBackground([eventFolder, collectPhoneNumber] {
+        return GuestRecords::syncGuestDataForExport(eventFolder, collectPhoneNumber);
+    });
 }
 
 QCoro::Task<int> EventStorage::countEventPhotos(QString eventFolder) {

@@ -37,7 +37,9 @@ public:
     // See GuestRecords; the phone setting is the event's, as its caller holds it.
     static QCoro::Task<bool> syncGuestDataFromMetadata(QString eventFolder,
                                                        bool collectPhoneNumber);
-    static QCoro::Task<QList<GuestExportRecord>> loadGuestExportRecords(QString eventFolder);
+    // The same rebuild, then the records an export writes; nothing when the rebuild failed.
+    static QCoro::Task<std::optional<QList<GuestExportRecord>>>
+    syncGuestDataForExport(QString eventFolder, bool collectPhoneNumber);
     static QCoro::Task<int> countEventPhotos(QString eventFolder);
 };
 

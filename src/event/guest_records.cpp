@@ -24,12 +24,12 @@ bool collectsPhoneNumber(const QString& eventFolder) {
 
 bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder, bool collectPhoneNumber,
                                              const QStringList& recordFiles) {
-    return GuestCsvRebuild::run(eventFolder, recordFiles, true, collectPhoneNumber);
+    return GuestCsvRebuild::run(eventFolder, recordFiles, true, collectPhoneNumber).covered;
 }
 
 bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder, bool collectPhoneNumber,
                                              const QStringList& recordFiles) {
-    return GuestCsvRebuild::run(eventFolder, recordFiles, false, collectPhoneNumber);
+    return GuestCsvRebuild::run(eventFolder, recordFiles, false, collectPhoneNumber).covered;
 }
 
 bool GuestRecords::syncGuestDataFromMetadata(const QString& eventFolder,
@@ -42,12 +42,26 @@ bool GuestRecords::syncGuestDataAfterCommits(const QString& eventFolder,
     return syncGuestDataAfterCommits(eventFolder, collectsPhoneNumber(eventFolder), recordFiles);
 }
 
+std::optional<QList<GuestExportRecord>>
+GuestRecords::syncGuestDataForExport(const QString& eventFolder, bool collectPhoneNumber) {
+    GuestCsvRebuild::Result rebuilt =
+        GuestCsvRebuild::run(eventFolder, {}, true, collectPhoneNumber);
+    if (!rebuilt.covered || !rebuilt.listing) {
+        return std::nullopt;
+    }
+    return exportRecords(PhotosFolder::of(eventFolder), *rebuilt.listing);
+}
+
 QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eventFolder) {
     const QString photos = PhotosFolder::of(eventFolder);
     if (!FileSystem::isDirectory(photos)) {
         return {};
     }
-    PhotosListing listing = GuestRecordIndex::listPhotos(photos);
+    return exportRecords(photos, GuestRecordIndex::listPhotos(photos));
+}
+
+QList<GuestExportRecord> GuestRecords::exportRecords(const QString& photos,
+                                                     const PhotosListing& listing) {
     const std::lock_guard rebuilding(GuestRecordIndex::rebuildMutex());
     GuestRecordIndex index(photos);
     GuestRecordIndex::refreshFromListing(*index, listing);
@@ -59,7 +73,7 @@ QList<GuestExportRecord> GuestRecords::loadGuestExportRecords(const QString& eve
 }
 
 int GuestRecords::countEventPhotos(const QString& eventFolder) {
-    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::EventsList);
+    return PhotosFolder::countPhotos(eventFolder, PhotoFileRule::EventOwnPhotos);
 }
 
 } // namespace glimmora

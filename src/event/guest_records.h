@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace glimmora {
+
+struct PhotosListing;
 
 // Guest photo records in an event's "Photos" folder and the guest CSV built from them (the
 // record index, the rebuild and the CSV format do the work). Every operation blocks and is safe
@@ -30,9 +34,17 @@ public:
                                           const QStringList& recordFiles = {});
     static bool syncGuestDataAfterCommits(const QString& eventFolder,
                                           const QStringList& recordFiles);
+    // The full rebuild, then the records an export writes, from the same listing of the folder;
+    // nothing when the rebuild returns false.
+    static std::optional<QList<GuestExportRecord>>
+    syncGuestDataForExport(const QString& eventFolder, bool collectPhoneNumber);
     static QList<GuestExportRecord> loadGuestExportRecords(const QString& eventFolder);
     // The events list's count of the event's photos (see PhotoFileRule); 0 when unreadable.
     static int countEventPhotos(const QString& eventFolder);
+
+private:
+    static QList<GuestExportRecord> exportRecords(const QString& photosFolder,
+                                                  const PhotosListing& listing);
 };
 
 } // namespace glimmora

@@ -120,7 +120,7 @@ std::optional<PhotoModerationState> PhotoModeration::fromJson(const QByteArray& 
 }
 
 PhotoModeration::Loaded PhotoModeration::read(const QString& eventFolder) {
-    const QString path = joinPath(eventFolder, fileName);
+    const QString path = joinPath(eventFolder, EventFolderNames::moderationFile);
     const QString backup = path + QStringLiteral(".bak");
     // Writers of this process wait; one of another process (the operator's, while the wall reads)
     // may be between its two renames, when only the backup is there, or may just have finished,
@@ -148,7 +148,8 @@ PhotoModeration::Loaded PhotoModeration::read(const QString& eventFolder) {
 void PhotoModeration::write(const QString& eventFolder, const PhotoModerationState& state) {
     // The backup stays: it is what readers find while a write is between its renames, or after
     // a crash there.
-    AtomicFile::writeString(joinPath(eventFolder, fileName), toJson(state), true, false);
+    AtomicFile::writeString(joinPath(eventFolder, EventFolderNames::moderationFile), toJson(state),
+                            true, false);
 }
 
 } // namespace glimmora

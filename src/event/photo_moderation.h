@@ -1,5 +1,7 @@
 #pragma once
 
+#include "event/event_folder_names.h"
+
 #include <QSet>
 #include <QString>
 
@@ -33,7 +35,7 @@ struct PhotoModerationState {
 // thread.
 class PhotoModeration {
 public:
-    static inline const QString fileName = QStringLiteral("moderation.json");
+    static inline const QString& fileName = EventFolderNames::moderationFile;
 
     struct Loaded {
         PhotoModerationState state;

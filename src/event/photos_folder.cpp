@@ -51,11 +51,10 @@ void PhotosFolder::forEachFile(const QString& folder,
 
 bool PhotosFolder::isPhoto(PhotoFileRule rule, const PhotosFolderFile& file) {
     switch (rule) {
-    case PhotoFileRule::EventsList:
+    case PhotoFileRule::EventOwnPhotos:
         return !file.link &&
                (isPictureName(file.name) || file.name.endsWith(webpExtension, Qt::CaseInsensitive));
-    case PhotoFileRule::Dashboard:
-    case PhotoFileRule::LiveWall:
+    case PhotoFileRule::ShowablePictures:
         return isPictureName(file.name);
     }
     return false;

@@ -9,12 +9,15 @@ namespace glimmora {
 
 // Which files of a photos folder count as photos, for each reader that counts or shows them.
 enum class PhotoFileRule {
-    // The events list's count: ".jpg", ".jpeg", ".png" or ".webp"; a link is not the event's own.
-    EventsList,
-    // The dashboard's count: ".jpg", ".jpeg" or ".png"; a link to a file counts.
-    Dashboard,
-    // The pictures the live wall can show: ".jpg", ".jpeg" or ".png"; a link to a file counts.
-    LiveWall,
+    // The photos the event holds, as the events list counts them: ".jpg", ".jpeg", ".png" or
+    // ".webp"; a link is not the event's own.
+    EventOwnPhotos,
+    // The pictures the dashboard counts and the live wall shows: ".jpg", ".jpeg" or ".png"; a
+    // link to a file counts.
+    ShowablePictures,
+    // The screens' names for ShowablePictures, until they name it so.
+    Dashboard = ShowablePictures,
+    LiveWall = ShowablePictures,
 };
 
 // A regular file directly inside a photos folder, or a link to one.

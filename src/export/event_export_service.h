@@ -66,8 +66,6 @@ public:
     // rule, not the event folder's (EventFiles::sanitizeFolderName): runs of blanks stay.
     static QString exportFolderName(const QString& eventName);
     static QString exportFolderPath(const QString& destination, const QString& eventName);
-    // The photo file name without its last extension.
-    static QString displayPhotoBaseName(const QString& photoFileName);
 
     static const QString lockedCsvMessage;
 

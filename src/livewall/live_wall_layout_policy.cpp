@@ -1,5 +1,7 @@
 #include "livewall/live_wall_layout_policy.h"
 
+#include "design/design_geometry.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -10,7 +12,6 @@ namespace glimmora {
 namespace {
 
 constexpr double referenceWallWidth = 1920;
-constexpr double heroMargin = 18;
 constexpr double anchorStepX = 0.6180339887498949;
 constexpr double anchorStepY = 0.7548776662466927;
 constexpr double anchorSpread = 0.46;
@@ -56,6 +57,14 @@ double LiveWallLayoutPolicy::wallScale(double wallWidth) {
 
 double LiveWallLayoutPolicy::photoExtent(int index, double wallWidth) {
     return basePhotoSize(index) * wallScale(wallWidth);
+}
+
+QSizeF LiveWallLayoutPolicy::framelessHeroSize(double wallWidth) {
+    const double scale = wallScale(wallWidth);
+    const double photo = basePhotoSize(0);
+    // The preview's text block, of framelessTextUnits at its photo size, grown with the photo.
+    return QSizeF(design::textBoxWidthFactor * photo * scale,
+                  (photo + framelessTextUnits * (photo / design::previewPhotoExtent)) * scale);
 }
 
 double LiveWallLayoutPolicy::layoutYAdjustment(double adjustment) {

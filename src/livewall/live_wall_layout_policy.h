@@ -29,6 +29,10 @@ public:
     // Y adjustments beyond this many text units are taken as this for layout, so a card stays a
     // finite size whatever the design holds.
     static constexpr double maxLayoutYAdjustment = 1000;
+    // The room kept clear around the hero, at a 1920-pixel-wide wall.
+    static constexpr double heroMargin = 18;
+    // The height of a frameless card's name and message below a preview-sized photo.
+    static constexpr double framelessTextUnits = 83;
 
     // The first 35 photos in display order.
     template <typename Photo> static QList<Photo> visiblePhotos(const QList<Photo>& photos) {
@@ -40,6 +44,8 @@ public:
     // 1 on a wall 1920 pixels wide.
     static double wallScale(double wallWidth);
     static double photoExtent(int index, double wallWidth);
+    // The hero's box while none is laid out: a frameless card of the newest photo with its text.
+    static QSizeF framelessHeroSize(double wallWidth);
     // A finite Y adjustment within maxLayoutYAdjustment; 0 for one that is not finite.
     static double layoutYAdjustment(double adjustment);
 

@@ -21,6 +21,32 @@ struct Candidate {
     std::filesystem::file_time_type modified;
 };
 
+// The pictures the wall may show, newest first; nothing when the folder cannot be listed.
+std::optional<std::vector<Candidate>> shownPictures(const std::filesystem::path& folder,
+                                                    const PhotoModerationState& moderation) {
+    std::vector<Candidate> candidates;
+    try {
+        PhotosFolder::forEachFile(FileSystem::fromPath(folder), [&](const PhotosFolderFile& file) {
+            if (!PhotosFolder::isPhoto(PhotoFileRule::ShowablePictures, file) ||
+                !moderation.shownOnWall(file.name)) {
+                return;
+            }
+            std::error_code entryError;
+            const auto modified = file.entry.last_write_time(entryError);
+            if (!entryError) {
+                candidates.push_back({FileSystem::fromPath(file.entry.path()), modified});
+            }
+        });
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    // Newest first; equal times by path, so that the hero does not flip between passes.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+    });
+    return candidates;
+}
+
 } // namespace
 
 QString LiveWallPhotoScan::guestText(const QString& text) {
@@ -80,29 +106,13 @@ LiveWallPhotoScan::scan(const QString& eventFolderPath, const PhotoModerationSta
     // (FAT counts in two-second steps).
     const bool settled =
         !error && std::filesystem::file_time_type::clock::now() - stamp > std::chrono::seconds(3);
-    std::vector<Candidate> candidates;
-    try {
-        PhotosFolder::forEachFile(FileSystem::fromPath(folder), [&](const PhotosFolderFile& file) {
-            if (!PhotosFolder::isPhoto(PhotoFileRule::LiveWall, file) ||
-                !moderation.shownOnWall(file.name)) {
-                return;
-            }
-            std::error_code entryError;
-            const auto modified = file.entry.last_write_time(entryError);
-            if (!entryError) {
-                candidates.push_back({FileSystem::fromPath(file.entry.path()), modified});
-            }
-        });
-    } catch (const AppError&) {
+    const std::optional<std::vector<Candidate>> candidates = shownPictures(folder, moderation);
+    if (!candidates) {
         return std::nullopt;
     }
-    // Newest first; equal times by path, so that the hero does not flip between passes.
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
-    });
     QHash<QString, CachedRecord> visited;
     QList<LiveWallPhotoRecord> photos;
-    for (const Candidate& candidate : candidates) {
+    for (const Candidate& candidate : *candidates) {
         if (photos.size() == maxPhotos) {
             break;
         }

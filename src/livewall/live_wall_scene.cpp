@@ -79,13 +79,6 @@ void paintPhotoLibraryIcon(QPainter& painter, const QRectF& box, const QColor& c
     painter.restore();
 }
 
-QFont joinCodeFont(int pixels) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
-
 // Cards are drawn beside the UI thread, never in its way: as many at once as there are cores,
 // less one for the frames. One pool for every wall of the process, so that a wall taken down
 // does not wait for its drawings.
@@ -194,7 +187,7 @@ QStringList LiveWallScene::waitingLines() const {
         return {};
     }
     if (m_guestFacing) {
-        return {invitationLine};
+        return {LiveWallJoinCodePanel::invitationLine};
     }
     return {QStringLiteral("Live Wall Preview"), QStringLiteral("Waiting for guest photos...")};
 }
@@ -203,32 +196,31 @@ bool LiveWallScene::invites() const {
     return m_guestFacing && m_feed.photos().isEmpty();
 }
 
-QRectF LiveWallScene::invitationTextBox(int codePixels) const {
-    const double scale = m_size.width() / 1920;
-    const double lineHeight = invitationFontPixels * scale * 1.25;
-    const double code = codePixels / m_ratio;
-    const double gap = code > 0 ? invitationGap * scale : 0;
-    const double top = (m_size.height() - (2 * lineHeight + gap + code)) / 2;
-    const double width = m_size.width() * 0.8;
-    return QRectF((m_size.width() - width) / 2, top, width, 2 * lineHeight);
+LiveWallJoinCodePanel::Wall LiveWallScene::joinCodeWall() const {
+    return {.size = m_size, .ratio = m_ratio, .invites = invites()};
 }
 
 void LiveWallScene::paintInvitation(QPainter& painter) const {
     const double scale = m_size.width() / 1920;
     DesignTextPainter::Style style = DesignGuestText::nameStyle(m_inputs.design.nameFontFamily,
                                                                 m_inputs.design.nameTextColor, 1);
-    style.pixelSize = invitationFontPixels * scale;
+    style.pixelSize = LiveWallJoinCodePanel::invitationFontPixels * scale;
     style.maxLines = 2;
     // The design's type, but always legible: a name colour chosen for photos (black, say) may
     // vanish on the wall's own fill.
     style.color = LiveWallPalette::waitingTitle();
-    const JoinCodePlacement code = joinCodePlacement(m_layout.heroRect);
-    const QRectF box = invitationTextBox(code.modulePixels > 0 ? code.panel.height() : 0);
+    const LiveWallJoinCodePanel::Wall wall = joinCodeWall();
+    const LiveWallJoinCodePanel::Placement code =
+        m_joinCodePanel.placement(wall, m_layout.heroRect);
+    const QRectF box = LiveWallJoinCodePanel::invitationTextBox(
+        wall, code.modulePixels > 0 ? code.panel.height() : 0);
     // One line where it fits; the box holds two for a narrow window.
-    const double lines = DesignTextPainter::height(invitationLine, style, box.width()) /
-                         (style.pixelSize * style.lineHeight.value_or(1.25));
+    const double lines =
+        DesignTextPainter::height(LiveWallJoinCodePanel::invitationLine, style, box.width()) /
+        (style.pixelSize * style.lineHeight.value_or(1.25));
     const double top = lines < 1.5 ? box.top() + box.height() / 4 : box.top();
-    DesignTextPainter::paint(painter, invitationLine, style, QPointF(box.left(), top), box.width());
+    DesignTextPainter::paint(painter, LiveWallJoinCodePanel::invitationLine, style,
+                             QPointF(box.left(), top), box.width());
 }
 
 void LiveWallScene::stopRefreshing() {
@@ -251,76 +243,14 @@ void LiveWallScene::relayoutNonHeroPhotos() {
 }
 
 void LiveWallScene::setJoinCode(const std::optional<QString>& link) {
-    if (link == m_joinCode) {
-        return;
+    if (m_joinCodePanel.setLink(link)) {
+        emit updateRequested();
     }
-    m_joinCode = link;
-    m_joinCodeMatrix = link ? QrMatrix::encode(*link) : QrMatrix();
-    m_joinCodeImage = QImage();
-    emit updateRequested();
-}
-
-LiveWallScene::JoinCodePlacement LiveWallScene::joinCodePlacement(const QRectF& heroRect) const {
-    JoinCodePlacement placement;
-    if (m_joinCodeMatrix.isNull() || m_size.isEmpty()) {
-        return placement;
-    }
-    const double scale = m_size.width() / 1920;
-    const QSizeF device = m_size * m_ratio;
-    const int margin = int(std::round(joinCodeMargin * scale * m_ratio));
-    const int across = m_joinCodeMatrix.side() + 2 * QrMatrix::quietZoneModules;
-    if (invites()) {
-        // Large, in the middle, under the invitation: the only thing on the wall.
-        const int module = std::max(1, int(invitationModule * scale * m_ratio));
-        const int code = across * module;
-        const QRectF text = invitationTextBox(code);
-        const QRect panel(int(std::round((device.width() - code) / 2)),
-                          int(std::round((text.bottom() + invitationGap * scale) * m_ratio)), code,
-                          code);
-        placement = {.panel = panel,
-                     .codeTopLeft = panel.topLeft(),
-                     .modulePixels = module,
-                     .fontPixels = 0,
-                     .line = QRect()};
-        return placement;
-    }
-    // The hero, with the room the collage keeps around it, stays clear of the code.
-    QRectF hero = heroRect;
-    if (hero.isEmpty()) {
-        const QSizeF plain(1.6 * 285 * scale, (285 + 83 * 1.9) * scale);
-        hero = QRectF(
-            QPointF((m_size.width() - plain.width()) / 2, (m_size.height() - plain.height()) / 2),
-            plain);
-    }
-    const double room = 18 * scale;
-    const QRectF heroZone(hero.topLeft() * m_ratio - QPointF(room, room) * m_ratio,
-                          hero.size() * m_ratio + QSizeF(2 * room, 2 * room) * m_ratio);
-    for (int module = std::max(1, int(joinCodeModule * scale * m_ratio)); module >= 1; --module) {
-        const int code = across * module;
-        // The line below the code's quiet zone, never inside it; the panel is as wide as
-        // either.
-        const int font = std::max(1, int(std::round(module * 3.4)));
-        const int lineHeight = int(std::round(font * 1.5));
-        const int text =
-            int(std::ceil(QFontMetricsF(joinCodeFont(font)).horizontalAdvance(joinCodeLine)));
-        const int width = std::max(code, text + 4 * module);
-        const int height = code + lineHeight + module;
-        const QRect panel(int(device.width()) - margin - width,
-                          int(device.height()) - margin - height, width, height);
-        placement = {.panel = panel,
-                     .codeTopLeft = QPoint(panel.left() + (width - code) / 2, panel.top()),
-                     .modulePixels = module,
-                     .fontPixels = font,
-                     .line = QRect(panel.left(), panel.top() + code, width, lineHeight)};
-        if (!QRectF(panel).intersects(heroZone) && panel.top() >= 0 && panel.left() >= 0) {
-            break;
-        }
-    }
-    return placement;
 }
 
 QRectF LiveWallScene::joinCodeArea() const {
-    const JoinCodePlacement placement = joinCodePlacement(m_layout.heroRect);
+    const LiveWallJoinCodePanel::Placement placement =
+        m_joinCodePanel.placement(joinCodeWall(), m_layout.heroRect);
     if (placement.modulePixels == 0) {
         return {};
     }
@@ -329,37 +259,7 @@ QRectF LiveWallScene::joinCodeArea() const {
 }
 
 double LiveWallScene::joinCodeModulePixels() const {
-    return joinCodePlacement(m_layout.heroRect).modulePixels / m_ratio;
-}
-
-void LiveWallScene::paintJoinCode(QPainter& painter) {
-    const JoinCodePlacement placement = joinCodePlacement(m_layout.heroRect);
-    if (placement.modulePixels == 0) {
-        return;
-    }
-    const int quiet = QrMatrix::quietZoneModules;
-    if (m_joinCodeImage.isNull() ||
-        m_joinCodeImage.width() != (m_joinCodeMatrix.side() + 2 * quiet) * placement.modulePixels) {
-        m_joinCodeImage =
-            m_joinCodeMatrix.image(placement.modulePixels, quiet, LiveWallPalette::joinCodeDark(),
-                                   LiveWallPalette::joinCodeLight());
-    }
-    painter.save();
-    // Device pixels: each module lands on whole pixels, unsmoothed.
-    painter.setTransform(QTransform::fromScale(1 / m_ratio, 1 / m_ratio), true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(placement.panel, QColor::fromRgb(LiveWallPalette::joinCodeLight()));
-    painter.drawImage(placement.codeTopLeft, m_joinCodeImage);
-    if (placement.line.isEmpty()) {
-        painter.restore();
-        return;
-    }
-    painter.setFont(joinCodeFont(placement.fontPixels));
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(QColor::fromRgb(LiveWallPalette::joinCodeDark()));
-    painter.drawText(placement.line, Qt::AlignHCenter | Qt::AlignTop, joinCodeLine);
-    painter.restore();
+    return m_joinCodePanel.placement(joinCodeWall(), m_layout.heroRect).modulePixels / m_ratio;
 }
 
 void LiveWallScene::requestDesignPictures() {
@@ -425,7 +325,7 @@ QList<QRectF> LiveWallScene::keepOuts(const QRectF& hero) const {
     if (isSet(m_inputs.design.logoPath)) {
         areas.append(QRectF(m_size.width() - logoMargin - logoBox, logoMargin, logoBox, logoBox));
     }
-    const JoinCodePlacement code = joinCodePlacement(hero);
+    const LiveWallJoinCodePanel::Placement code = m_joinCodePanel.placement(joinCodeWall(), hero);
     if (code.modulePixels > 0) {
         areas.append(
             QRectF(QPointF(code.panel.topLeft()) / m_ratio, QSizeF(code.panel.size()) / m_ratio));
@@ -595,8 +495,22 @@ void LiveWallScene::paint(QPainter& painter, qint64 nowMs) {
         const QSizeF logo = m_logo.deviceIndependentSize();
         painter.drawImage(QPointF(m_size.width() - logoMargin - logo.width(), logoMargin), m_logo);
     }
-    paintJoinCode(painter);
+    m_joinCodePanel.paint(painter, m_joinCodePanel.placement(joinCodeWall(), m_layout.heroRect),
+                          m_ratio);
     painter.restore();
+}
+
+std::pair<double, double> LiveWallScene::scaleAndOpacity(const LiveWallPlacedCard& card,
+                                                         qint64 nowMs) {
+    if (card.motion.scale == LiveWallCardMotion::Scale::None) {
+        return {1, 1};
+    }
+    auto started = m_scaleStarts.find(card.motion.scaleKey);
+    if (started == m_scaleStarts.end()) {
+        started = m_scaleStarts.insert(card.motion.scaleKey, nowMs);
+    }
+    const double progress = progressOf(*started, nowMs);
+    return {card.motion.scaleAt(progress), card.motion.opacityAt(progress)};
 }
 
 void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs) {
@@ -607,18 +521,7 @@ void LiveWallScene::paintCard(QPainter& painter, const LiveWallPlacedCard& card,
     }
     const LiveWallCardPicture& picture = *held;
     const QPointF position = glidePosition(card, nowMs);
-    double scale = 1;
-    double opacity = 1;
-    if (card.motion.scale != LiveWallCardMotion::Scale::None) {
-        auto started = m_scaleStarts.find(card.motion.scaleKey);
-        if (started == m_scaleStarts.end()) {
-            started = m_scaleStarts.insert(card.motion.scaleKey, nowMs);
-        }
-        const qint64 start = *started;
-        const double progress = progressOf(start, nowMs);
-        scale = card.motion.scaleAt(progress);
-        opacity = card.motion.opacityAt(progress);
-    }
+    const auto [scale, opacity] = scaleAndOpacity(card, nowMs);
     if (opacity <= 0) {
         m_paintedPaths.append(card.path);
         return;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "design/qr_matrix.h"
 #include "event/photo_shape.h"
 #include "livewall/live_wall_card_painter.h"
 #include "livewall/live_wall_feed.h"
+#include "livewall/live_wall_join_code_panel.h"
 #include "livewall/live_wall_layout.h"
 #include "livewall/live_wall_window_argument.h"
 
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -34,18 +35,6 @@ public:
     static constexpr double cornerRadius = 12;
     static constexpr double logoBox = 100;
     static constexpr double logoMargin = 20;
-    // The join code at a 1920-pixel-wide wall: modules of 7 pixels, 24 pixels from the edges.
-    static constexpr double joinCodeModule = 7;
-    static constexpr double joinCodeMargin = 24;
-    static inline const QString joinCodeLine = QStringLiteral("Scan to share your photos");
-    // What the wall guests see says before the first photo, at a 1920-pixel-wide wall: the line
-    // in the design's name type (in white), and the join code's modules under it.
-    static inline const QString invitationLine =
-        QStringLiteral("Scan the code to share your photos");
-    static constexpr double invitationFontPixels = 56;
-    static constexpr double invitationModule = 9;
-    static constexpr double invitationGap = 36;
-
     explicit LiveWallScene(QObject* parent = nullptr,
                            int refreshIntervalMs = LiveWallFeed::defaultRefreshIntervalMs);
     ~LiveWallScene() override;
@@ -71,7 +60,7 @@ public:
     // The join link shown as a QR code in the bottom right corner, above the cards; nothing
     // hides it.
     void setJoinCode(const std::optional<QString>& link);
-    const std::optional<QString>& joinCode() const { return m_joinCode; }
+    const std::optional<QString>& joinCode() const { return m_joinCodePanel.link(); }
     // Where the join code's panel lies, and the width of one of its modules, in logical pixels;
     // empty and 0 while no code is shown.
     QRectF joinCodeArea() const;
@@ -121,6 +110,8 @@ private:
     QCoro::Task<> loadDesignPicture(QString path, QSize size, bool background);
     void requestDesignPictures();
     QPointF glidePosition(const LiveWallPlacedCard& card, qint64 nowMs);
+    // Where the card's scale motion stands, starting it on its first frame.
+    std::pair<double, double> scaleAndOpacity(const LiveWallPlacedCard& card, qint64 nowMs);
     // Where a card's picture lies in the card's own coordinates.
     static QRectF pictureRect(const LiveWallCardPicture& picture, QSizeF cardSize);
     // Whether a rectangle reaches into one of the wall's rounded corners.
@@ -128,20 +119,8 @@ private:
     void paintWaiting(QPainter& painter, const QRectF& area) const;
     void paintInvitation(QPainter& painter) const;
     bool invites() const;
-    // The invitation's line box, above the join code's panel when one is shown.
-    QRectF invitationTextBox(int codePixels) const;
+    LiveWallJoinCodePanel::Wall joinCodeWall() const;
     void paintCard(QPainter& painter, const LiveWallPlacedCard& card, qint64 nowMs);
-    void paintJoinCode(QPainter& painter);
-    struct JoinCodePlacement {
-        // In device pixels, so that every module covers whole pixels.
-        QRect panel;
-        QPoint codeTopLeft;
-        int modulePixels = 0;
-        int fontPixels = 0;
-        QRect line;
-    };
-    // Clear of `hero`, or of a frameless hero while no hero is laid out.
-    JoinCodePlacement joinCodePlacement(const QRectF& hero) const;
     // What the cards keep clear of: the logo's box and the join code.
     QList<QRectF> keepOuts(const QRectF& hero) const;
 
@@ -174,10 +153,7 @@ private:
     QImage m_logo;
     QString m_logoKey;
 
-    std::optional<QString> m_joinCode;
-    QrMatrix m_joinCodeMatrix;
-    // The matrix drawn at the module size of the last frame.
-    QImage m_joinCodeImage;
+    LiveWallJoinCodePanel m_joinCodePanel;
 
     QHash<QString, Glide> m_glides;
     QHash<QString, qint64> m_scaleStarts;

@@ -170,7 +170,7 @@ QCoro::Task<> WindowProcessManager::end(QProcess* process, bool terminateAtOnce)
         co_return;
     }
     // A window that took the close message is given the time-out to close itself. (No
-    // co_await inside a condition: GCC 12 miscompiles it.)
+    // co_await inside a condition: README, Conventions.)
     if (!terminateAtOnce) {
         co_await waitForEnd(guarded.data(), terminateTimeout);
     }

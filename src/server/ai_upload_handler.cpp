@@ -132,7 +132,7 @@ QCoro::Task<HttpResponse> AiUploadHandler::answer(const EventSession& session, Q
     }
 
     const QString generationId = stableAiGenerationId(eventId, submissionId);
-    // Named before it is awaited: GCC 12 destroys temporaries of a co_await expression twice.
+    // Named before it is awaited (README, Conventions).
     auto read = photo();
     QByteArray bytes = co_await std::move(read);
     auto convert = [bytes = std::move(bytes)] { return gatewayPhoto(bytes); };

@@ -24,11 +24,12 @@
 
 namespace glimmora {
 
-LocalEventServer::LocalEventServer(quint16 listenPort, HttpLimits limits, QObject* parent)
+LocalEventServer::LocalEventServer(quint16 listenPort, HttpLimits limits,
+                                   UploadPipelineOptions uploads, QObject* parent)
     : QObject(parent), m_listenPort(listenPort), m_limits(limits),
       m_bodyBudget(std::make_shared<UploadBodyBudget>(limits.bodyMemoryBudgetBytes)),
       m_devices(new DeviceRegistry(this)), m_storage(new PhotoStorageWatch(this)),
-      m_uploads(new UploadPipeline(m_session, *m_devices, m_bodyBudget, this)),
+      m_uploads(new UploadPipeline(m_session, *m_devices, m_bodyBudget, uploads, this)),
       m_keepsakes(new KeepsakeQueue(this)),
       m_sentPhotos(new SentPhotos(m_session, *m_devices, *m_keepsakes, this)),
       m_endpoints(m_session, *m_devices, *m_sentPhotos) {

@@ -5,6 +5,7 @@
 #include "server/event_endpoints.h"
 #include "server/event_session.h"
 #include "server/keepsake_queue.h"
+#include "server/upload_pipeline_options.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -40,7 +41,7 @@ public:
 
     // The port is fixed for the product; tests pass their own.
     explicit LocalEventServer(quint16 listenPort = defaultPort, HttpLimits limits = {},
-                              QObject* parent = nullptr);
+                              UploadPipelineOptions uploads = {}, QObject* parent = nullptr);
     ~LocalEventServer() override;
 
     void configureAiGateway(std::shared_ptr<AiGatewayClient> client,
@@ -82,26 +83,17 @@ public:
 
     // Session state, read by the dashboard.
     const EventSession& session() const { return m_session; }
+    // Shortcuts their callers still use; the rest of the session is read through session().
     const std::optional<QString>& eventId() const { return m_session.eventId(); }
-    const std::optional<QString>& eventFolderPath() const { return m_session.eventFolderPath(); }
     bool sessionActive() const { return m_session.sessionActive(); }
-    const QString& sessionState() const { return m_session.sessionState(); }
-    qint64 generation() const { return m_session.generation(); }
-    const std::optional<QString>& token() const { return m_session.token(); }
     const QString& pairingCode() const { return m_session.pairingCode(); }
-    bool aiEnabled() const { return m_session.aiEnabled(); }
-    bool collectPhoneNumber() const { return m_session.collectPhoneNumber(); }
-    // Keys "{eventId}:{submissionId}" of uploads being written.
-    const QSet<QString>& uploadsInFlight() const;
-    UploadPipeline& uploads() { return *m_uploads; }
-    const QList<PublishedStyle>& publishedStyles() const { return m_session.publishedStyles(); }
-    const QHash<QString, QString>& gatewayStyleIds() const { return m_session.gatewayStyleIds(); }
+    const std::optional<QString>& token() const { return m_session.token(); }
     const std::shared_ptr<AiGatewayClient>& aiGatewayClient() const {
         return m_session.aiGatewayClient();
     }
-    const std::shared_ptr<AiGatewayCredentialProvider>& credentialProvider() const {
-        return m_session.credentialProvider();
-    }
+    // Keys "{eventId}:{submissionId}" of uploads being written.
+    const QSet<QString>& uploadsInFlight() const;
+    UploadPipeline& uploads() { return *m_uploads; }
 
     // Why guest photos cannot be saved in the event folder just now ("Photos cannot be saved:
     // the disk is full"); empty while they can.

@@ -19,6 +19,30 @@ struct StreamedUpload::Spool {
     QString eventFolder;
     std::shared_ptr<IncomingPhoto> photo;
     std::exception_ptr failure;
+
+    // On a write thread. A failure is kept for the hand-over and ends the photo; the buffer goes
+    // back either way.
+    WriteBuffer write(WriteBuffer piece, bool restart, bool last) {
+        if (failure) {
+            return piece;
+        }
+        try {
+            if (!photo) {
+                photo = IncomingPhoto::create(eventFolder);
+            }
+            if (restart) {
+                photo->restart();
+            }
+            photo->append(piece.view());
+            if (last) {
+                photo->finish();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            photo.reset();
+        }
+        return piece;
+    }
 };
 
 StreamedUpload::StreamedUpload(std::optional<QByteArray> contentType, QString eventFolder,
@@ -173,17 +197,7 @@ void StreamedUpload::writeNext() {
         return;
     }
     if (m_spool->eventFolder.isEmpty()) {
-        // No event folder to write into: the photo stays in memory, which the body's own limit
-        // bounds. A running event always has a folder.
-        if (m_restartPending) {
-            m_upload.photoInMemory.clear();
-            m_restartPending = false;
-        }
-        m_upload.photoInMemory.append(m_pending.view());
-        m_pending.clear();
-        if (m_finished) {
-            handOver();
-        }
+        keepInMemory();
         return;
     }
     m_writing = true;
@@ -193,49 +207,48 @@ void StreamedUpload::writeNext() {
     WriteBuffer piece = std::exchange(m_pending, std::move(m_spare));
     m_writingBytes = piece.size();
     auto job = [spool = m_spool, piece = std::move(piece),
-                restart = std::exchange(m_restartPending, false), last]() mutable {
-        if (spool->failure) {
-            return std::move(piece);
-        }
-        try {
-            if (!spool->photo) {
-                spool->photo = IncomingPhoto::create(spool->eventFolder);
-            }
-            if (restart) {
-                spool->photo->restart();
-            }
-            spool->photo->append(piece.view());
-            if (last) {
-                spool->photo->finish();
-            }
-        } catch (...) {
-            spool->failure = std::current_exception();
-            spool->photo.reset();
-        }
-        return std::move(piece);
-    };
+                restart = std::exchange(m_restartPending, false),
+                last]() mutable { return spool->write(std::move(piece), restart, last); };
     auto* watcher = new QFutureWatcher<WriteBuffer>(this);
     connect(watcher, &QFutureWatcher<WriteBuffer>::finished, this, [this, watcher, last] {
         watcher->deleteLater();
-        m_spare = watcher->future().takeResult();
-        m_spare.clear();
-        m_writing = false;
-        m_writingBytes = 0;
-        if (last) {
-            handOver();
-            return;
-        }
-        if (m_pending.size() >= writePieceBytes || m_finished) {
-            writeNext();
-        }
-        // The connection may have stopped reading while this piece was written.
-        if (hasRoom() && m_hooks.roomMade) {
-            m_hooks.roomMade();
-        }
+        pieceWritten(watcher->future().takeResult(), last);
     });
     // Only the last piece waits for the disk.
     watcher->setFuture(
         QtConcurrent::run(last ? diskThreadPool() : writeThreadPool(), std::move(job)));
+}
+
+void StreamedUpload::keepInMemory() {
+    // No event folder to write into: the photo stays in memory, which the body's own limit
+    // bounds. A running event always has a folder.
+    if (m_restartPending) {
+        m_upload.photoInMemory.clear();
+        m_restartPending = false;
+    }
+    m_upload.photoInMemory.append(m_pending.view());
+    m_pending.clear();
+    if (m_finished) {
+        handOver();
+    }
+}
+
+void StreamedUpload::pieceWritten(WriteBuffer buffer, bool last) {
+    m_spare = std::move(buffer);
+    m_spare.clear();
+    m_writing = false;
+    m_writingBytes = 0;
+    if (last) {
+        handOver();
+        return;
+    }
+    if (m_pending.size() >= writePieceBytes || m_finished) {
+        writeNext();
+    }
+    // The connection may have stopped reading while this piece was written.
+    if (hasRoom() && m_hooks.roomMade) {
+        m_hooks.roomMade();
+    }
 }
 
 void StreamedUpload::handOver() {

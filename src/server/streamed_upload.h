@@ -92,6 +92,9 @@ private:
     void failForm(std::exception_ptr failure);
     // Starts the next write to the disk unless one is running.
     void writeNext();
+    void keepInMemory();
+    // On the server's thread once a write is done, with the buffer it wrote.
+    void pieceWritten(WriteBuffer buffer, bool last);
     void handOver();
 
     Hooks m_hooks;

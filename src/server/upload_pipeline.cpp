@@ -58,13 +58,76 @@ private:
     QString m_key;
 };
 
+struct UploadFields {
+    QString name;
+    QString message;
+    QString eventId;
+    QString phoneNumber;
+    QString styleId;
+    QString submissionId;
+
+    static UploadFields of(const ReceivedUpload& upload) {
+        const auto field = [&](const char* name) {
+            return upload.fields.value(QString::fromLatin1(name)).trimmed();
+        };
+        return {.name = field("name"),
+                .message = field("message"),
+                .eventId = field("eventId"),
+                .phoneNumber = field("phoneNumber"),
+                .styleId = field("styleId"),
+                .submissionId = DeviceRegistry::sanitizeClientId(
+                    upload.fields.value(QStringLiteral("submissionId")))};
+    }
+};
+
+// The answer to an upload that is refused before anything of it is kept; a malformed form
+// raises.
+std::optional<HttpResponse> refusalOf(const ReceivedUpload& upload, const UploadFields& fields,
+                                      const EventSession& session) {
+    if (!upload.contentType) {
+        return HttpResponse::text(400, "Missing Content-Type");
+    }
+    const ContentTypeInfo contentType = MultipartReader::parseContentType(*upload.contentType);
+    if (contentType.kind == ContentTypeInfo::Kind::Malformed) {
+        throw AppError::format(QStringLiteral("Invalid Content-Type header"));
+    }
+    if (contentType.kind != ContentTypeInfo::Kind::Multipart) {
+        return HttpResponse::text(400, "Expected multipart/form-data");
+    }
+    if (upload.formFailure) {
+        std::rethrow_exception(upload.formFailure);
+    }
+    static const QRegularExpression phonePattern(QStringLiteral("^[0-9]{10}$"));
+    if (session.collectPhoneNumber() && !fields.phoneNumber.isEmpty() &&
+        !phonePattern.match(fields.phoneNumber).hasMatch()) {
+        return HttpResponse::text(400, "Invalid phone number");
+    }
+    if (!session.sessionActive() || fields.eventId.isEmpty() ||
+        fields.eventId != session.eventId().value_or(QString())) {
+        return HttpResponse::text(403, "This event is not active");
+    }
+    if (fields.name.isEmpty() || fields.message.isEmpty() || fields.submissionId.isEmpty() ||
+        !upload.hasPhoto || upload.photoSize == 0) {
+        return HttpResponse::text(400, "Photo, name, message, and submissionId are required");
+    }
+    if (upload.photoSize > UploadPipeline::maxPhotoBytes) {
+        return HttpResponse::text(413, "Photo is too large");
+    }
+    if (!PhotoSignature::recognises(upload.photoHead)) {
+        // A 400: the device is not to send it again, unlike a failure that may pass.
+        return HttpResponse::text(400, "Photo is not a JPEG, PNG, WebP or HEIF picture");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 UploadPipeline::UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
-                               std::shared_ptr<UploadBodyBudget> memory, QObject* parent)
+                               std::shared_ptr<UploadBodyBudget> memory,
+                               UploadPipelineOptions options, QObject* parent)
     : QObject(parent), m_session(session), m_devices(devices), m_memory(std::move(memory)),
       m_buffers(std::make_shared<WriteBufferPool>(StreamedUpload::writeBufferBytes)),
-      m_csv(new GuestCsvSynchronizer(this)) {}
+      m_csv(new GuestCsvSynchronizer(this)), m_options(options) {}
 
 UploadPipeline::~UploadPipeline() = default;
 
@@ -107,62 +170,23 @@ QCoro::Task<> UploadPipeline::receive(ReceivedUpload upload, HttpReply reply) {
 }
 
 QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload, Holds& holds) {
-    if (!upload.contentType) {
-        co_return HttpResponse::text(400, "Missing Content-Type");
+    const UploadFields fields = UploadFields::of(upload);
+    if (std::optional<HttpResponse> refused = refusalOf(upload, fields, m_session)) {
+        co_return std::move(*refused);
     }
-    const ContentTypeInfo contentType = MultipartReader::parseContentType(*upload.contentType);
-    if (contentType.kind == ContentTypeInfo::Kind::Malformed) {
-        throw AppError::format(QStringLiteral("Invalid Content-Type header"));
-    }
-    if (contentType.kind != ContentTypeInfo::Kind::Multipart) {
-        co_return HttpResponse::text(400, "Expected multipart/form-data");
-    }
-    if (upload.formFailure) {
-        std::rethrow_exception(upload.formFailure);
-    }
-    const auto field = [&](const char* name) {
-        return upload.fields.value(QString::fromLatin1(name)).trimmed();
-    };
-    const QString name = field("name");
-    const QString message = field("message");
-    const QString eventId = field("eventId");
-    const QString phoneNumber = field("phoneNumber");
-    const QString styleId = field("styleId");
-    const QString submissionId =
-        DeviceRegistry::sanitizeClientId(upload.fields.value(QStringLiteral("submissionId")));
-
-    static const QRegularExpression phonePattern(QStringLiteral("^[0-9]{10}$"));
     const bool collectPhone = m_session.collectPhoneNumber();
-    if (collectPhone && !phoneNumber.isEmpty() && !phonePattern.match(phoneNumber).hasMatch()) {
-        co_return HttpResponse::text(400, "Invalid phone number");
-    }
-    if (!m_session.sessionActive() || eventId.isEmpty() ||
-        eventId != m_session.eventId().value_or(QString())) {
-        co_return HttpResponse::text(403, "This event is not active");
-    }
-    if (name.isEmpty() || message.isEmpty() || submissionId.isEmpty() || !upload.hasPhoto ||
-        upload.photoSize == 0) {
-        co_return HttpResponse::text(400, "Photo, name, message, and submissionId are required");
-    }
-    if (upload.photoSize > maxPhotoBytes) {
-        co_return HttpResponse::text(413, "Photo is too large");
-    }
-    if (!PhotoSignature::recognises(upload.photoHead)) {
-        // A 400: the device is not to send it again, unlike a failure that may pass.
-        co_return HttpResponse::text(400, "Photo is not a JPEG, PNG, WebP or HEIF picture");
-    }
     if (upload.photoFailure) {
         co_return co_await storageFailure(upload.photoFolder, errorText(upload.photoFailure));
     }
 
-    if (!styleId.isEmpty()) {
+    if (!fields.styleId.isEmpty()) {
         auto photo = [this, file = std::move(upload.photo),
                       inMemory = std::move(upload.photoInMemory), size = upload.photoSize,
                       &holds]() mutable {
             return aiPhoto(std::move(file), std::move(inMemory), size, holds);
         };
-        co_return co_await AiUploadHandler::answer(m_session, eventId, submissionId, styleId,
-                                                   std::move(photo));
+        co_return co_await AiUploadHandler::answer(m_session, fields.eventId, fields.submissionId,
+                                                   fields.styleId, std::move(photo));
     }
 
     const QString eventFolder = m_session.eventFolderPath().value_or(QString());
@@ -176,18 +200,18 @@ QCoro::Task<HttpResponse> UploadPipeline::answer(ReceivedUpload upload, Holds& h
     const QString deviceId =
         upload.query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded);
     const PhotoRecord record{
-        .eventId = eventId,
-        .submissionId = submissionId,
-        .photoFileName = EventFolderNames::photoFileName(submissionId),
-        .guestName = name,
-        .guestMessage = message,
-        .phoneNumber = collectPhone ? phoneNumber : QString(),
+        .eventId = fields.eventId,
+        .submissionId = fields.submissionId,
+        .photoFileName = EventFolderNames::photoFileName(fields.submissionId),
+        .guestName = fields.name,
+        .guestMessage = fields.message,
+        .phoneNumber = collectPhone ? fields.phoneNumber : QString(),
         .deviceId = deviceId.isEmpty() && !upload.query.hasQueryItem(QStringLiteral("deviceId"))
                         ? std::nullopt
                         : std::optional(deviceId),
         .uploadedAt = DateTime::nowUtc()};
-    co_return co_await store(eventFolder, eventId, submissionId, deviceId, std::move(upload.photo),
-                             record.toJson());
+    co_return co_await store(eventFolder, fields.eventId, fields.submissionId, deviceId,
+                             std::move(upload.photo), record.toJson());
 }
 
 QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eventId,
@@ -218,10 +242,10 @@ QCoro::Task<HttpResponse> UploadPipeline::store(QString eventFolder, QString eve
     }
     m_uploadsInFlight.insert(key);
     const InFlightKey owned(m_uploadsInFlight, key);
-    if (m_writeDelayMs > 0) {
+    if (m_options.writeDelayMs > 0) {
         QTimer delay;
         delay.setSingleShot(true);
-        delay.start(m_writeDelayMs);
+        delay.start(m_options.writeDelayMs);
         co_await delay;
     }
 

@@ -7,6 +7,7 @@
 #include "net/http_response.h"
 #include "server/ai_generation_slots.h"
 #include "server/streamed_upload.h"
+#include "server/upload_pipeline_options.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -38,7 +39,8 @@ public:
     // An AI photo is held in memory until its answer is sent, and counts against `memory`, the
     // budget the request bodies share.
     UploadPipeline(const EventSession& session, const DeviceRegistry& devices,
-                   std::shared_ptr<UploadBodyBudget> memory, QObject* parent = nullptr);
+                   std::shared_ptr<UploadBodyBudget> memory, UploadPipelineOptions options = {},
+                   QObject* parent = nullptr);
     ~UploadPipeline() override;
 
     // Takes an upload's body as it arrives; the connection guard feeds it.
@@ -49,10 +51,6 @@ public:
     // Keys "{eventId}:{submissionId}" of submissions being written.
     const QSet<QString>& uploadsInFlight() const { return m_uploadsInFlight; }
     const AiGenerationSlots& aiGenerations() const { return m_aiGenerations; }
-
-    // Holds every owned submission this long before it is written; lets tests show what a
-    // duplicate sees while the first copy is slow.
-    void setWriteDelayForTesting(int ms) { m_writeDelayMs = ms; }
 
 signals:
     // A photo could not be saved in the event folder.
@@ -89,7 +87,7 @@ private:
     GuestCsvSynchronizer* m_csv;
     QSet<QString> m_uploadsInFlight;
     AiGenerationSlots m_aiGenerations;
-    int m_writeDelayMs = 0;
+    UploadPipelineOptions m_options;
 };
 
 } // namespace glimmora

@@ -17,7 +17,7 @@ struct Attached {
 Attached attachedTo(OperatorServices& services) {
     return test::wait(services.serverThread().call([](LocalEventServer& server) {
         return Attached{server.aiGatewayClient() != nullptr,
-                        server.credentialProvider() != nullptr};
+                        server.session().credentialProvider() != nullptr};
     }));
 }
 

@@ -46,7 +46,7 @@ private slots:
         QTest::addColumn<PhotoFileRule>("rule");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("events list")
-            << PhotoFileRule::EventsList
+            << PhotoFileRule::EventOwnPhotos
             << QStringList{".hidden.png", "B.JPEG", "a.jpg", "c.Png", "d.webp"};
         QTest::newRow("dashboard")
             << PhotoFileRule::Dashboard << QStringList{".hidden.png", "B.JPEG", "a.jpg", "c.Png"};
@@ -65,7 +65,7 @@ private slots:
     void linksCountForTheDashboardAndTheWallOnly_data() {
         QTest::addColumn<PhotoFileRule>("rule");
         QTest::addColumn<bool>("linkCounts");
-        QTest::newRow("events list") << PhotoFileRule::EventsList << false;
+        QTest::newRow("events list") << PhotoFileRule::EventOwnPhotos << false;
         QTest::newRow("dashboard") << PhotoFileRule::Dashboard << true;
         QTest::newRow("live wall") << PhotoFileRule::LiveWall << true;
     }
@@ -85,7 +85,7 @@ private slots:
 
     void aMissingFolderCountsNothing_data() {
         QTest::addColumn<PhotoFileRule>("rule");
-        QTest::newRow("events list") << PhotoFileRule::EventsList;
+        QTest::newRow("events list") << PhotoFileRule::EventOwnPhotos;
         QTest::newRow("dashboard") << PhotoFileRule::Dashboard;
         QTest::newRow("live wall") << PhotoFileRule::LiveWall;
     }

@@ -5,6 +5,7 @@
 #include "event/event_files.h"
 #include "event/photo_moderation.h"
 #include "export/display_photo_renderer.h"
+#include "export/event_export_plan.h"
 #include "export/event_export_service.h"
 #include "support/design_fixtures.h"
 #include "support/heif_fixtures.h"
@@ -536,7 +537,7 @@ private slots:
     }
     void displayNames() {
         QFETCH(QString, photo);
-        QTEST(EventExportService::displayPhotoBaseName(photo), "base");
+        QTEST(EventExportPlan::displayPhotoBaseName(photo), "base");
     }
 
     void largePhotosDecodeJustBigEnoughAndUpright() {

@@ -71,8 +71,8 @@ class TestHttpConnectionGuard : public QObject {
 
     QString joinQuery() const {
         return QStringLiteral("/join?eventId=E1&generation=%1&token=%2&v=1")
-            .arg(m_server->generation())
-            .arg(*m_server->token());
+            .arg(m_server->session().generation())
+            .arg(*m_server->session().token());
     }
 
     QString joinedDeviceId() {
@@ -160,12 +160,12 @@ private slots:
         const QString deviceId = joinedDeviceId();
         std::unique_ptr<TestDeviceSocket> device;
         if (connected) {
-            device =
-                std::make_unique<TestDeviceSocket>(m_server->port(), *m_server->token(), deviceId);
+            device = std::make_unique<TestDeviceSocket>(m_server->port(),
+                                                        *m_server->session().token(), deviceId);
             QVERIFY(device->waitConnected());
         }
         const QString query =
-            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId);
+            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->session().token(), deviceId);
         // Two gigabytes declared, none sent: the answer must not wait for them.
         const QByteArray answer =
             m_client->raw(uploadHead(query, "Content-Length: 2147483648\r\n") + "--x", 5000);
@@ -192,12 +192,12 @@ private slots:
         const QString deviceId = joined ? joinedDeviceId() : QStringLiteral("ghost");
         std::unique_ptr<TestDeviceSocket> device;
         if (connected) {
-            device =
-                std::make_unique<TestDeviceSocket>(m_server->port(), *m_server->token(), deviceId);
+            device = std::make_unique<TestDeviceSocket>(m_server->port(),
+                                                        *m_server->session().token(), deviceId);
             QVERIFY(device->waitConnected());
         }
         if (token == u"current") {
-            token = *m_server->token();
+            token = *m_server->session().token();
         }
         QTcpSocket socket;
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
@@ -226,10 +226,10 @@ private slots:
 
     void streamedBodiesAreCutAtTheLimit() {
         const QString deviceId = joinedDeviceId();
-        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket device(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(device.waitConnected());
         const QString query =
-            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId);
+            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->session().token(), deviceId);
         QByteArray chunked = uploadHead(query, "Transfer-Encoding: chunked\r\n");
         for (int i = 0; i < 30; ++i) {
             chunked +=
@@ -281,7 +281,7 @@ private slots:
 
     void idleConnectionsAreClosedWhileDevicesAreServed() {
         const QString deviceId = joinedDeviceId();
-        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket device(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(device.waitConnected());
 
         std::vector<std::unique_ptr<QTcpSocket>> idle;
@@ -341,13 +341,13 @@ private slots:
         std::vector<std::unique_ptr<TestDeviceSocket>> devices;
         for (int i = 0; i < 3; ++i) {
             const QString deviceId = joinedDeviceId();
-            devices.push_back(
-                std::make_unique<TestDeviceSocket>(m_server->port(), *m_server->token(), deviceId));
+            devices.push_back(std::make_unique<TestDeviceSocket>(
+                m_server->port(), *m_server->session().token(), deviceId));
             QVERIFY(devices.back()->waitConnected());
         }
         verifyStillServing();
         // One device socket too many from this address.
-        TestDeviceSocket extra(m_server->port(), *m_server->token(), joinedDeviceId());
+        TestDeviceSocket extra(m_server->port(), *m_server->session().token(), joinedDeviceId());
         QVERIFY(extra.waitClosed());
         QVERIFY(extra.messages.isEmpty());
 
@@ -423,11 +423,11 @@ private slots:
             Json::parse(m_client
                             ->get(QStringLiteral("/join?eventId=%1&generation=%2&token=%3&v=1")
                                       .arg(event.eventId())
-                                      .arg(m_server->generation())
-                                      .arg(*m_server->token()))
+                                      .arg(m_server->session().generation())
+                                      .arg(*m_server->session().token()))
                             .body.toStdString())["deviceId"]
                 .get<std::string>());
-        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket device(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(device.waitConnected());
         const QByteArray body =
             "--x\r\nContent-Disposition: form-data; name=\"eventId\"\r\n\r\n" +
@@ -438,9 +438,10 @@ private slots:
             "--x\r\nContent-Disposition: form-data; name=\"photo\"\r\n\r\n\xff\xd8\xff "
             "jpeg\r\n--x--\r\n";
         const QByteArray answer = m_client->raw(
-            uploadHead(QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId),
-                       "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
-                           "\r\n") +
+            uploadHead(
+                QStringLiteral("token=%1&deviceId=%2").arg(*m_server->session().token(), deviceId),
+                "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n") +
             body);
         QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 200 OK"));
         QVERIFY(QFile::exists(joinPath(event.eventFolderPath(), "Photos", "photo_s1.jpg")));
@@ -453,10 +454,10 @@ private slots:
 
     void mangledRequestsNeverDisturbOthers() {
         const QString deviceId = joinedDeviceId();
-        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket device(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(device.waitConnected());
         const QString query =
-            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->token(), deviceId);
+            QStringLiteral("token=%1&deviceId=%2").arg(*m_server->session().token(), deviceId);
         const QList<QByteArray> seeds = {
             "GET /health HTTP/1.1\r\nHost: a\r\n\r\n",
             ("GET " + joinQuery() + " HTTP/1.1\r\n\r\n").toUtf8(),

@@ -104,18 +104,18 @@ class TestAiUploadHandler : public QObject {
                                   .eventFolderPath = m_event.eventFolderPath(),
                                   .isActive = true,
                                   .ai = EventAiSettings(true, {style})});
-        QCOMPARE(m_server->gatewayStyleIds().value("s1"), QStringLiteral("astronaut"));
+        QCOMPARE(m_server->session().gatewayStyleIds().value("s1"), QStringLiteral("astronaut"));
         test::wait(m_server->start());
         test::ServerTestClient client(m_server->port());
         for (int i = 0; i < devices; ++i) {
             const QByteArray join =
                 client
                     .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
-                             .arg(m_event.eventId(), *m_server->token()))
+                             .arg(m_event.eventId(), *m_server->session().token()))
                     .body;
             m_deviceIds.append(textOf(parsed(join), "deviceId"));
             m_devices.push_back(std::make_unique<test::TestDeviceSocket>(
-                m_server->port(), *m_server->token(), m_deviceIds.last()));
+                m_server->port(), *m_server->session().token(), m_deviceIds.last()));
             QVERIFY(m_devices.back()->waitConnected());
         }
     }
@@ -127,7 +127,7 @@ class TestAiUploadHandler : public QObject {
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                      .arg(m_server->port())
-                     .arg(*m_server->token(), m_deviceIds[device])));
+                     .arg(*m_server->session().token(), m_deviceIds[device])));
         request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
         return m_network.post(request, aiUpload(m_event.eventId(), submissionId, styleId, photo));
     }
@@ -338,7 +338,7 @@ private slots:
                 QNetworkRequest request(
                     QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                              .arg(m_server->port())
-                             .arg(*m_server->token(), m_deviceIds[device])));
+                             .arg(*m_server->session().token(), m_deviceIds[device])));
                 request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
                 uploads.append(clients.back()->post(
                     request,
@@ -391,7 +391,7 @@ private slots:
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                      .arg(m_server->port())
-                     .arg(*m_server->token(), m_deviceIds[0])));
+                     .arg(*m_server->session().token(), m_deviceIds[0])));
         request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
         QNetworkReply* plain =
             other.post(request, aiUpload(m_event.eventId(), "plain", "", samplePhoto()));

@@ -35,8 +35,8 @@ EventAiStyle registeredStyle(const QString& id, const QString& name, bool enable
 QString joinQuery(const LocalEventServer& server) {
     return QStringLiteral("/join?eventId=%1&generation=%2&token=%3&v=1")
         .arg(*server.eventId())
-        .arg(server.generation())
-        .arg(*server.token());
+        .arg(server.session().generation())
+        .arg(*server.session().token());
 }
 
 QByteArray joinBody(const HttpResult& result) {
@@ -217,31 +217,31 @@ private slots:
 
     void sessionsCountAcrossEvents() {
         configure(QStringLiteral("E1"), true);
-        QCOMPARE(m_server->generation(), 1);
+        QCOMPARE(m_server->session().generation(), 1);
         QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{32}$"))
-                    .match(*m_server->token())
+                    .match(*m_server->session().token())
                     .hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$"))
                     .match(m_server->pairingCode())
                     .hasMatch());
-        const QString firstToken = *m_server->token();
+        const QString firstToken = *m_server->session().token();
         configure(QStringLiteral("E1"), true);
-        QCOMPARE(*m_server->token(), firstToken);
+        QCOMPARE(*m_server->session().token(), firstToken);
         configure(QStringLiteral("E2"), true);
-        QCOMPARE(m_server->generation(), 2);
+        QCOMPARE(m_server->session().generation(), 2);
         configure(QStringLiteral("E3"), false);
-        QVERIFY(!m_server->token());
+        QVERIFY(!m_server->session().token());
         QCOMPARE(m_server->pairingCode(), QStringLiteral("------"));
-        QCOMPARE(m_server->sessionState(), QStringLiteral("EVENT_PAUSED"));
+        QCOMPARE(m_server->session().sessionState(), QStringLiteral("EVENT_PAUSED"));
     }
 
     void startTwiceKeepsTheSession() {
         configure(QStringLiteral("E1"), true);
         const QString started = test::wait(m_server->start());
         QCOMPARE(started, QStringLiteral("Server running on port %1").arg(m_server->port()));
-        const QString token = *m_server->token();
+        const QString token = *m_server->session().token();
         QCOMPARE(test::wait(m_server->start()), QStringLiteral("Server already running"));
-        QCOMPARE(*m_server->token(), token);
+        QCOMPARE(*m_server->session().token(), token);
     }
 
     void routes_data() {
@@ -304,7 +304,7 @@ private slots:
             QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{16}$")).match(deviceId).hasMatch());
         QCOMPARE(joinBody(join), activeJoinBody(deviceId));
         // The style with a blank name has a gateway id but is not offered.
-        QCOMPARE(m_server->gatewayStyleIds().size(), 2);
+        QCOMPARE(m_server->session().gatewayStyleIds().size(), 2);
         QCOMPARE(deviceIdOf(client.get(joinQuery(*m_server) + "&clientId=pixel_8_abc")), deviceId);
         QVERIFY(deviceIdOf(client.get(joinQuery(*m_server))) != deviceId);
     }
@@ -472,7 +472,7 @@ private slots:
         configure(QStringLiteral("E1"), true);
         test::wait(m_server->start());
         ServerTestClient client(m_server->port());
-        const QString token = *m_server->token();
+        const QString token = *m_server->session().token();
         const auto reasonOf = [&](const QString& query) {
             const HttpResult result = client.get(QStringLiteral("/join?") + query);
             return QStringLiteral("%1 %2").arg(result.status).arg(QString::fromUtf8(result.body));
@@ -498,7 +498,7 @@ private slots:
             QStringLiteral("Bad state: Cannot start the server for a closed or inactive event."));
         configure(QStringLiteral("E1"), true);
         m_server->resumeEventSession();
-        QCOMPARE(m_server->generation(), 2);
+        QCOMPARE(m_server->session().generation(), 2);
         QCOMPARE(reasonOf(pausedLink), inactive("SESSION_SUPERSEDED"));
         QVERIFY(reasonOf(joinQuery(*m_server).mid(6)).startsWith("200 "));
         m_server->endEvent();
@@ -515,7 +515,7 @@ private slots:
         QVERIFY(client.get(stoppedLink).body.contains("SERVER_SESSION_STOPPED"));
         QCOMPARE(client.get("/health").status, 200);
         QCOMPARE(test::wait(m_server->start()), QStringLiteral("Server already running"));
-        QCOMPARE(m_server->generation(), 2);
+        QCOMPARE(m_server->session().generation(), 2);
         QVERIFY(client.get(stoppedLink).body.contains("SESSION_SUPERSEDED"));
         QCOMPARE(client.get(joinQuery(*m_server)).status, 200);
     }
@@ -528,7 +528,7 @@ private slots:
         m_server->stopEventSession();
         configure(QStringLiteral("E1"), true);
         QVERIFY(m_server->sessionActive());
-        QCOMPARE(m_server->generation(), 1);
+        QCOMPARE(m_server->session().generation(), 1);
         QVERIFY(client.get(stoppedLink).body.contains("SERVER_SESSION_STOPPED"));
         QCOMPARE(test::wait(m_server->refresh()),
                  QStringLiteral("Server refreshed with a new connection QR"));
@@ -539,17 +539,17 @@ private slots:
     void refreshNeedsAnActiveSession() {
         configure(QStringLiteral("E1"), true);
         m_server->holdEvent();
-        const qint64 generation = m_server->generation();
+        const qint64 generation = m_server->session().generation();
         QCOMPARE(errorOf(m_server->refresh()),
                  QStringLiteral("Bad state: Cannot refresh the server for an inactive event."));
-        QCOMPARE(m_server->generation(), generation);
+        QCOMPARE(m_server->session().generation(), generation);
     }
 
     void rememberedSessionsAreBounded() {
         configure(QStringLiteral("E1"), true);
         test::wait(m_server->start());
         ServerTestClient client(m_server->port());
-        const QString firstToken = *m_server->token();
+        const QString firstToken = *m_server->session().token();
         const QString firstLink = joinQuery(*m_server);
         // The seventeenth remembered session pushes the first one out: its link is then judged
         // against the current session alone.
@@ -586,7 +586,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, reason);
         const QString deviceId = startAndJoin();
-        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket device(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(device.waitConnected());
         QCOMPARE(device.messages.first(), connectedMessage(deviceId));
         QCOMPARE(m_server->connectedDeviceCount(), 1);
@@ -618,9 +618,9 @@ private slots:
 
     void aSecondSocketReplacesTheFirst() {
         const QString deviceId = startAndJoin(QStringLiteral("phone-1"));
-        TestDeviceSocket first(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket first(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(first.waitConnected());
-        TestDeviceSocket second(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket second(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(second.waitConnected());
         QVERIFY(first.waitClosed());
         QCOMPARE(first.socket.closeReason(), QStringLiteral("Replaced by a new connection"));
@@ -642,9 +642,9 @@ private slots:
     void refusedSocketsGet403BeforeAnyUpgrade() {
         QFETCH(QString, query);
         const QString deviceId = startAndJoin();
-        const QString target =
-            "/device?" +
-            QString(query).replace("TOKEN", *m_server->token()).replace("DEVICE", deviceId);
+        const QString target = "/device?" + QString(query)
+                                                .replace("TOKEN", *m_server->session().token())
+                                                .replace("DEVICE", deviceId);
         const QByteArray answer = m_client->raw(
             "GET " + target.toUtf8() +
             " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -657,7 +657,7 @@ private slots:
     void aDeviceFromThePreviousSessionIsRefused() {
         const QString deviceId = startAndJoin();
         test::wait(m_server->refresh());
-        TestDeviceSocket device(m_server->port(), *m_server->token(), deviceId);
+        TestDeviceSocket device(m_server->port(), *m_server->session().token(), deviceId);
         QVERIFY(device.waitClosed());
         QVERIFY(device.messages.isEmpty());
         QCOMPARE(m_server->connectedDeviceCount(), 0);
@@ -671,14 +671,14 @@ private slots:
         QVERIFY(m_server->sessionActive());
         QCOMPARE(ServerTestClient(port).get("/health").status, 0);
         QCOMPARE(test::wait(m_server->start()).left(22), QStringLiteral("Server running on port"));
-        QCOMPARE(m_server->generation(), 1);
+        QCOMPARE(m_server->session().generation(), 1);
     }
 
     void joinLinkNeedsAnActiveSession() {
         configure(QStringLiteral("E1"), true);
         QCOMPARE(m_server->joinUrlFor("192.168.1.20"),
                  QStringLiteral("http://192.168.1.20:0/join?eventId=E1&generation=1&token=%1&v=1")
-                     .arg(*m_server->token()));
+                     .arg(*m_server->session().token()));
         m_server->holdEvent();
         try {
             m_server->joinUrlFor("192.168.1.20");

@@ -118,7 +118,8 @@ class TestUploadPipeline : public QObject {
     QString m_deviceId;
 
     void startEvent(bool collectPhone, EventAiSettings ai = {}, HttpLimits limits = {},
-                    const std::function<void()>& beforeStart = {}) {
+                    const std::function<void()>& beforeStart = {},
+                    UploadPipelineOptions uploads = {}) {
         m_dir = std::make_unique<QTemporaryDir>();
         m_event = EventFiles::createEvent({.collectPhoneNumber = collectPhone,
                                            .eventDate = DateTime::nowLocal(),
@@ -127,7 +128,7 @@ class TestUploadPipeline : public QObject {
         if (beforeStart) {
             beforeStart();
         }
-        m_server = std::make_unique<LocalEventServer>(0, limits);
+        m_server = std::make_unique<LocalEventServer>(0, limits, uploads);
         m_server->configureEvent({.eventId = m_event.eventId(),
                                   .eventName = "Gala",
                                   .clientName = "Acme",
@@ -140,12 +141,12 @@ class TestUploadPipeline : public QObject {
         const QByteArray join =
             client
                 .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
-                         .arg(m_event.eventId(), *m_server->token()))
+                         .arg(m_event.eventId(), *m_server->session().token()))
                 .body;
         m_deviceId =
             QString::fromStdString(Json::parse(join.toStdString())["deviceId"].get<std::string>());
-        m_device = std::make_unique<test::TestDeviceSocket>(m_server->port(), *m_server->token(),
-                                                            m_deviceId);
+        m_device = std::make_unique<test::TestDeviceSocket>(
+            m_server->port(), *m_server->session().token(), m_deviceId);
         QVERIFY(m_device->waitConnected());
     }
 
@@ -153,7 +154,7 @@ class TestUploadPipeline : public QObject {
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                      .arg(m_server->port())
-                     .arg(*m_server->token(), m_deviceId)));
+                     .arg(*m_server->session().token(), m_deviceId)));
         if (!contentType.isEmpty()) {
             request.setRawHeader("Content-Type", contentType);
         }
@@ -209,7 +210,7 @@ class TestUploadPipeline : public QObject {
             return {};
         }
         QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
-        socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+        socket.write("POST /upload?token=" + m_server->session().token()->toUtf8() +
                      "&deviceId=" + (deviceId.isEmpty() ? m_deviceId : deviceId).toUtf8() +
                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
                      "boundary=" +
@@ -242,12 +243,12 @@ class TestUploadPipeline : public QObject {
         const QByteArray join =
             client
                 .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
-                         .arg(m_event.eventId(), *m_server->token()))
+                         .arg(m_event.eventId(), *m_server->session().token()))
                 .body;
         const QString deviceId =
             QString::fromStdString(Json::parse(join.toStdString())["deviceId"].get<std::string>());
-        socket = std::make_unique<test::TestDeviceSocket>(m_server->port(), *m_server->token(),
-                                                          deviceId);
+        socket = std::make_unique<test::TestDeviceSocket>(m_server->port(),
+                                                          *m_server->session().token(), deviceId);
         return socket->waitConnected() ? deviceId : QString();
     }
 
@@ -302,8 +303,7 @@ private slots:
     }
 
     void concurrentDuplicatesWaitAndReplay() {
-        startEvent(false);
-        m_server->uploads().setWriteDelayForTesting(300);
+        startEvent(false, {}, {}, {}, {.writeDelayMs = 300});
         const QByteArray body = multipartBody({.eventId = m_event.eventId()});
         QNetworkReply* first = post(body, "multipart/form-data; boundary=" + boundary);
         QNetworkReply* second = post(body, "multipart/form-data; boundary=" + boundary);
@@ -314,8 +314,7 @@ private slots:
     }
 
     void aSlowFirstCopyMakesTheDuplicateGiveUp() {
-        startEvent(false);
-        m_server->uploads().setWriteDelayForTesting(6500);
+        startEvent(false, {}, {}, {}, {.writeDelayMs = 6500});
         const QByteArray body = multipartBody({.eventId = m_event.eventId()});
         QNetworkReply* first = post(body, "multipart/form-data; boundary=" + boundary);
         QTest::qWait(200);
@@ -559,7 +558,7 @@ private slots:
         QNetworkRequest request(
             QUrl(QStringLiteral("http://127.0.0.1:%1/upload?token=%2&deviceId=%3")
                      .arg(m_server->port())
-                     .arg(*m_server->token(), m_deviceId)));
+                     .arg(*m_server->session().token(), m_deviceId)));
         if (!contentType.isEmpty()) {
             request.setRawHeader("Content-Type", contentType);
         }
@@ -758,7 +757,7 @@ private slots:
         QVERIFY(socket.waitForConnected(5000));
         QByteArray answer;
         QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
-        socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+        socket.write("POST /upload?token=" + m_server->session().token()->toUtf8() +
                      "&deviceId=" + m_deviceId.toUtf8() +
                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
                      "boundary=" +
@@ -914,15 +913,16 @@ private slots:
         const QString deviceId = jsonText(jsonMember(
             parseJson(client
                           .get(QStringLiteral("/join?eventId=%1&generation=1&token=%2&v=1")
-                                   .arg(m_event.eventId(), *second.token()))
+                                   .arg(m_event.eventId(), *second.session().token()))
                           .body),
             "deviceId"));
-        test::TestDeviceSocket device(second.port(), *second.token(), deviceId);
+        test::TestDeviceSocket device(second.port(), *second.session().token(), deviceId);
         QVERIFY(device.waitConnected());
-        QCOMPARE(
-            client.upload(*second.token(), deviceId, m_event.eventId(), "Bo", "Hi", jpeg(1024, 'b'))
-                .status,
-            200);
+        QCOMPARE(client
+                     .upload(*second.session().token(), deviceId, m_event.eventId(), "Bo", "Hi",
+                             jpeg(1024, 'b'))
+                     .status,
+                 200);
         QCOMPARE(photoEntries().filter(u".part").size(), 1);
         socket.write(body.mid(body.size() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(answer.endsWith(storedBody("sub-1", true, false)), 10000);
@@ -943,7 +943,7 @@ private slots:
                 {.eventId = m_event.eventId(), .submissionId = id, .photo = jpeg(60 * 1024, 'p')});
             socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_server->port()));
             QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
-            socket.write("POST /upload?token=" + m_server->token()->toUtf8() +
+            socket.write("POST /upload?token=" + m_server->session().token()->toUtf8() +
                          "&deviceId=" + m_deviceId.toUtf8() +
                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; "
                          "boundary=" +

@@ -44,7 +44,7 @@ QCoro::Task<int> exportEvent(QString eventFolder, QString destination) {
         QElapsedTimer clock;
         clock.start();
         int photos = 0;
-        // Named before the wait: GCC 12 destroys a lambda made inside a co_await twice.
+        // Named before it is awaited (README, Conventions).
         const auto progress = [&](int done, int total) {
             photos = total;
             bar.update(done, total);
