@@ -237,7 +237,7 @@ int run(int argc, char** argv) {
         co_return QStringList{QString::number(s.port()), *s.token(),
                               QStringLiteral("/join?eventId=%1&generation=%2&token=%3&v=1")
                                   .arg(*s.eventId())
-                                  .arg(s.generation())
+                                  .arg(s.session().generation())
                                   .arg(*s.token())};
     };
     const QStringList served = await(thread.call(configure));

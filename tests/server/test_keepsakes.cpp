@@ -50,7 +50,7 @@ class TestKeepsakes : public QObject {
     QString join() {
         const QString query = QStringLiteral("/join?eventId=%1&generation=%2&token=%3&v=1")
                                   .arg(*m_server->eventId())
-                                  .arg(m_server->generation())
+                                  .arg(m_server->session().generation())
                                   .arg(*m_server->token());
         return deviceIdOf(m_client->get(query));
     }
