@@ -23,7 +23,8 @@ struct FontStyle {
 constexpr std::array<FontStyle, 11> fontTable = {{
     {u"Default", nullptr, 700, 400},
     {u"Segoe UI", u"Segoe UI", 400, 400},
-    {u"Roboto Black", u"Roboto Black", 900, 900},
+    // Roboto's typographic family: Windows lists its black face only there, at weight 900.
+    {u"Roboto Black", u"Roboto", 900, 900},
     {u"Silkscreen", u"Silkscreen", 400, 400},
     {u"Permanent Marker", u"Permanent Marker", 400, 400},
     {u"Rampart One", u"Rampart One", 400, 400},

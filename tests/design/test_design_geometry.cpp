@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("Default") << "Default" << 700 << 400 << QString();
         QTest::newRow("unknown reads as Default") << "Comic Sans" << 700 << 400 << QString();
         QTest::newRow("Segoe UI") << "Segoe UI" << 400 << 400 << "Segoe UI";
-        QTest::newRow("Roboto Black") << "Roboto Black" << 900 << 900 << "Roboto Black";
+        QTest::newRow("Roboto Black") << "Roboto Black" << 900 << 900 << "Roboto";
         QTest::newRow("Caveat") << "Caveat" << 600 << 600 << "Caveat";
         QTest::newRow("Playfair Display") << "Playfair Display" << 500 << 500 << "Playfair Display";
         QTest::newRow("Poppins, padded") << "  Poppins " << 600 << 600 << "Poppins";

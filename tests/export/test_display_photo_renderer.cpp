@@ -316,10 +316,15 @@ private slots:
     }
     void bundledFamiliesResolve() {
         QFETCH(QString, family);
+        const QString asked = designFontFamily(family).value_or(QString());
         QFont font;
-        font.setFamilies({family});
-        font.setWeight(static_cast<QFont::Weight>(designFontWeight(family, true)));
-        QCOMPARE(QFontInfo(font).family(), family);
+        font.setFamilies({asked});
+        const int weight = designFontWeight(family, true);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        const QFontInfo info(font);
+        QCOMPARE(info.family(), asked);
+        // The face of that weight, not a bolder regular one.
+        QCOMPARE(info.weight(), weight);
     }
 
     // Guests write emoji that no design font holds; they come out in colour, not as the box a

@@ -63,6 +63,8 @@ private:
         return windows;
     }
 
+    static QString idleProgram() { return QStringLiteral(GLIMMORA_TEST_IDLE_PROGRAM); }
+
     static QString standIn() {
         return QFileInfo(QStringLiteral(GLIMMORA_STAND_IN)).canonicalFilePath();
     }
@@ -179,11 +181,12 @@ private slots:
     void aRegistrationPlantedInTheSharedFolderIsIgnored() {
         const QString id = uniqueEventId(QStringLiteral("planted"));
         QProcess victim;
-        victim.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        victim.start(idleProgram(), {QStringLiteral("60")});
         QVERIFY(victim.waitForStarted());
         const QString planted =
             QDir(QDir::tempPath()).filePath(LiveWallWindows::endpointNameFor(id) + ".lock");
-        test::writeFile(planted, QByteArray::number(victim.processId()) + "\nsleep\n" +
+        test::writeFile(planted, QByteArray::number(victim.processId()) + "\n" +
+                                     QFileInfo(idleProgram()).fileName().toUtf8() + "\n" +
                                      QSysInfo::machineHostName().toUtf8() + "\n");
         QVERIFY(!LiveWallRegistration::folder().startsWith(QDir::tempPath() + "/glimmora"));
         auto windows = makeWindows();
@@ -198,8 +201,8 @@ private slots:
     // What a registration names is ended only when it is that very process of the wall's
     // program, started when the registration says (an id passes to other processes in time).
     void onlyTheRegisteredWallProcessIsEnded_data() {
-        QTest::addColumn<bool>("wallProgramIsSleep");
-        QTest::addColumn<bool>("namesSleep");
+        QTest::addColumn<bool>("wallProgramIsIdle");
+        QTest::addColumn<bool>("namesIdle");
         QTest::addColumn<qint64>("startOffset");
         QTest::addColumn<bool>("foreignOwner");
         QTest::addColumn<bool>("ended");
@@ -212,19 +215,19 @@ private slots:
         QTest::newRow("the wall's very process") << true << true << qint64(0) << false << true;
     }
     void onlyTheRegisteredWallProcessIsEnded() {
-        QFETCH(bool, wallProgramIsSleep);
-        QFETCH(bool, namesSleep);
+        QFETCH(bool, wallProgramIsIdle);
+        QFETCH(bool, namesIdle);
         QFETCH(qint64, startOffset);
         QFETCH(bool, foreignOwner);
         QFETCH(bool, ended);
         const QString id = uniqueEventId(QStringLiteral("named"));
         QProcess process;
-        process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        process.start(idleProgram(), {QStringLiteral("60")});
         QVERIFY(process.waitForStarted());
         const std::optional<ForeignProcess::Identity> identity =
             ForeignProcess::identify(process.processId());
         QVERIFY(identity);
-        writeRegistration(id, process.processId(), namesSleep ? identity->executable : standIn(),
+        writeRegistration(id, process.processId(), namesIdle ? identity->executable : standIn(),
                           identity->startTime + startOffset);
         if (foreignOwner) {
 #ifdef Q_OS_UNIX
@@ -237,8 +240,8 @@ private slots:
             QSKIP("on Windows the registrations' folder is the user's own");
 #endif
         }
-        // The wall's program as the operator application knows it: here the stand-in, or sleep.
-        LiveWallWindows windows(wallProgramIsSleep ? identity->executable : standIn());
+        // The wall's program as the operator application knows it: the stand-in or the idle one.
+        LiveWallWindows windows(wallProgramIsIdle ? identity->executable : standIn());
         windows.processes().setTiming({.startTimeout = std::chrono::milliseconds(1000),
                                        .messageTimeout = std::chrono::milliseconds(300),
                                        .terminateTimeout = std::chrono::milliseconds(2000)});

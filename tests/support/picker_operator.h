@@ -74,6 +74,12 @@ inline void answerNextPicker(PickerAnswer how, const QString& path = QString(),
         }
         auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (how == PickerAnswer::Typed) {
+            // A platform's native picker (Windows' own) has none of Qt's fields to type into.
+            if (!name) {
+                qWarning("The file picker has no name field to type into");
+                finish();
+                return;
+            }
             name->clear();
             QTest::keyClicks(name, QDir::toNativeSeparators(path));
             QTest::keyClick(name, Qt::Key_Return);

@@ -103,7 +103,9 @@ private slots:
         std::unique_ptr<QProcess> process(run({event.eventFolderPath(), dir.filePath("out")}));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
         QCOMPARE(process->exitCode(), 1);
-        const QString errors = QString::fromUtf8(process->readAllStandardError());
+        // A Windows console writes its lines with CR LF.
+        const QString errors = QString::fromUtf8(process->readAllStandardError())
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QVERIFY2(errors.contains("Export finished, but 1 photo could not be drawn: photo_1.jpg\n"
                                  "photo_1.jpg: Exception: Invalid image data"),
                  qPrintable(errors));

@@ -173,9 +173,8 @@ private slots:
     void closingEndsTheOpenLiveWalls() {
         StopRecorder stop;
         // A stand-in for a wall: a process that never answers its close message.
-        LiveWallWindows walls(QStringLiteral("/bin/sh"));
-        walls.processes().setLeadingArguments(
-            {QStringLiteral("-c"), QStringLiteral("sleep 60"), QStringLiteral("wall")});
+        LiveWallWindows walls(QStringLiteral(GLIMMORA_TEST_IDLE_PROGRAM));
+        walls.processes().setLeadingArguments({QStringLiteral("60")});
         walls.processes().setTiming({.startTimeout = std::chrono::milliseconds(200),
                                      .messageTimeout = std::chrono::milliseconds(200),
                                      .terminateTimeout = std::chrono::milliseconds(2000)});
