@@ -5,18 +5,23 @@
 # (scripts/windows/build.sh), makes the 64-bit NSIS installer and checks it under Wine
 # (scripts/windows/installer.sh), and runs the test suite under Wine
 # (scripts/windows/test.sh, results in build-windows/windows-tests.md).
-#   windows.sh [--no-tests] [--no-installer]
-# Fails when a step fails; the tests' failures are reported last.
+#   windows.sh [--no-tests] [--no-installer] [--ci]
+# Fails when a step fails; the tests' failures are reported last. With --ci the tests that
+# scripts/windows/wine-exclusions.txt lists (each with its reason) are left out, and on a machine
+# of fewer than 8 cores only the core set of scripts/windows/ci-core-tests.txt runs, so that CI
+# stays inside its time.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 run_tests=1
 make_installer=1
+ci=0
 for arg in "$@"; do
   case "$arg" in
     --no-tests) run_tests=0 ;;
     --no-installer) make_installer=0 ;;
+    --ci) ci=1 ;;
     *)
-      echo "usage: windows.sh [--no-tests] [--no-installer]" >&2
+      echo "usage: windows.sh [--no-tests] [--no-installer] [--ci]" >&2
       exit 2
       ;;
   esac
@@ -54,6 +59,17 @@ if [ "$make_installer" -eq 1 ]; then
 fi
 if [ "$run_tests" -eq 1 ]; then
   step "Tests under Wine"
-  bash "$root/scripts/windows/test.sh" "$root"
+  if [ "$ci" -eq 1 ]; then
+    # Names from a list file: one test a line, the name first; '#' starts a comment.
+    names() { sed 's/#.*//' "$1" | awk 'NF { print $1 }' | paste -sd'|' -; }
+    selection=(-E "^($(names "$root/scripts/windows/wine-exclusions.txt"))\$")
+    if [ "$(nproc 2>/dev/null || echo 2)" -lt 8 ]; then
+      selection+=(-R "^($(names "$root/scripts/windows/ci-core-tests.txt"))\$")
+    fi
+    GLIMMORA_WINDOWS_TEST_JOBS="${GLIMMORA_WINDOWS_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}" \
+      bash "$root/scripts/windows/test.sh" "$root" "${selection[@]}"
+  else
+    bash "$root/scripts/windows/test.sh" "$root"
+  fi
 fi
 step "Done"
