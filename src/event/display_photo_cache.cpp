@@ -94,12 +94,14 @@ void DisplayPhotoCache::store(const Key& key, const QByteArray& png) const {
     FileSystem::writeDurably(temporary, png);
     FileSystem::rename(temporary, file);
     // Only this photo's pictures: the name, a dot, 24 hexadecimal digits and ".png".
+    // Names, not paths, are compared: the folder's listing and joinPath may differ in separators.
+    const QString kept = QFileInfo(file).fileName();
     const QDir folder(m_folder);
     const QStringList others =
         folder.entryList({key.photoFileName + QStringLiteral(".*.png")}, QDir::Files);
     for (const QString& other : others) {
         const qsizetype digits = other.size() - key.photoFileName.size() - 5;
-        if (digits == 24 && folder.filePath(other) != file) {
+        if (digits == 24 && other != kept) {
             FileSystem::removeQuietly(folder.filePath(other));
         }
     }
