@@ -337,7 +337,9 @@ private slots:
         const qsizetype seen = device.messages.size();
         m_server->moderationChanged();
         QTest::qWait(200);
-        QCOMPARE(device.messages.size(), seen);
+        // Its keepsake may be told meanwhile; its status is not told again.
+        QVERIFY(std::none_of(device.messages.begin() + seen, device.messages.end(),
+                             [](const QString& m) { return m.contains("photo_status"); }));
         QVERIFY(std::none_of(other.messages.begin(), other.messages.end(),
                              [](const QString& m) { return m.contains("road-1"); }));
     }

@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -717,7 +718,16 @@ private slots:
                 ++answered;
                 if (result.body == storedBody(id, true, false)) {
                     ++synced;
-                    if (!csv().contains(",photo_" + id + ".jpg,")) {
+                    // Read between the two steps of another upload's replace (Windows swaps the
+                    // file under its readers), the backup is one write behind: read it again.
+                    bool found = false;
+                    for (int look = 0; look < 20 && !found; ++look) {
+                        found = csv().contains(",photo_" + id + ".jpg,");
+                        if (!found) {
+                            QThread::msleep(25);
+                        }
+                    }
+                    if (!found) {
                         missing.append(id);
                     }
                 }

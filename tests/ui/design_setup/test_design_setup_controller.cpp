@@ -1,3 +1,4 @@
+#include "base/app_paths.h"
 #include "base/signal_wait.h"
 #include "design/design_geometry.h"
 #include "event/event_files.h"
@@ -211,9 +212,9 @@ private slots:
         setup.setShape(PhotoShape::Heart);
         const QString asset = builtInFrameAssets(PhotoShape::Heart).at(1);
         wait(setup.selectBuiltInFrame(asset));
-        const QString copy = QDir(given.saveLocation)
-                                 .filePath(QStringLiteral(".glimmora_builtin_frames/") +
-                                           builtInFrameStoredFileName(asset));
+        const QString copy =
+            joinPath(given.saveLocation, DesignSetupController::builtInFramesFolder,
+                     builtInFrameStoredFileName(asset));
         QCOMPARE(setup.design().framePath, std::optional<QString>(copy));
         QCOMPARE(setup.selectedBuiltInFrame(), std::optional<QString>(asset));
         QFile original(QStringLiteral(":/") + asset);
