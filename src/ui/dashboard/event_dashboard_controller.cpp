@@ -270,12 +270,9 @@ QCoro::Task<> EventDashboardController::configureServer(EventModel event) {
 QCoro::Task<> EventDashboardController::readServerState() {
     const QPointer<EventDashboardController> self(this);
     auto read = [](LocalEventServer& server) {
-        return DashboardServerState{server.isListening(),
-                                    server.sessionActive(),
-                                    server.pairingCode(),
-                                    server.connectedDeviceCount(),
-                                    !server.aiGatewayCanServe(),
-                                    server.storageProblem()};
+        return DashboardServerState{server.isListening(),        server.sessionActive(),
+                                    server.pairingCode(),        server.connectedDeviceCount(),
+                                    !server.aiGatewayCanServe(), server.storageProblem()};
     };
     auto call = m_services.server->call(std::move(read));
     const DashboardServerState state = co_await std::move(call);
